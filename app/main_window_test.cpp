@@ -1,0 +1,10 @@
+#include <QTest>
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void Placeholder() { QVERIFY(true); }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Every number the program writes goes through these routines; none of them
+// depends on the C library's numeric locale.
+//
+// Reals: the value is first taken to 18 significant decimal digits, then rounded
+// at the last digit kept, a following digit of 5 or more rounding the magnitude
+// up (so 3.125 with two decimals gives 3.13).
+
+std::string FormatInt(int64_t value);
+
+// Right-aligned in a field of `width` characters; a wider number is written whole.
+std::string FormatInt(int64_t value, int width);
+
+std::string FormatBool(bool value);
+
+// Fixed notation with exactly `decimals` digits after `separator`. With
+// maxSignificant > 0 the value is rounded to at most that many significant
+// digits first (the decimals are then padded with zeros).
+std::string FormatFixed(long double value, int decimals, char separator, int maxSignificant = 0);
+
+// The run log's real format: rounded half away from zero to two significant
+// digits but no more than four decimals; written with four decimals when at most
+// two digits stand before the separator (0.6543 -> 0.6500), otherwise as 1E0002
+// or 1.5E0002.
+std::string LogReal(long double value, char separator);
+
+// The classification trace's 23-character scientific form: a blank or '-', one
+// digit, '.', 14 digits, 'E', the exponent's sign and four digits; always '.'.
+std::string FormatScientific23(long double value);
+
+// Pads text on the left with blanks to `width` characters.
+std::string PadLeft(const std::string& text, int width);
+
+// Nearest integer, a tie going to the even one (class, value and interval
+// numbers held as reals, ToCover, KeepCount). Values beyond the 32-bit range are
+// clamped to it.
+int32_t RoundHalfEven(long double value);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "app/locale_info.h"
+#include "app/random.h"
+#include "app/run_log.h"
+#include "app/run_parameters.h"
+#include "learner/learning_run.h"
+#include "learner/population.h"
+#include "material/material.h"
+#include "ruleset/rule_set.h"
+
+// The single instance of every piece of program-wide state, alive from start-up
+// to the end of the process. Large: keep it on the heap.
+struct Program {
+  LocaleInfo Locale;
+  TMaterial Material;
+  TRunParameters Params;
+  RandomGenerator Random;
+  Population Populations;
+  TRuleSet Rules;
+  RunLog Log;
+  LearningState Learning;
+
+  LearnerContext Learner(UserInterface& ui) { return LearnerContext{Material, Params, Random, ui}; }
+};
+
+// The change handlers of the parameter edits and CheckBox1: InitParameters, or
+// held back while a learning run goes on.
+void ParameterChanged(Program& p, UserInterface& ui);
+
+// When a command is refused because a learning run goes on: the line it adds to
+// Memo2.
+std::string RefusedDuringRun(const std::string& command);
+
+// "Exit", the part before the application ends: StopRequested, then the run log
+// closed. A failure shows "Error in Button1Click!" and returns false.
+bool ExitBClick(Program& p, UserInterface& ui);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <string>
+
+// The controls the core may touch, named as the program names them. The loader
+// dialog's own controls carry the prefix Loader where the main window has a
+// control of the same name.
+enum class Memo { Memo1, Memo2, Memo3, LoaderMemo1 };
+
+enum class Edit {
+  Edit7,
+  Edit9,
+  Edit10,
+  Edit12,
+  StemFileE,
+  RandomSeedE,
+  BitStringChanceE,
+  NPopElementsE,
+  MaxGenerationsE,
+  PatientFactorE,
+  CoveringWeightE,
+  RuleRelThresholdE,
+  MinCoveringE,
+  NamNameE,
+  DatNameE,
+  TesNameE,
+  LoaderEdit1,
+};
+
+enum class Button { LearnRulesB, LoadRulesB, SaveRulesB, DatMatB, TesMatB, TranslateToAnn };
+
+enum class CheckBox { CheckBox1, ShowRulesCB, ShowPopCB, TraceClassificationCB };
+
+// The two file-open dialogs: the main window's (filters Names, Learning or Test
+// Material, Rules, All) and the loader dialog's (nam, dat, tes).
+enum class FileDialog { MainOpenDialog1, LoaderOpenDialog1 };
+
+const char* ControlName(Memo memo);
+const char* ControlName(Edit edit);
+const char* ControlName(Button button);
+const char* ControlName(CheckBox box);
+
+// The one way the core talks to the person. The program implements it with
+// widgets (every call from the learning worker is handed to the GUI thread in
+// order), tests with a recorder, the benchmark driver with a console printer.
+class UserInterface {
+ public:
+  virtual ~UserInterface() = default;
+
+  // A modal error box with one OK button; returns when OK was pressed.
+  virtual void ShowError(const std::string& text) = 0;
+
+  virtual void AddLine(Memo memo, const std::string& line) = 0;
+  virtual void ClearMemo(Memo memo) = 0;
+
+  virtual void SetText(Edit edit, const std::string& text) = 0;
+  virtual std::string GetText(Edit edit) = 0;
+
+  virtual void SetEnabled(Button button, bool enabled) = 0;
+
+  virtual bool IsChecked(CheckBox box) = 0;
+  virtual void SetChecked(CheckBox box, bool checked) = 0;
+
+  // Shows a file-open dialog on its filter entry filterIndex (1-based) with an
+  // empty file name; returns the chosen path, or "" when cancelled.
+  virtual std::string ChooseFile(FileDialog dialog, int filterIndex) = 0;
+
+  // Shows the loader dialog modally and returns when it has been closed.
+  virtual void ShowLoaderDialog() = 0;
+
+  // The program is to end at once (the normal clean-up runs, exit code 0). The
+  // core throws ProgramEnd right after calling this.
+  virtual void EndProgram() = 0;
+
+  // Called on the learning worker as its very last act, so that the owner can
+  // join it (on its own thread) and take up held-back parameter changes.
+  virtual void LearningFinished() {}
+};
+
+// The text an edit shows when its window is first shown.
+const char* InitialText(Edit edit);
+// Whether a button is enabled when its window is first shown.
+bool InitiallyEnabled(Button button);

@@ -1,0 +1,1 @@
+#include "bench/console_ui.h"

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+#include "learner/population.h"
+#include "learner/rule.h"
+#include "material/material.h"
+
+// The class number 1..ClassCount that rule `bits` predicts when it matches e,
+// 0 when it does not match. Only '0' rejects a value; the highest class position
+// set wins. A value number outside its feature's block passes only when that
+// block holds no '0'.
+int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e);
+
+// OK / (Match + 1) * 100 in extended precision when OK >= 1 and
+// Match >= MinCovering, otherwise 0.
+double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i);
+
+// Counts OK and Match of Pop[fromIndex..PopSize] on the uncovered learning
+// examples, computes their fitness and the statistics, and adds the generation
+// line to Memo2.
+void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t fromIndex);

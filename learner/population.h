@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "app/locale_info.h"
+#include "app/random.h"
+#include "app/run_log.h"
+#include "app/run_parameters.h"
+#include "app/user_interface.h"
+#include "learner/rule.h"
+#include "material/material.h"
+
+constexpr int PopulationSlots = 1503;  // PopSize + 3 at most
+
+// The current generation Pop and the breeding space NextPop, indexed from 1,
+// with the statistics of the current search.
+struct Population {
+  std::array<TRule*, PopulationSlots + 1> Pop{};
+  std::array<TRule*, PopulationSlots + 1> NextPop{};
+  int32_t Created = 0;  // elements 1..Created of both arrays exist
+
+  int32_t Generation = 0;
+  double MaxFit = 0;
+  double AvgFit = 0;
+  int32_t FittestIndex = 0;
+  int32_t PatienceCount = 0;
+
+  // Owns the elements; replaced by every PrepareEmptyPopulation.
+  std::vector<TRule> Storage;
+};
+
+// What the learner's routines read besides the population.
+struct LearnerContext {
+  const TMaterial& Material;
+  const TRunParameters& Params;
+  RandomGenerator& Random;
+  UserInterface& Ui;
+};
+
+// Creates elements 1..PopSize+3 of Pop (Bits filled with 'x') and NextPop ('X').
+// Elements of an earlier call are released. When memory runs out: the line
+// "Out of memory error!" to the run log, the log closed, the box
+// "Error in PrepareEmptyPopulation!", then the program ends.
+void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserInterface& ui);
+
+// A random rule into Pop[i]: ConditionBits real draws, then the class draw(s).
+void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defaultClass, int32_t i);
+
+// Clears MaxFit, AvgFit, PatienceCount, then GenerateRandomPopE(1..PopSize).
+void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaultClass);
+
+// Orders Pop[1..n] by falling Fitness, equal ones keeping their order; sets
+// FittestIndex to 1.
+void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
+
+// Linear ranking: one real draw, an index in 1..n, better elements more often.
+int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
+
+// Shows Pop[1..PopSize] in Memo1 and unticks "Show population".
+void UpdatePopListBox(const Population& pop, const LearnerContext& cx);

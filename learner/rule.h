@@ -1,0 +1,19 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Capacity of a rule string: positions 1..MaxRuleLength (index 0 is unused).
+constexpr int MaxRuleLength = 1000;
+
+// A rule string of '0'/'1' characters: the condition part (one position per
+// value of each feature, feature after feature), then one position per class.
+using RuleBits = std::array<char, MaxRuleLength + 1>;
+
+// One population element.
+struct TRule {
+  RuleBits Bits{};
+  double Fitness = 0;
+  int32_t OK = 0;     // uncovered examples matched whose class the rule predicts
+  int32_t Match = 0;  // uncovered examples matched
+};

@@ -1,0 +1,49 @@
+#include "material/material.h"
+
+#include "app/guard.h"
+
+void ExampleTable::Clear(int width) {
+  count_ = 0;
+  width_ = width < 1 ? 1 : width;
+  std::vector<double>().swap(values_);
+  std::vector<uint8_t>().swap(covered_);
+  AsRead = true;
+}
+
+void ExampleTable::Append(const double* buffer) {
+  values_.insert(values_.end(), buffer, buffer + width_);
+  covered_.push_back(0);
+  ++count_;
+}
+
+void Nulstellen(TMaterial& m, UserInterface& ui) {
+  if (!Guard(ui, "Nulstellen", [&] {
+        m.FeatureCount = 0;
+        m.ClassCount = 0;
+        for (TFeature& f : m.Features) {
+          f.Name.clear();
+          for (std::string& v : f.Values) v.clear();
+          f.NValues = 0;
+          f.Kind = '?';
+        }
+      }))
+    CountError(m, ui);
+}
+
+int32_t CalculateNofAnnInput(const TMaterial& m, UserInterface& ui) {
+  int32_t n = 0;
+  if (!Guard(ui, "CalculateNofAnnInput", [&] {
+        for (int f = 1; f <= m.FeatureCount && f <= MaxFeatures; ++f)
+          n += m.Features[f].Kind == 'i' ? 1 : m.Features[f].NValues;
+      }))
+    return 0;
+  return n;
+}
+
+void CountError(TMaterial& m, UserInterface& ui) {
+  ++m.ErrorCount;
+  if (m.ErrorCount > MaxErrors) {
+    ui.EndProgram();
+    throw ProgramEnd{};
+  }
+}

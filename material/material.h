@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/user_interface.h"
+
+// Limits of the material.
+constexpr int MaxFeatures = 100;    // features 1..100 (entry 0 is the class attribute)
+constexpr int MaxValues = 255;      // values of one attribute
+constexpr int MaxNameLength = 25;   // names, value names, interval names
+constexpr int MaxFieldLength = 20;  // one feature field of an example line
+constexpr int MaxLearnExamples = 300000;
+constexpr int MaxTestExamples = 100000;
+constexpr int MaxClasses = 100;  // classes the rest of the program holds
+constexpr int MaxErrors = 5;     // the sixth counted reading error ends the program
+
+// One attribute: entry 0 of the feature table is the class attribute.
+struct TFeature {
+  std::string Name;
+  std::array<std::string, MaxValues + 1> Values;  // 1..NValues used
+  int32_t NValues = 0;
+  char Kind = '?';  // 's' symbolic, 'i' continuous, '?' unset
+  double Min = 0;
+  double Max = 0;
+  int32_t NFeatures = 0;  // number of intervals of a continuous feature
+};
+
+// One example as the learner sees it: Value(0) is the class number, Value(f)
+// the value (or interval) number of feature f, or for a continuous feature the
+// number as read until the discretisation. Entries beyond what the table holds
+// read as 0.
+struct TExample {
+  const double* Values = nullptr;
+  int Width = 0;
+
+  double Value(int f) const { return f < Width ? Values[f] : 0.0; }
+};
+
+// The learning or the test examples. Each example holds only the values its
+// material has (the class and the features of the names file it was read
+// with), stored row by row.
+class ExampleTable {
+ public:
+  int32_t Count() const { return count_; }
+  int Width() const { return width_; }
+
+  // Frees every record; the next Append fixes the width anew.
+  void Clear(int width);
+  // Appends buffer[0..Width()-1] as a new example with Covered false.
+  void Append(const double* buffer);
+
+  TExample operator[](int32_t e) const { return {&values_[Row(e)], width_}; }
+  double Value(int32_t e, int f) const { return f < width_ ? values_[Row(e) + f] : 0.0; }
+  void SetValue(int32_t e, int f, double v) { values_[Row(e) + f] = v; }
+  bool Covered(int32_t e) const { return covered_[e - 1] != 0; }
+  void SetCovered(int32_t e, bool covered) { covered_[e - 1] = covered ? 1 : 0; }
+
+  // True while the continuous values are still the numbers as read; the load
+  // command discretises only such tables.
+  bool AsRead = true;
+
+ private:
+  size_t Row(int32_t e) const { return static_cast<size_t>(e - 1) * width_; }
+
+  int32_t count_ = 0;
+  int width_ = 1;
+  std::vector<double> values_;
+  std::vector<uint8_t> covered_;
+};
+
+// The one data set the program works on.
+struct TMaterial {
+  std::array<TFeature, MaxFeatures + 1> Features;
+  int32_t FeatureCount = 0;
+  int32_t ClassCount = 0;
+  ExampleTable LearnExamples;
+  ExampleTable TestExamples;
+  std::string NamFile, DatFile, TesFile, Stem;
+  int32_t ErrorCount = 0;
+  int32_t AnnInputCount = 0;
+
+  // Derived by the load command.
+  std::array<double, MaxClasses + 1> ClassFraction{};
+  int32_t ConditionBits = 0;
+  int32_t RuleLength = 0;
+
+  int32_t LearnCount() const { return LearnExamples.Count(); }
+  int32_t TestCount() const { return TestExamples.Count(); }
+  int32_t NValues(int f) const { return Features[f].NValues; }
+};
+
+// Resets the feature table before a names file is read; Min, Max, NFeatures and
+// the examples stay. A failure shows "Nulstellen" and counts an error.
+void Nulstellen(TMaterial& m, UserInterface& ui);
+
+// Number of network inputs: 1 per continuous ('i') feature, NValues per other.
+// A failure shows "CalculateNofAnnInput" and gives 0.
+int32_t CalculateNofAnnInput(const TMaterial& m, UserInterface& ui);
+
+// Adds one to ErrorCount (after the error's box was closed); at the sixth
+// counted error the program ends: UserInterface::EndProgram, then ProgramEnd.
+void CountError(TMaterial& m, UserInterface& ui);

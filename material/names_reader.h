@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+
+#include "app/locale_info.h"
+#include "app/user_interface.h"
+#include "material/material.h"
+
+// Reads the names file at `path` into the feature table; returns ErrorCount
+// (0: read without error).
+int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& locale,
+                  UserInterface& ui);
+// The same from an open stream (tests feed strings).
+int32_t ReadNamesFrom(TMaterial& m, std::istream& in, const LocaleInfo& locale, UserInterface& ui);
+
+// Reads one taken line (it holds a ':') into entry `entry` of the feature table.
+void TakeFeatureAndValue(TMaterial& m, int32_t entry, std::string line, const LocaleInfo& locale,
+                         UserInterface& ui);
+
+// The number of the value called `name` among the values of `entry`, or 0
+// after the box "Attribute name ... not in NAM-file!" (counted).
+int32_t ValueOrd(TMaterial& m, int32_t entry, const std::string& name, UserInterface& ui);
+
+// Removes every blank (character 32) from text.
+void DeleteBlancs(std::string& text, UserInterface& ui);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "app/locale_info.h"
+#include "app/run_log.h"
+#include "app/user_interface.h"
+#include "material/material.h"
+#include "ruleset/rule_set.h"
+
+// Counts of test examples: cell (row, column) counts those classified as class
+// `row` whose own class is `column`; rows and columns numbered from 1.
+class TConfusionMatrix {
+ public:
+  TConfusionMatrix(int32_t rows, int32_t columns, UserInterface& ui);
+  void Increment(int32_t row, int32_t column);
+  int32_t Cell(int32_t row, int32_t column) const;
+  // Writes the matrix in its layout to the run log.
+  void Log(RunLog& log, int32_t columns, int32_t rows);
+
+ private:
+  UserInterface& ui_;
+  int32_t rows_ = 0, columns_ = 0;
+  std::vector<int32_t> counts_;
+};
+
+// Classifies every test example with the rule set as a decision list, replaces
+// each rule's OK and Match by its test counts, logs the score and the matrix.
+void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& locale, RunLog& log,
+                    UserInterface& ui);
+
+// Writes one test example's values and class name to the run log, no line end.
+void DumpPatron(const TMaterial& m, TExample e, RunLog& log, UserInterface& ui);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "app/run_log.h"
+#include "app/user_interface.h"
+#include "material/material.h"
+#include "ruleset/rule_set.h"
+
+// Writes the whole rule set to `fileName`, one line per rule: the RuleLength
+// bits, two blanks, "R", the number, ": ", OK "/" Match, CR LF. Then
+// "Rules saved in " + fileName to Memo2 only.
+void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
+                    UserInterface& ui);
+
+// Replaces the rule set by the rules of `fileName` (every line read is shown
+// through WriteMessage; OK and Match become 0).
+void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& fileName, RunLog& log,
+                    UserInterface& ui);

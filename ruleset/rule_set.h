@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "app/locale_info.h"
+#include "app/run_log.h"
+#include "app/user_interface.h"
+#include "learner/rule.h"
+#include "material/material.h"
+
+constexpr int MaxRules = 2000;
+
+struct TRuleSetEntry {
+  RuleBits Bits{};
+  int32_t OK = 0;
+  int32_t Match = 0;
+};
+
+// The ordered rule set: an example is decided by the first rule that matches it.
+// Entries are never cleared; a slot keeps its contents until written again.
+struct TRuleSet {
+  std::array<TRuleSetEntry, MaxRules + 1> RuleSet{};  // 1..RuleSetCount used
+  int32_t RuleSetCount = 0;
+  int32_t DefaultClass = 0;  // the class most uncovered learning examples have
+  double DefaultP = 0;       // its share of the uncovered learning examples
+  int32_t CoveredCount = 0;  // learning examples whose Covered flag is set
+};
+
+// Appends `fittest` (population index fittestIndex, for the error text), sets
+// aside the uncovered learning examples it matches and recomputes DefaultClass
+// and DefaultP over those still uncovered.
+void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
+                              TMaterial& m, UserInterface& ui);
+
+// The rule that matches everything and predicts DefaultClass into slot n; its
+// OK and Match are set to 0.
+void MakeDefaultRule(TRuleSet& rules, int32_t n, const TMaterial& m, UserInterface& ui);
+
+// Rules fromRule..RuleSetCount to the run log, then the "Default class=" line
+// through WriteMessage.
+void CountRuleSetPerformance(const TRuleSet& rules, int32_t fromRule, const TMaterial& m,
+                             const LocaleInfo& locale, RunLog& log, UserInterface& ui);
+
+// Shows the rule set in Memo3.
+void UpdateRuleListBox(const TRuleSet& rules, const TMaterial& m, UserInterface& ui);

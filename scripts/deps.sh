@@ -1,0 +1,43 @@
+# Installs the Debian packages that building and testing need, when they are missing.
+# Sourced by start.sh and check.sh.
+
+geseco_packages="cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev xvfb xauth fonts-liberation2"
+
+geseco_missing_packages() {
+  local missing=""
+  for p in $geseco_packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+  done
+  echo "$missing"
+}
+
+geseco_install_packages() {
+  local missing
+  missing=$(geseco_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing Debian packages:$missing"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "These packages are missing:$missing" >&2
+      echo "Installing them needs root rights: run this script as root, or install sudo." >&2
+      return 1
+    fi
+  fi
+  $sudo apt-get update || return 1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends $missing || {
+    echo "Could not install:$missing" >&2
+    return 1
+  }
+}
+
+geseco_build() {
+  local dir=$1
+  shift
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$geseco_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" || return 1
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}
