@@ -23,7 +23,7 @@ struct Program {
   RunLog Log;
   LearningState Learning;
 
-  LearnerContext Learner(UserInterface& ui) { return LearnerContext{Material, Params, Random, ui}; }
+  LearnerContext Learner(UserInterface& ui) { return LearnerContext{Material, Params, Random, ui, Locale.DecimalSeparator}; }
 };
 
 // The change handlers of the parameter edits and CheckBox1: InitParameters, or

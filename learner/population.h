@@ -38,6 +38,7 @@ struct LearnerContext {
   const TRunParameters& Params;
   RandomGenerator& Random;
   UserInterface& Ui;
+  char DecimalSeparator = '.';
 };
 
 // Creates elements 1..PopSize+3 of Pop (Bits filled with 'x') and NextPop ('X').
