@@ -32,10 +32,19 @@ void RunLog::Write(const std::string& text) {
 
 void RunLog::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_) std::fflush(file_);
+  if (file_ && std::fflush(file_) != 0) Fail("cannot write to the run log");
 }
 
 void RunLog::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) return;
+  const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!ok) Fail("cannot write to the run log");
+}
+
+void RunLog::CloseQuietly() noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_) {
     std::fclose(file_);

@@ -14,7 +14,7 @@ class RunLog {
   RunLog() = default;
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
-  ~RunLog() { Close(); }
+  ~RunLog() { CloseQuietly(); }
 
   // True from the moment the first successful load set it; never cleared.
   bool LogOpen = false;
@@ -30,9 +30,12 @@ class RunLog {
   // Writes text without a line end.
   void Write(const std::string& text);
 
-  // Hands everything written so far to the file.
+  // Hands everything written so far to the file; a failure is a Failure.
   void Flush();
+  // Closes the file; a failure to write what was buffered is a Failure (the
+  // file is closed all the same).
   void Close();
+  void CloseQuietly() noexcept;
   bool IsFileOpen() const;
 
  private:
