@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "app/locale_info.h"
 #include "app/run_log.h"
@@ -27,9 +28,14 @@ struct TRuleSet {
   int32_t CoveredCount = 0;  // learning examples whose Covered flag is set
 };
 
+// Positions 1..length of a rule string as text; a length beyond the capacity
+// of a rule string is a Failure.
+std::string BitsText(const RuleBits& bits, int32_t length);
+
 // Appends `fittest` (population index fittestIndex, for the error text), sets
 // aside the uncovered learning examples it matches and recomputes DefaultClass
-// and DefaultP over those still uncovered.
+// and DefaultP over those still uncovered. A learning example whose class lies
+// outside 1..ClassCount adds to no class count. A full rule set is a Failure.
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
                               TMaterial& m, UserInterface& ui);
 
