@@ -14,9 +14,14 @@ std::string RefusedDuringRun(const std::string& command) {
   return "\"" + command + "\" is not possible while rules are being learned; stop the run first.";
 }
 
+void RequestExit(Program& p) {
+  p.Learning.ExitRequested = true;
+  p.Learning.StopRequested = true;
+}
+
 bool ExitBClick(Program& p, UserInterface& ui) {
   return Guard(ui, "Error in Button1Click!", [&] {
-    p.Learning.StopRequested = true;
+    RequestExit(p);
     if (p.Log.LogOpen) p.Log.Close();
   });
 }

@@ -23,7 +23,9 @@ struct Program {
   RunLog Log;
   LearningState Learning;
 
-  LearnerContext Learner(UserInterface& ui) { return LearnerContext{Material, Params, Random, ui, Locale.DecimalSeparator}; }
+  LearnerContext Learner(UserInterface& ui) {
+    return LearnerContext{Material, Params, Random, ui, Locale.DecimalSeparator};
+  }
 };
 
 // The change handlers of the parameter edits and CheckBox1: InitParameters, or
@@ -33,6 +35,10 @@ void ParameterChanged(Program& p, UserInterface& ui);
 // When a command is refused because a learning run goes on: the line it adds to
 // Memo2.
 std::string RefusedDuringRun(const std::string& command);
+
+// The program is ending: a learning run stops after its current generation and
+// starts no further search.
+void RequestExit(Program& p);
 
 // "Exit", the part before the application ends: StopRequested, then the run log
 // closed. A failure shows "Error in Button1Click!" and returns false.

@@ -10,6 +10,8 @@ class UserInterface;
 // The state of the learning run shared by the GUI thread and the worker.
 struct LearningState {
   std::atomic<bool> StopRequested{false};
+  // Set when the program ends; unlike StopRequested the run never clears it.
+  std::atomic<bool> ExitRequested{false};
   int32_t ToCover = 0;
   // True from "Learn rules" until the owner has joined the worker.
   std::atomic<bool> Active{false};
@@ -34,6 +36,10 @@ void StopLearningBClick(Program& p);
 // On the GUI thread after the worker said LearningFinished: joins it, then takes
 // up parameter changes held back during the run.
 void FinishLearning(Program& p, UserInterface& ui);
+
+// For callers without an event loop (the benchmark driver, tests): waits for the
+// worker to end, then FinishLearning.
+void WaitForLearning(Program& p, UserInterface& ui);
 
 // Whether a worker is running (commands that would change its data refuse).
 bool LearningActive(const Program& p);
