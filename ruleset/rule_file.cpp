@@ -1,6 +1,87 @@
 #include "ruleset/rule_file.h"
 
-#include "app/guard.h"
+#include <cstdio>
+#include <fstream>
 
-void SaveRuleSetBin(const TRuleSet&, const TMaterial&, const std::string&, UserInterface&) {}
-void ReadRuleSetBin(TRuleSet&, const TMaterial&, const std::string&, RunLog&, UserInterface&) {}
+#include "app/guard.h"
+#include "app/number_format.h"
+#include "app/text_file.h"
+
+namespace {
+
+const char kSomethingWrong[] = "Something seems wrong with this rule-set!";
+
+std::string RuleLine(const TRuleSetEntry& entry, int32_t r, int32_t ruleLength) {
+  return BitsText(entry.Bits, ruleLength) + "  R" + FormatInt(r) + ": " + FormatInt(entry.OK) +
+         "/" + FormatInt(entry.Match) + "\r\n";
+}
+
+}  // namespace
+
+void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
+                    UserInterface& ui) {
+  Guard(ui, "Error in SaveRuleSetBin!", [&] {
+    if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
+    if (m.RuleLength < 0 || m.RuleLength > MaxRuleLength) Fail("rule length out of range");
+    // 1 - Create the file, or empty it.
+    std::FILE* file = std::fopen(fileName.c_str(), "wb");
+    if (!file) Fail("cannot create " + fileName);
+    // 2 - One line per rule.
+    bool ok = true;
+    try {
+      for (int32_t r = 1; ok && r <= rules.RuleSetCount; ++r) {
+        const std::string line = RuleLine(rules.RuleSet[r], r, m.RuleLength);
+        ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+      }
+    } catch (...) {
+      std::fclose(file);
+      throw;
+    }
+    // 3 - A write or close that fails leaves the file in doubt: no success line.
+    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) Fail("cannot write " + fileName);
+    // 4 - To the pane only, not to the run log.
+    ui.AddLine(Memo::Memo2, "Rules saved in " + fileName);
+  });
+}
+
+void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& fileName, RunLog& log,
+                    UserInterface& ui) {
+  Guard(ui, "Error in ReadRuleSetBin!", [&] {
+    // 1 - Announce the file.
+    WriteMessage(log, ui, "Read old rule set " + fileName);
+    const int32_t length = m.RuleLength;
+    if (length < 0 || length > MaxRuleLength) Fail("rule length out of range");
+    // 2 - Open it.
+    if (!CanOpenForReading(fileName)) Fail("cannot open " + fileName);
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) Fail("cannot open " + fileName);
+    LineReader reader(in, false);
+    // 3 - One rule per line; the rules read replace the first ones at once,
+    // RuleSetCount only at the end.
+    int32_t n = 0;
+    std::string line;
+    while (reader.Next(line)) {
+      if (n == MaxRules) {
+        WriteMessage(log, ui,
+                     "The rule file holds more than " + FormatInt(MaxRules) +
+                         " rules; only the first " + FormatInt(MaxRules) + " were read.");
+        break;
+      }
+      ++n;
+      // A blank (or nothing) must follow the bit string; anything else hints at
+      // a file written for other material, but the line is taken all the same.
+      if (line.size() > static_cast<size_t>(length) && line[length] != ' ')
+        WriteMessage(log, ui, kSomethingWrong);
+      WriteMessage(log, ui, line);
+      TRuleSetEntry& entry = rules.RuleSet[n];
+      for (int32_t p = 1; p <= length; ++p)
+        entry.Bits[p] = p <= static_cast<int32_t>(line.size()) ? line[p - 1] : '0';
+      entry.OK = 0;
+      entry.Match = 0;
+    }
+    // 4..5 - The rule set is what the file held.
+    rules.RuleSetCount = n;
+  });
+}

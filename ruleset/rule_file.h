@@ -9,11 +9,15 @@
 
 // Writes the whole rule set to `fileName`, one line per rule: the RuleLength
 // bits, two blanks, "R", the number, ": ", OK "/" Match, CR LF. Then
-// "Rules saved in " + fileName to Memo2 only.
+// "Rules saved in " + fileName to Memo2 only, and only when every write and
+// the close succeeded.
 void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
                     UserInterface& ui);
 
 // Replaces the rule set by the rules of `fileName` (every line read is shown
-// through WriteMessage; OK and Match become 0).
+// through WriteMessage; OK and Match become 0). A line whose column
+// RuleLength + 1 is not a blank is warned about and taken; a shorter line fills
+// the missing positions with '0'; beyond 2000 lines a warning ends the reading.
+// On a failure RuleSetCount keeps its old value.
 void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& fileName, RunLog& log,
                     UserInterface& ui);
