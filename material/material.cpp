@@ -5,13 +5,20 @@
 void ExampleTable::Clear(int width) {
   count_ = 0;
   width_ = width < 1 ? 1 : width;
-  std::vector<double>().swap(values_);
+  std::vector<std::vector<double>>().swap(blocks_);
   std::vector<uint8_t>().swap(covered_);
   AsRead = true;
 }
 
 void ExampleTable::Append(const double* buffer) {
-  values_.insert(values_.end(), buffer, buffer + width_);
+  if ((count_ & (BlockRows - 1)) == 0) {
+    blocks_.emplace_back();
+    // The first block grows with the table, so that a small file holds little;
+    // every later block is taken whole at once.
+    if (blocks_.size() > 1) blocks_.back().reserve(static_cast<size_t>(BlockRows) * width_);
+  }
+  std::vector<double>& block = blocks_.back();
+  block.insert(block.end(), buffer, buffer + width_);
   covered_.push_back(0);
   ++count_;
 }

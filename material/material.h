@@ -41,7 +41,8 @@ struct TExample {
 
 // The learning or the test examples. Each example holds only the values its
 // material has (the class and the features of the names file it was read
-// with), stored row by row.
+// with), stored row by row in blocks of BlockRows examples, so that a growing
+// table never copies what it holds and wastes at most one block.
 class ExampleTable {
  public:
   int32_t Count() const { return count_; }
@@ -52,9 +53,13 @@ class ExampleTable {
   // Appends buffer[0..Width()-1] as a new example with Covered false.
   void Append(const double* buffer);
 
-  TExample operator[](int32_t e) const { return {&values_[Row(e)], width_}; }
-  double Value(int32_t e, int f) const { return f < width_ ? values_[Row(e) + f] : 0.0; }
-  void SetValue(int32_t e, int f, double v) { values_[Row(e) + f] = v; }
+  // Examples are numbered 1..Count(); values beyond Width() read as 0 and are
+  // not written.
+  TExample operator[](int32_t e) const { return {Row(e), width_}; }
+  double Value(int32_t e, int f) const { return f >= 0 && f < width_ ? Row(e)[f] : 0.0; }
+  void SetValue(int32_t e, int f, double v) {
+    if (f >= 0 && f < width_) Row(e)[f] = v;
+  }
   bool Covered(int32_t e) const { return covered_[e - 1] != 0; }
   void SetCovered(int32_t e, bool covered) { covered_[e - 1] = covered ? 1 : 0; }
 
@@ -63,11 +68,16 @@ class ExampleTable {
   bool AsRead = true;
 
  private:
-  size_t Row(int32_t e) const { return static_cast<size_t>(e - 1) * width_; }
+  static constexpr int BlockShift = 12;
+  static constexpr int32_t BlockRows = int32_t{1} << BlockShift;
+
+  size_t Offset(int32_t e) const { return static_cast<size_t>((e - 1) & (BlockRows - 1)) * width_; }
+  const double* Row(int32_t e) const { return blocks_[(e - 1) >> BlockShift].data() + Offset(e); }
+  double* Row(int32_t e) { return blocks_[(e - 1) >> BlockShift].data() + Offset(e); }
 
   int32_t count_ = 0;
   int width_ = 1;
-  std::vector<double> values_;
+  std::vector<std::vector<double>> blocks_;
   std::vector<uint8_t> covered_;
 };
 

@@ -1,1 +1,105 @@
+#include "material/material.h"
+
 #include <gtest/gtest.h>
+
+#include "app/guard.h"
+#include "app/recording_ui.h"
+
+TEST(ExampleTable, HoldsRowsAcrossBlocksAndIsFreedByClear) {
+  ExampleTable t;
+  t.Clear(3);
+  const int32_t n = 10000;  // more than two blocks
+  for (int32_t e = 1; e <= n; ++e) {
+    const double row[3] = {double(e % 7), double(e), -double(e)};
+    t.Append(row);
+  }
+  ASSERT_EQ(t.Count(), n);
+  for (int32_t e : {1, 4095, 4096, 4097, 8192, 8193, n}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(t.Value(e, 0), e % 7);
+    EXPECT_EQ(t[e].Value(1), e);
+    EXPECT_EQ(t[e].Value(2), -e);
+    EXPECT_FALSE(t.Covered(e));
+  }
+  // Values beyond the width read as 0 and are not written (the next row stays).
+  EXPECT_EQ(t.Value(5, 3), 0.0);
+  EXPECT_EQ(t[5].Value(3), 0.0);
+  t.SetValue(5, 3, 99);
+  EXPECT_EQ(t.Value(6, 0), 6 % 7);
+  t.SetValue(5, 2, 1.5);
+  EXPECT_EQ(t.Value(5, 2), 1.5);
+  t.SetCovered(4097, true);
+  EXPECT_TRUE(t.Covered(4097));
+  t.AsRead = false;
+
+  t.Clear(2);
+  EXPECT_EQ(t.Count(), 0);
+  EXPECT_EQ(t.Width(), 2);
+  EXPECT_TRUE(t.AsRead);
+  const double row[2] = {1, 2};
+  for (int i = 0; i < 4097; ++i) t.Append(row);
+  EXPECT_FALSE(t.Covered(4097));  // a new example is never covered
+  EXPECT_EQ(t.Value(4097, 1), 2.0);
+}
+
+TEST(Material, NulstellenKeepsBoundsAndExamples) {
+  TMaterial m;
+  RecordingUi ui;
+  m.FeatureCount = 2;
+  m.ClassCount = 2;
+  TFeature& f = m.Features[1];
+  f.Name = "age";
+  f.Values[1] = "continuous";
+  f.Values[255] = "x";
+  f.NValues = 1;
+  f.Kind = 'i';
+  f.Min = -3;
+  f.Max = 7;
+  f.NFeatures = 4;
+  m.LearnExamples.Clear(3);
+  const double row[3] = {1, 2, 3};
+  m.LearnExamples.Append(row);
+  Nulstellen(m, ui);
+  EXPECT_EQ(m.FeatureCount, 0);
+  EXPECT_EQ(m.ClassCount, 0);
+  EXPECT_EQ(f.Name, "");
+  EXPECT_EQ(f.Values[1], "");
+  EXPECT_EQ(f.Values[255], "");
+  EXPECT_EQ(f.NValues, 0);
+  EXPECT_EQ(f.Kind, '?');
+  EXPECT_EQ(f.Min, -3);
+  EXPECT_EQ(f.Max, 7);
+  EXPECT_EQ(f.NFeatures, 4);
+  EXPECT_EQ(m.LearnCount(), 1);
+  EXPECT_TRUE(ui.Errors().empty());
+}
+
+TEST(Material, CalculateNofAnnInputCountsOneInputPerContinuousFeature) {
+  TMaterial m;
+  RecordingUi ui;
+  EXPECT_EQ(CalculateNofAnnInput(m, ui), 0);
+  m.FeatureCount = -1;
+  EXPECT_EQ(CalculateNofAnnInput(m, ui), 0);
+  m.FeatureCount = 3;
+  const auto set = [&](int f, int32_t nValues, char kind) {
+    m.Features[f].NValues = nValues;
+    m.Features[f].Kind = kind;
+  };
+  set(1, 3, 's');
+  set(2, 1, 'i');  // 10 intervals, not yet discretised
+  set(3, 2, 's');
+  EXPECT_EQ(CalculateNofAnnInput(m, ui), 6);
+  m.Features[2].NValues = 10;  // discretised: the Kind stays 'i'
+  EXPECT_EQ(CalculateNofAnnInput(m, ui), 6);
+}
+
+TEST(Material, TheSixthCountedErrorEndsTheProgram) {
+  TMaterial m;
+  RecordingUi ui;
+  for (int i = 1; i <= 5; ++i) CountError(m, ui);
+  EXPECT_EQ(m.ErrorCount, 5);
+  EXPECT_FALSE(ui.Ended());
+  EXPECT_THROW(CountError(m, ui), ProgramEnd);
+  EXPECT_TRUE(ui.Ended());
+  EXPECT_EQ(m.ErrorCount, 6);
+}
