@@ -10,7 +10,7 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
   int offset = 0;
   for (int f = 1; f <= m.FeatureCount; ++f) {
     const int n = m.Features[f].NValues;
-    if (offset + n > m.ConditionBits) return 0;
+    if (n < 0 || offset + n > m.ConditionBits) return 0;
     const int32_t v = RoundHalfEven(e.Value(f));
     if (v >= 1 && v <= n) {
       if (bits[offset + v] == '0') return 0;
