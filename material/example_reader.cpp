@@ -1,18 +1,134 @@
 #include "material/example_reader.h"
 
-#include "app/guard.h"
+#include <fstream>
 
-int32_t ReadDat(TMaterial&, const std::string&, const LocaleInfo&, UserInterface&) {
-  Fail("to be built");
+#include "app/conversions.h"
+#include "app/guard.h"
+#include "app/number_format.h"
+#include "app/text_file.h"
+#include "material/names_reader.h"
+
+namespace {
+
+const char* BoxText(ExampleKind kind) {
+  return kind == ExampleKind::Learn ? "ReadDat" : "ReadTes";
 }
-int32_t ReadTes(TMaterial&, const std::string&, const LocaleInfo&, UserInterface&) {
-  Fail("to be built");
+
+int32_t Limit(ExampleKind kind) {
+  return kind == ExampleKind::Learn ? MaxLearnExamples : MaxTestExamples;
 }
-int32_t ReadExamplesFrom(TMaterial&, ExampleKind, std::istream&, const LocaleInfo&,
-                         UserInterface&) {
-  Fail("to be built");
+
+ExampleTable& TableOf(TMaterial& m, ExampleKind kind) {
+  return kind == ExampleKind::Learn ? m.LearnExamples : m.TestExamples;
 }
-TakeResult TakeExample(TMaterial&, const std::string&, std::vector<double>&, const LocaleInfo&,
-                       UserInterface&) {
-  return {};
+
+// A line is taken when it is longer than FeatureCount characters (as read)
+// and is no comment.
+bool IsTaken(const std::string& line, int32_t featureCount) {
+  return static_cast<int64_t>(line.size()) > featureCount && !line.empty() && line[0] != '#';
+}
+
+int32_t ReadFile(TMaterial& m, ExampleKind kind, const std::string& path, const LocaleInfo& locale,
+                 UserInterface& ui) {
+  std::ifstream in;
+  if (CanOpenForReading(path)) in.open(path, std::ios::binary);
+  if (!in.is_open()) {
+    // The table keeps its examples; the error adds to the earlier count.
+    ui.ShowError(BoxText(kind));
+    CountError(m, ui);
+    return m.ErrorCount;
+  }
+  return ReadExamplesFrom(m, kind, in, locale, ui);
+}
+
+}  // namespace
+
+int32_t ReadDat(TMaterial& m, const std::string& path, const LocaleInfo& locale,
+                UserInterface& ui) {
+  return ReadFile(m, ExampleKind::Learn, path, locale, ui);
+}
+
+int32_t ReadTes(TMaterial& m, const std::string& path, const LocaleInfo& locale,
+                UserInterface& ui) {
+  return ReadFile(m, ExampleKind::Test, path, locale, ui);
+}
+
+int32_t ReadExamplesFrom(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
+                         UserInterface& ui) {
+  if (!Guard(ui, BoxText(kind), [&] {
+        // 1 - The old records go; an example holds the class and the features.
+        m.ErrorCount = 0;
+        ExampleTable& table = TableOf(m, kind);
+        const int width = (m.FeatureCount < 0 ? 0 : m.FeatureCount) + 1;
+        table.Clear(width);
+        std::vector<double> buffer(width, 0.0);
+        // 2 - Line after line until the end, a full table or too many errors.
+        LineReader reader(in, true);
+        std::string line;
+        while (m.ErrorCount <= MaxErrors && table.Count() < Limit(kind) && reader.Next(line)) {
+          if (!IsTaken(line, m.FeatureCount)) continue;
+          const TakeResult r = TakeExample(m, line, buffer, locale, ui);
+          if (r.Taken) table.Append(buffer.data());
+          if (r.FieldMissing) CountError(m, ui);
+        }
+      }))
+    CountError(m, ui);
+  return m.ErrorCount;
+}
+
+TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double>& buffer,
+                       const LocaleInfo& locale, UserInterface& ui) {
+  TakeResult result;
+  const int32_t featureCount = m.FeatureCount < 0 ? 0 : m.FeatureCount;
+  if (featureCount > MaxFeatures || buffer.size() < static_cast<size_t>(featureCount) + 1)
+    Fail("the example buffer does not fit the material");
+  const char separator = locale.DecimalSeparator;
+  auto convertingError = [&] {
+    ui.ShowError("Converting error during processing line " + line);
+    CountError(m, ui);
+    result.Taken = false;
+    return result;
+  };
+  // 1 - Blanks out; the rest is cut field by field.
+  std::string rest = line;
+  DeleteBlancs(rest, ui);
+  size_t start = 0;
+  // 2 - The feature fields, each ended by a ','.
+  for (int32_t i = 1; i <= featureCount; ++i) {
+    const size_t comma = rest.find(',', start);
+    if (comma == std::string::npos) {
+      result.FieldMissing = true;
+      result.Taken = false;
+      continue;
+    }
+    const std::string field = rest.substr(start, std::min<size_t>(comma - start, MaxFieldLength));
+    start = comma + 1;
+    const TFeature& f = m.Features[i];
+    if (f.Kind == 's') {
+      buffer[i] = ValueOrd(m, i, field, ui);
+      continue;
+    }
+    double value = 0;
+    if (!TryStrToFloat(field, separator, value)) return convertingError();
+    buffer[i] = value;
+    if (value < f.Min || value > f.Max) {
+      ui.ShowError("Out of Min-Max range error of feature " + FormatInt(i) + ": " + line);
+      CountError(m, ui);
+    }
+  }
+  // 3 - The class field is all the rest of the line.
+  const std::string classField = rest.substr(start);
+  const TFeature& classes = m.Features[0];
+  if (classes.Kind == 's') {
+    buffer[0] = ValueOrd(m, 0, classField, ui);
+    return result;
+  }
+  double value = 0;
+  if (!TryStrToFloat(classField, separator, value)) return convertingError();
+  buffer[0] = value;
+  if (value < classes.Min || value > classes.Max) {
+    ui.ShowError("Out of Min-Max range error in line " + classField);
+    CountError(m, ui);
+  }
+  return result;
 }
