@@ -1,13 +1,149 @@
 #include "ruleset/evaluation.h"
 
+#include <algorithm>
+
 #include "app/guard.h"
+#include "app/number_format.h"
+#include "learner/fitness.h"
+
+namespace {
+
+constexpr int kCellWidth = 6;
+constexpr size_t kSide = MaxClasses + 1;
+
+const std::string kUnknown = "?";
+
+// The name of value n of `feature`, or "?" for a number that names none.
+const std::string& ValueName(const TFeature& feature, int32_t n) {
+  if (n < 1 || n > feature.NValues || n > MaxValues) return kUnknown;
+  return feature.Values[n];
+}
+
+const std::string& ClassName(const TMaterial& m, int32_t c) {
+  if (c < 1 || c > m.ClassCount || c > MaxValues) return kUnknown;
+  return m.Features[0].Values[c];
+}
+
+}  // namespace
 
 TConfusionMatrix::TConfusionMatrix(int32_t rows, int32_t columns, UserInterface& ui)
-    : ui_(ui), rows_(rows), columns_(columns) {}
-void TConfusionMatrix::Increment(int32_t, int32_t) {}
-int32_t TConfusionMatrix::Cell(int32_t, int32_t) const {
-  return 0;
+    : ui_(ui), counts_(kSide * kSide, 0) {
+  Guard(ui_, "Init Confusion Matrix", [&] {
+    rows_ = std::clamp(rows, 0, MaxClasses);
+    columns_ = std::clamp(columns, 0, MaxClasses);
+    if (rows != rows_ || columns != columns_)
+      Fail("a matrix of " + FormatInt(rows) + " x " + FormatInt(columns) + " classes");
+  });
 }
-void TConfusionMatrix::Log(RunLog&, int32_t, int32_t) {}
-void TestRuleSetBin(TRuleSet&, const TMaterial&, const LocaleInfo&, RunLog&, UserInterface&) {}
-void DumpPatron(const TMaterial&, TExample, RunLog&, UserInterface&) {}
+
+void TConfusionMatrix::Increment(int32_t row, int32_t column) {
+  Guard(ui_, "Increment Confusion Matrix", [&] {
+    if (row < 1 || row > rows_ || column < 1 || column > columns_)
+      Fail("cell " + FormatInt(row) + ", " + FormatInt(column) + " outside the matrix");
+    ++counts_[row * kSide + column];
+  });
+}
+
+int32_t TConfusionMatrix::Cell(int32_t row, int32_t column) const {
+  if (row < 1 || row > MaxClasses || column < 1 || column > MaxClasses) return 0;
+  return counts_[row * kSide + column];
+}
+
+void TConfusionMatrix::Log(RunLog& log, int32_t columns, int32_t rows) {
+  Guard(ui_, "Log Confusion Matrix", [&] {
+    if (columns < 0 || columns > MaxClasses || rows < 0 || rows > MaxClasses)
+      Fail("a matrix log of " + FormatInt(rows) + " x " + FormatInt(columns) + " classes");
+    log.WriteLine("");
+    log.WriteLine("Confusion Matrix:");
+    std::string line = "      |";
+    for (int32_t c = 1; c <= columns; ++c) line += FormatInt(c, kCellWidth);
+    log.WriteLine(line + " << Target class");
+    log.WriteLine("-------" + std::string(static_cast<size_t>(kCellWidth) * columns, '-'));
+    for (int32_t r = 1; r <= rows; ++r) {
+      line = FormatInt(r, kCellWidth) + "|";
+      for (int32_t c = 1; c <= columns; ++c) line += FormatInt(Cell(r, c), kCellWidth);
+      log.WriteLine(line);
+    }
+    log.WriteLine("Current");
+    log.WriteLine("classification");
+    log.WriteLine("");
+  });
+}
+
+void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& locale, RunLog& log,
+                    UserInterface& ui) {
+  Guard(ui, "Error in TestRuleSetBin!", [&] {
+    // 1 - Nothing to test.
+    if (rules.RuleSetCount < 1) {
+      WriteMessage(log, ui, "No rules available for testing.");
+      return;
+    }
+    if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
+    // 2..3 - A fresh matrix, counts from zero.
+    TConfusionMatrix matrix(m.ClassCount, m.ClassCount, ui);
+    for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
+      rules.RuleSet[r].OK = 0;
+      rules.RuleSet[r].Match = 0;
+    }
+    int32_t correct = 0, classified = 0;
+
+    // 4 - Each test example is decided by the first rule that matches it.
+    const ExampleTable& tests = m.TestExamples;
+    for (int32_t e = 1; e <= tests.Count(); ++e) {
+      const TExample example = tests[e];
+      // Read for every example, so that ticking it during a test takes effect
+      // at the next one; the trace line is then whole.
+      const bool trace = ui.IsChecked(CheckBox::TraceClassificationCB);
+      if (trace) DumpPatron(m, example, log, ui);
+      int32_t r = 1, c = 0;
+      for (; r <= rules.RuleSetCount; ++r) {
+        c = ApplyRule(m, rules.RuleSet[r].Bits, example);
+        if (c > 0) break;
+      }
+      if (c <= 0) continue;
+      if (trace) log.WriteLine("Rule" + FormatInt(r) + "> " + ClassName(m, c));
+      TRuleSetEntry& rule = rules.RuleSet[r];
+      ++rule.Match;
+      ++classified;
+      // An example of no known class is never correct and has no cell.
+      const int32_t target = RoundHalfEven(example.Value(0));
+      if (target < 1 || target > m.ClassCount) continue;
+      matrix.Increment(c, target);
+      if (c == target) {
+        ++rule.OK;
+        ++correct;
+      }
+    }
+
+    // 5 - The score, before anything is written.
+    if (tests.Count() == 0) Fail("no test examples");
+    const double score = static_cast<double>(static_cast<long double>(correct) * 100 /
+                                             static_cast<long double>(tests.Count()));
+    // 6 - The performance line, to the run log and then to Memo2.
+    const std::string text = "Test Performance: (" + FormatInt(correct) + "/#" +
+                             FormatInt(classified) + ") #examples=" + FormatInt(tests.Count()) +
+                             " Score=" + FormatFixed(score, 2, locale.DecimalSeparator) + "%";
+    log.WriteLine(text);
+    ui.AddLine(Memo::Memo2, text);
+    // 7 - The matrix.
+    matrix.Log(log, m.ClassCount, m.ClassCount);
+  });
+}
+
+void DumpPatron(const TMaterial& m, TExample e, RunLog& log, UserInterface& ui) {
+  Guard(ui, "DumpPatron", [&] {
+    if (m.FeatureCount < 0 || m.FeatureCount > MaxFeatures) Fail("feature count out of range");
+    std::string text;
+    for (int f = 1; f <= m.FeatureCount; ++f) {
+      const TFeature& feature = m.Features[f];
+      if (feature.Kind == 'i')
+        text += FormatScientific23(e.Value(f));
+      else
+        text += ValueName(feature, RoundHalfEven(e.Value(f)));
+      text += ' ';
+    }
+    text += ClassName(m, RoundHalfEven(e.Value(0)));
+    text += ' ';
+    log.Write(text);
+  });
+}
