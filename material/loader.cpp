@@ -1,15 +1,160 @@
 #include "material/loader.h"
 
-#include "app/guard.h"
+#include <algorithm>
 
-bool Exist(const std::string&, UserInterface&) {
-  return false;
+#include "app/guard.h"
+#include "app/heap.h"
+#include "app/number_format.h"
+#include "app/text_file.h"
+#include "material/example_reader.h"
+#include "material/names_reader.h"
+
+namespace {
+
+void ShowMemory(UserInterface& ui) {
+  ui.SetText(Edit::LoaderEdit1, FormatInt(HeapInUse()));
 }
-void LoaderFormCreate(UserInterface&) {}
-void NamNameBClick(TMaterial&, const LocaleInfo&, UserInterface&) {}
-void DatMatBClick(TMaterial&, const LocaleInfo&, UserInterface&) {}
-void TesMatBClick(TMaterial&, const LocaleInfo&, UserInterface&) {}
-void ShowNames(const TMaterial&, UserInterface&) {}
+
+// One learning or test file: what differs between the two.
+struct ExampleFile {
+  int FilterIndex;
+  const char* Extension;
+  std::string TMaterial::*File;
+  int32_t (*Read)(TMaterial&, const std::string&, const LocaleInfo&, UserInterface&);
+  Edit NameEdit;
+  const char* CountLine;
+  int32_t (TMaterial::*Count)() const;
+};
+
+const ExampleFile kDat = {2,
+                          ".dat",
+                          &TMaterial::DatFile,
+                          ReadDat,
+                          Edit::DatNameE,
+                          " dat-elements readed.",
+                          &TMaterial::LearnCount};
+const ExampleFile kTes = {3,
+                          ".tes",
+                          &TMaterial::TesFile,
+                          ReadTes,
+                          Edit::TesNameE,
+                          " tes-elements readed.",
+                          &TMaterial::TestCount};
+
+void AddCountLine(const TMaterial& m, const ExampleFile& x, UserInterface& ui) {
+  ui.AddLine(Memo::LoaderMemo1, FormatInt((m.*x.Count)()) + x.CountLine);
+}
+
+// The learning or test file of the names file's stem; false when it was read
+// with errors, which ends the handler.
+bool ReadSameStem(TMaterial& m, const ExampleFile& x, const LocaleInfo& locale, UserInterface& ui) {
+  // 1 - Without such a file the examples, the path and the edit stay.
+  const std::string path = m.Stem + x.Extension;
+  if (!Exist(path, ui)) return true;
+  // 2 - Read it.
+  std::string& file = m.*x.File;
+  file = path;
+  const int32_t errors = x.Read(m, file, locale, ui);
+  ShowMemory(ui);
+  if (errors > 0) {
+    ui.ShowError("Error reading " + file);
+    file.clear();
+    return false;
+  }
+  // 3 - Show what was read.
+  ui.SetText(x.NameEdit, file);
+  AddCountLine(m, x, ui);
+  return true;
+}
+
+// The Dat and Tes buttons: any learning or test file.
+void ChooseExampleFile(TMaterial& m, const ExampleFile& x, const LocaleInfo& locale,
+                       UserInterface& ui) {
+  Guard(ui, "DatMatClick", [&] {
+    const std::string path = ui.ChooseFile(FileDialog::LoaderOpenDialog1, x.FilterIndex);
+    if (!Exist(path, ui)) return;
+    std::string& file = m.*x.File;
+    file = path;
+    if (x.Read(m, file, locale, ui) > 0) {
+      ui.ShowError("Error reading " + file);
+      file.clear();
+      ui.SetText(x.NameEdit, "");
+      return;
+    }
+    AddCountLine(m, x, ui);
+    ui.SetText(x.NameEdit, file);
+    ShowMemory(ui);
+  });
+}
+
+}  // namespace
+
+bool Exist(const std::string& path, UserInterface& ui) {
+  bool exists = false;
+  Guard(ui, "Exist", [&] { exists = !path.empty() && CanOpenForReading(path); });
+  return exists;
+}
+
+void LoaderFormCreate(UserInterface& ui) {
+  ShowMemory(ui);
+}
+
+void NamNameBClick(TMaterial& m, const LocaleInfo& locale, UserInterface& ui) {
+  bool goOn = true;
+  // 1 - The names file.
+  Guard(ui, "DatMatClick load names", [&] {
+    m.NamFile = ui.ChooseFile(FileDialog::LoaderOpenDialog1, 1);
+    if (!Exist(m.NamFile, ui)) {
+      m.NamFile.clear();
+      goOn = false;
+      return;
+    }
+    const int32_t errors = ReadNames(m, m.NamFile, locale, ui);
+    ShowMemory(ui);
+    if (errors > 0) {
+      ui.ShowError("Error reading " + m.NamFile);
+      m.NamFile.clear();
+      goOn = false;
+      return;
+    }
+    ShowNames(m, ui);
+    ui.SetText(Edit::NamNameE, m.NamFile);
+    m.Stem = m.NamFile.substr(0, m.NamFile.size() - std::min<size_t>(4, m.NamFile.size()));
+    ui.SetEnabled(Button::DatMatB, true);
+    ui.SetEnabled(Button::TesMatB, true);
+    // The export needs a names file read without error.
+    ui.SetEnabled(Button::TranslateToAnn, true);
+  });
+  if (!goOn) return;
+  // 2 - The learning file of the same stem; after an error the test file is
+  // not read.
+  Guard(ui, "DatMatClick load DAT", [&] { goOn = ReadSameStem(m, kDat, locale, ui); });
+  if (!goOn) return;
+  // 3 - The test file of the same stem.
+  Guard(ui, "DatMatClick load TES", [&] { ReadSameStem(m, kTes, locale, ui); });
+}
+
+void DatMatBClick(TMaterial& m, const LocaleInfo& locale, UserInterface& ui) {
+  ChooseExampleFile(m, kDat, locale, ui);
+}
+
+void TesMatBClick(TMaterial& m, const LocaleInfo& locale, UserInterface& ui) {
+  ChooseExampleFile(m, kTes, locale, ui);
+}
+
+void ShowNames(const TMaterial& m, UserInterface& ui) {
+  ui.AddLine(Memo::LoaderMemo1, "Names:");
+  const int32_t last = std::min<int32_t>(m.FeatureCount, MaxFeatures);
+  for (int32_t entry = 0; entry <= last; ++entry) {
+    const TFeature& f = m.Features[entry];
+    std::string line = f.Name + ": ";
+    for (int32_t v = 1; v <= std::min<int32_t>(f.NValues, MaxValues); ++v)
+      line += f.Values[v] + ", ";
+    ui.AddLine(Memo::LoaderMemo1, line);
+  }
+  ui.AddLine(Memo::LoaderMemo1, "");
+}
+
 LoadCounts LoadMaterial(const TMaterial& m, UserInterface& ui) {
   ui.ShowLoaderDialog();
   return {m.LearnCount(), m.TestCount()};
