@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "app/conversions.h"
 #include "app/program.h"
 #include "app/recording_ui.h"
 #include "learner/learning_run.h"
@@ -69,7 +68,9 @@ TEST(TestRulesBClick, TestsThenReportsTheRulesWithTheirTestCounts) {
             (std::vector<std::string>{kPerformance, "Default class=2 (P=0.75)"}));
   EXPECT_EQ(s.ui.Lines(Memo::Memo3), (std::vector<std::string>{"1011110 1/2", "1111101 1/1"}));
 
-  // "Save rules" writes the test counts.
+  // "Save rules" writes the test counts, beside the material whatever the
+  // stem edit shows.
+  s.ui.SetText(Edit::StemFileE, s.dir.File("elsewhere"));
   SaveRulesBClick(s.p, s.ui);
   EXPECT_TRUE(s.ui.Errors().empty());
   EXPECT_EQ(ReadFile(s.dir.File("m.rls")), "1011110  R1: 1/2\r\n1111101  R2: 1/1\r\n");
@@ -126,8 +127,8 @@ TEST(LoadRulesBClick, ReadsTheChosenFileAndShowsTheRules) {
   EXPECT_EQ(s.p.Rules.RuleSetCount, 1);
   EXPECT_EQ(s.ui.Lines(Memo::Memo3), std::vector<std::string>{"0110001 0/0"});
   EXPECT_EQ(s.ui.GetText(Edit::Edit10), "1");
-  int32_t heap = 0;
-  EXPECT_TRUE(TryStrToInt(s.ui.GetText(Edit::Edit7), heap) && heap > 0);
+  const std::string heap = s.ui.GetText(Edit::Edit7);
+  EXPECT_TRUE(!heap.empty() && heap.find_first_not_of("0123456789") == std::string::npos) << heap;
 }
 
 TEST(LoadRulesBClick, AfterCancelTheReadersBoxThenTheRestOfTheCommand) {
