@@ -1,6 +1,33 @@
 #include <QApplication>
+#include <QLocale>
+#include <memory>
+
+#include "app/about_box.h"
+#include "app/form_support.h"
+#include "app/main_window.h"
+#include "app/program.h"
+#include "app/qt_user_interface.h"
+#include "material/loader_dialog.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QCoreApplication::setApplicationName(QStringLiteral("geseco"));
+
+  auto program = std::make_unique<Program>();
+  program->Locale = LocaleInfoFrom(QLocale::system());
+
+  QtUserInterface ui;
+  TGeSeCo mainWindow(*program, ui);
+  TAbout about(ui, &mainWindow);  // created hidden; every showing builds its own box
+  TLoadC45F loader(*program, ui, &mainWindow);
+  if (ui.EndRequested()) return 0;
+  mainWindow.show();
+  const int code = app.exec();
+
+  // Nothing may outlive the windows: a worker still running is stopped and served
+  // until it has ended.
+  RequestExit(*program);
+  mainWindow.WaitForLearning();
+  if (program->Learning.Worker.joinable()) program->Learning.Worker.join();
+  return code;
 }
