@@ -148,5 +148,6 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
     ui.SetEnabled(Button::LearnRulesB, true);
     ui.SetEnabled(Button::LoadRulesB, true);
+    log.Flush();
   });
 }

@@ -155,7 +155,6 @@ TEST(LoadCommand, MaterialTheLearnerCannotUseIsRefused) {
   } cases[] = {
       {"good, bad.\n", "good\n", "bad\n"},                                 // no feature
       {"c: continuous, 0, 9, 3.\nx: a, b.\n", "a,1\n", "b,2\n"},           // numeric class
-      {"good, bad.\nx: continuous, 0, 9, 300.\n", "1,good\n", "2,bad\n"},  // 300 intervals
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -171,6 +171,7 @@ void LearnRules(Program& p, UserInterface& ui) {
       CountRuleSetPerformance(rules, rules.RuleSetCount, m, p.Locale, log, ui);
       failedSearches = 0;
       SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
+      log.Flush();
     }
 
     // 9..10 - Close the rule set with a default rule when examples are left.
