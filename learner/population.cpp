@@ -1,12 +1,152 @@
 #include "learner/population.h"
 
-#include "app/guard.h"
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <string>
 
-void PrepareEmptyPopulation(Population&, int32_t, RunLog&, UserInterface&) {}
-void GenerateRandomPopE(Population&, const LearnerContext&, int32_t, int32_t) {}
-void GenerateRandomPop(Population&, const LearnerContext&, int32_t) {}
-void SortPopulation(Population&, int32_t, UserInterface&) {}
-int32_t TakePopEl(Population&, const LearnerContext&, int32_t) {
-  return 1;
+#include "app/guard.h"
+#include "app/number_format.h"
+
+namespace {
+
+constexpr const char* PrepareBox = "Error in PrepareEmptyPopulation!";
+
+// A rule layout the population's strings can hold.
+void CheckLayout(const TMaterial& m) {
+  if (m.ConditionBits < 0 || m.ClassCount < 1 || m.RuleLength < m.ConditionBits ||
+      m.ConditionBits + m.ClassCount > MaxRuleLength || m.RuleLength > MaxRuleLength)
+    Fail("the rule layout does not fit the rule string");
 }
-void UpdatePopListBox(const Population&, const LearnerContext&) {}
+
+void CheckElements(const Population& pop, int32_t last) {
+  if (last > pop.Created) Fail("population element " + FormatInt(last) + " was not created");
+}
+
+}  // namespace
+
+void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserInterface& ui) {
+  Guard(ui, PrepareBox, [&] {
+    // 1 - The elements of an earlier run are released first.
+    pop.Pop.fill(nullptr);
+    pop.NextPop.fill(nullptr);
+    pop.Created = 0;
+    std::vector<TRule>().swap(pop.Storage);
+    if (popSize < MinPopSize || popSize > MaxPopSize)
+      Fail("population size " + FormatInt(popSize) + " does not fit the population");
+
+    // 2 - One block for both arrays: Pop owns the first half, NextPop the second.
+    const int32_t count = popSize + 3;
+    try {
+      pop.Storage.resize(static_cast<size_t>(count) * 2);
+    } catch (const std::bad_alloc&) {
+      try {
+        log.WriteLine("Out of memory error!");
+      } catch (...) {
+      }
+      log.CloseQuietly();
+      ui.ShowError(PrepareBox);
+      ui.EndProgram();
+      throw ProgramEnd{};
+    }
+
+    // 3 - Filler until a rule is written.
+    for (int32_t i = 1; i <= count; ++i) {
+      TRule& current = pop.Storage[i - 1];
+      TRule& next = pop.Storage[count + i - 1];
+      current.Bits.fill('x');
+      next.Bits.fill('X');
+      pop.Pop[i] = &current;
+      pop.NextPop[i] = &next;
+    }
+    pop.Created = count;
+  });
+}
+
+void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defaultClass,
+                        int32_t i) {
+  Guard(cx.Ui, "Error in GenerateRandomPopE!", [&] {
+    const TMaterial& m = cx.Material;
+    if (i < 1) Fail("no population element " + FormatInt(i));
+    CheckElements(pop, i);
+    CheckLayout(m);
+    TRule& e = *pop.Pop[i];
+
+    // 1 - Not evaluated yet.
+    e.Fitness = 0;
+    e.OK = 0;
+    e.Match = 0;
+
+    // 2 - The condition part, one real draw per position.
+    for (int32_t p = 1; p <= m.ConditionBits; ++p)
+      e.Bits[p] = cx.Random.RandomReal() < cx.Params.BitString1Chance ? '1' : '0';
+
+    // 3..5 - Exactly one class. With the default class in use it is not drawn,
+    // unless it is the only class there is: then the first draw is taken.
+    for (int32_t p = m.ConditionBits + 1; p <= m.RuleLength; ++p) e.Bits[p] = '0';
+    int32_t c = cx.Random.RandomInt(m.ClassCount) + 1;
+    if (cx.Params.UseDefault && m.ClassCount > 1)
+      while (c == defaultClass) c = cx.Random.RandomInt(m.ClassCount) + 1;
+    e.Bits[m.ConditionBits + c] = '1';
+  });
+}
+
+void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaultClass) {
+  Guard(cx.Ui, "Error in GenerateRandomPop!", [&] {
+    pop.MaxFit = 0;
+    pop.AvgFit = 0;
+    pop.PatienceCount = 0;
+    CheckElements(pop, cx.Params.PopSize);
+    for (int32_t i = 1; i <= cx.Params.PopSize; ++i) GenerateRandomPopE(pop, cx, defaultClass, i);
+  });
+}
+
+void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
+  Guard(ui, "Error in SortPopulation!", [&] {
+    CheckElements(pop, n);
+    // The order of a bubble sort that exchanges only strictly smaller
+    // neighbours: falling fitness, equal ones in their old order. Moving the
+    // references gives it without copying any rule string.
+    if (n > 1)
+      std::stable_sort(pop.Pop.begin() + 1, pop.Pop.begin() + 1 + n,
+                       [](const TRule* a, const TRule* b) { return a->Fitness > b->Fitness; });
+    pop.FittestIndex = 1;
+  });
+}
+
+int32_t TakePopEl(Population&, const LearnerContext& cx, int32_t n) {
+  int32_t index = 0;
+  const bool drawn = Guard(cx.Ui, "Error in TakePopEl!", [&] {
+    // 1..3 - Linear ranking: u has density 1.5 - u on [0, 1).
+    const long double r = cx.Random.RandomReal();
+    const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
+    index = static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
+    // 4 - Never reached through UpdatePop; an index beyond the population is
+    // brought back into it so that no caller reads past it.
+    const int32_t popSize = cx.Params.PopSize;
+    if (index < 1 || index > popSize) {
+      cx.Ui.ShowError("Error! TakePopEl out of range (1..PopSize).");
+      index = std::clamp(index, 1, std::max(popSize, 1));
+    }
+  });
+  if (!drawn) index = cx.Random.RandomInt(n) + 1;
+  return index;
+}
+
+void UpdatePopListBox(const Population& pop, const LearnerContext& cx) {
+  Guard(cx.Ui, "Error in UpdateRuleListBox!", [&] {
+    const TMaterial& m = cx.Material;
+    CheckElements(pop, cx.Params.PopSize);
+    CheckLayout(m);
+    cx.Ui.ClearMemo(Memo::Memo1);
+    for (int32_t k = 1; k <= cx.Params.PopSize; ++k) {
+      const TRule& e = *pop.Pop[k];
+      cx.Ui.AddLine(Memo::Memo1,
+                    FormatInt(k) + ": " +
+                        std::string(e.Bits.begin() + 1, e.Bits.begin() + 1 + m.RuleLength) +
+                        " (F=" + FormatFixed(e.Fitness, 2, cx.DecimalSeparator, 5) +
+                        " OK=" + FormatInt(e.OK) + " Match=" + FormatInt(e.Match) + ")");
+    }
+    cx.Ui.SetChecked(CheckBox::ShowPopCB, false);
+  });
+}

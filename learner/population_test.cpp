@@ -1,1 +1,385 @@
+#include "learner/population.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "app/guard.h"
+#include "app/test_support.h"
+#include "learner/learner_test_support.h"
+
+// Allocations above this many bytes fail, so that running out of memory can be
+// shown without exhausting the machine.
+static std::atomic<size_t> failAllocationsAbove{static_cast<size_t>(-1)};
+
+// The replacements pair malloc with free; GCC cannot see that both sides are
+// replaced.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+  if (size > failAllocationsAbove.load()) throw std::bad_alloc();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+using learner_testing::Learner;
+using learner_testing::MakeMaterial;
+using learner_testing::Text;
+
+const char* const kPrepareBox = "Error in PrepareEmptyPopulation!";
+
+// --- PrepareEmptyPopulation ------------------------------------------------------
+
+TEST(PrepareEmptyPopulation, CreatesThreeSpareElementsFilledWithFiller) {
+  for (int32_t popSize : {2, 7, 1500}) {
+    Learner l(popSize);
+    const Population& pop = *l.Pop;
+    EXPECT_TRUE(l.Ui.Errors().empty());
+    ASSERT_EQ(pop.Created, popSize + 3);
+    for (int32_t i = 1; i <= popSize + 3; ++i) {
+      ASSERT_NE(pop.Pop[i], nullptr);
+      ASSERT_NE(pop.NextPop[i], nullptr);
+      ASSERT_NE(pop.Pop[i], pop.NextPop[i]);
+      EXPECT_EQ(Text(pop.Pop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'x'));
+      EXPECT_EQ(Text(pop.NextPop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'X'));
+    }
+    if (popSize + 4 <= PopulationSlots) {
+      EXPECT_EQ(pop.Pop[popSize + 4], nullptr);
+    }
+  }
+}
+
+TEST(PrepareEmptyPopulation, ARunAfterAnotherGetsFreshElementsAndKeepsNoOldOnes) {
+  Learner l(500);
+  l.Pop->Pop[1]->Bits[1] = '1';
+  PrepareEmptyPopulation(*l.Pop, 10, l.Log, l.Ui);
+  EXPECT_EQ(l.Pop->Created, 13);
+  EXPECT_EQ(l.Pop->Storage.size(), 26u);
+  EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+  EXPECT_EQ(l.Pop->Pop[14], nullptr);
+  EXPECT_EQ(l.Pop->NextPop[14], nullptr);
+}
+
+TEST(PrepareEmptyPopulation, ASizeBeyondTheArraysIsRefusedWithItsBox) {
+  for (int32_t popSize : {-5, 0, 1, 1501, 100000}) {
+    Learner l(20);
+    l.Ui.ClearEvents();
+    PrepareEmptyPopulation(*l.Pop, popSize, l.Log, l.Ui);
+    EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{kPrepareBox}) << popSize;
+    EXPECT_EQ(l.Pop->Created, 0) << popSize;
+    EXPECT_EQ(l.Pop->Pop[1], nullptr);
+    EXPECT_FALSE(l.Ui.Ended());
+  }
+}
+
+TEST(PrepareEmptyPopulation, OutOfMemoryLogsClosesTheLogAndEndsTheProgram) {
+  testing_support::TempDir dir;
+  const std::string logFile = dir.File("run.log");
+  Learner l(20);
+  l.Log.Open(logFile);
+  l.Log.WriteLine("before");
+  l.Ui.ClearEvents();
+
+  failAllocationsAbove = 100000;
+  bool ended = false;
+  try {
+    PrepareEmptyPopulation(*l.Pop, 500, l.Log, l.Ui);
+  } catch (const ProgramEnd&) {
+    ended = true;
+  }
+  failAllocationsAbove = static_cast<size_t>(-1);
+
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(l.Ui.Ended());
+  EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{kPrepareBox});
+  EXPECT_TRUE(l.Ui.Lines(Memo::Memo2).empty());
+  EXPECT_FALSE(l.Log.IsFileOpen());
+  EXPECT_EQ(testing_support::ReadFile(logFile), "before\r\nOut of memory error!\r\n");
+  // The box comes before the end.
+  const auto events = l.Ui.Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0], std::string("box: ") + kPrepareBox);
+}
+
+TEST(PrepareEmptyPopulation, OutOfMemoryWithoutARunLogStillEnds) {
+  Learner l(20);
+  failAllocationsAbove = 100000;
+  EXPECT_THROW(PrepareEmptyPopulation(*l.Pop, 500, l.Log, l.Ui), ProgramEnd);
+  failAllocationsAbove = static_cast<size_t>(-1);
+  EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{kPrepareBox});
+  EXPECT_TRUE(l.Ui.Ended());
+}
+
+// --- GenerateRandomPopE / GenerateRandomPop --------------------------------------
+
+// The rules of the first random population from seed 1 with a chance of 0.5
+// for a '1', worked out from the generator: per rule seven real draws (a '1'
+// when below 0.5), then RandomInt(2) + 1 for the class, and with the default
+// class in use a new class draw for every draw of the default class.
+TEST(GenerateRandomPop, FirstPopulationFromSeedOne) {
+  Learner l;
+  l.Pop->Generation = 4;
+  l.Pop->FittestIndex = 3;
+  l.Pop->MaxFit = 9;
+  l.Pop->AvgFit = 8;
+  l.Pop->PatienceCount = 7;
+  for (int k = 1; k <= 7; ++k) l.Set(k, "", 50, 3, 4);
+
+  GenerateRandomPop(*l.Pop, l.Context(), 1);
+
+  EXPECT_TRUE(l.Ui.Errors().empty());
+  const char* const expected[] = {"101101110", "111101101", "101000110", "111011101",
+                                  "100100110", "101010001", "001000001"};
+  RandomGenerator replay;
+  replay.RandomState = 1;
+  for (int k = 1; k <= 7; ++k) {
+    std::string rule;
+    for (int p = 1; p <= 7; ++p) rule += replay.RandomReal() < 0.5 ? '1' : '0';
+    rule += replay.RandomInt(2) == 0 ? "10" : "01";
+    EXPECT_EQ(rule, expected[k - 1]) << "replayed rule " << k;
+    EXPECT_EQ(l.Rule(k), expected[k - 1]) << "rule " << k;
+    const TRule& e = *l.Pop->Pop[k];
+    EXPECT_EQ(e.Fitness, 0);
+    EXPECT_EQ(e.OK, 0);
+    EXPECT_EQ(e.Match, 0);
+    EXPECT_EQ(Text(e.Bits, MaxRuleLength).substr(9), std::string(MaxRuleLength - 9, 'x'));
+  }
+  EXPECT_EQ(l.Random.RandomState, replay.RandomState);
+  EXPECT_EQ(l.Pop->MaxFit, 0);
+  EXPECT_EQ(l.Pop->AvgFit, 0);
+  EXPECT_EQ(l.Pop->PatienceCount, 0);
+  EXPECT_EQ(l.Pop->Generation, 4);
+  EXPECT_EQ(l.Pop->FittestIndex, 3);
+  // The spare elements are not touched.
+  EXPECT_EQ(l.Pop->Pop[8]->Bits[1], 'x');
+}
+
+TEST(GenerateRandomPop, TheDefaultClassIsDrawnAgain) {
+  Learner l(40);
+  l.Params.UseDefault = true;
+  GenerateRandomPop(*l.Pop, l.Context(), 2);
+
+  RandomGenerator replay;
+  replay.RandomState = 1;
+  int redraws = 0;
+  for (int k = 1; k <= 40; ++k) {
+    std::string rule;
+    for (int p = 1; p <= 7; ++p) rule += replay.RandomReal() < 0.5 ? '1' : '0';
+    while (replay.RandomInt(2) + 1 == 2) ++redraws;
+    EXPECT_EQ(l.Rule(k), rule + "10") << "rule " << k;
+  }
+  EXPECT_GT(redraws, 0);
+  EXPECT_EQ(l.Random.RandomState, replay.RandomState);
+}
+
+TEST(GenerateRandomPop, OneClassWithTheDefaultInUseTakesTheFirstDraw) {
+  Learner l(5);
+  l.Material = MakeMaterial({2, 3, 2}, 1);
+  l.Params.UseDefault = true;
+  GenerateRandomPop(*l.Pop, l.Context(), 1);
+  EXPECT_TRUE(l.Ui.Errors().empty());
+  RandomGenerator replay;
+  replay.RandomState = 1;
+  for (int draw = 0; draw < 5 * 8; ++draw) replay.RandomReal();
+  EXPECT_EQ(l.Random.RandomState, replay.RandomState);
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(l.Rule(k).substr(7), "1");
+}
+
+TEST(GenerateRandomPop, ChanceAndClassesOverManyRules) {
+  struct Case {
+    double Chance;
+    bool UseDefault;
+    const char* Condition;  // every condition part, or "" when they vary
+  };
+  for (const Case& c : {Case{0, false, "0000000"}, Case{1, false, "1111111"},
+                        Case{1.5, true, "1111111"}, Case{0.3, false, ""}}) {
+    Learner l(300);
+    l.Material = MakeMaterial({2, 3, 2}, 3);
+    l.Params.BitString1Chance = c.Chance;
+    l.Params.UseDefault = c.UseDefault;
+    GenerateRandomPop(*l.Pop, l.Context(), 3);
+    int perClass[4] = {};
+    for (int k = 1; k <= 300; ++k) {
+      const std::string rule = l.Rule(k);
+      if (*c.Condition) {
+        ASSERT_EQ(rule.substr(0, 7), c.Condition);
+      }
+      const std::string classes = rule.substr(7);
+      ASSERT_EQ(std::count(classes.begin(), classes.end(), '1'), 1) << rule;
+      ASSERT_EQ(std::count(classes.begin(), classes.end(), '0'), 2) << rule;
+      ++perClass[classes.find('1') + 1];
+    }
+    EXPECT_GT(perClass[1], 0);
+    EXPECT_GT(perClass[2], 0);
+    EXPECT_EQ(perClass[3] > 0, !c.UseDefault) << c.Chance;
+  }
+}
+
+TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
+  {
+    Learner l;
+    GenerateRandomPopE(*l.Pop, l.Context(), 1, 11);
+    GenerateRandomPopE(*l.Pop, l.Context(), 1, 0);
+    l.Material->RuleLength = 1001;
+    GenerateRandomPopE(*l.Pop, l.Context(), 1, 1);
+    EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>(3, "Error in GenerateRandomPopE!"));
+    EXPECT_EQ(l.Random.RandomState, 1);
+  }
+  {
+    // More elements than were created: one box, nothing generated.
+    Learner l;
+    l.Params.PopSize = 11;
+    GenerateRandomPop(*l.Pop, l.Context(), 1);
+    EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{"Error in GenerateRandomPop!"});
+    EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+  }
+}
+
+// --- SortPopulation ---------------------------------------------------------------
+
+TEST(SortPopulation, FallingFitnessAndEqualOnesKeepTheirOrder) {
+  Learner l;
+  const double fitness[] = {10, 50, 20, 50, 0, 30, 40};
+  for (int k = 1; k <= 7; ++k) l.Set(k, std::to_string(k), fitness[k - 1], k);
+  l.Set(8, "8", 99);  // behind n: not sorted in
+  SortPopulation(*l.Pop, 7, l.Ui);
+  std::string order;
+  for (int k = 1; k <= 8; ++k) order += l.Rule(k)[0];
+  EXPECT_EQ(order, "24763158");
+  EXPECT_EQ(l.Pop->Pop[1]->OK, 2);
+  EXPECT_EQ(l.Pop->FittestIndex, 1);
+  EXPECT_TRUE(l.Ui.Errors().empty());
+}
+
+TEST(SortPopulation, NoneOrOneElementChangesNothingButSetsFittestIndex) {
+  for (int32_t n : {0, 1}) {
+    Learner l;
+    l.Set(1, "1", 5);
+    l.Set(2, "2", 9);
+    l.Pop->FittestIndex = 2;
+    SortPopulation(*l.Pop, n, l.Ui);
+    EXPECT_EQ(l.Rule(1)[0], '1');
+    EXPECT_EQ(l.Rule(2)[0], '2');
+    EXPECT_EQ(l.Pop->FittestIndex, 1);
+  }
+}
+
+// The order of the bubble sort of exchanging neighbours, on a full population
+// with many ties.
+TEST(SortPopulation, GivesTheOrderOfTheBubbleSort) {
+  Learner l(1500);
+  RandomGenerator g;
+  g.RandomState = 77;
+  const double levels[] = {0, 0, 25, 50, 97.2972972972973, -100, 33.333333333333336};
+  std::vector<std::pair<double, int>> bubble(1501);
+  for (int k = 1; k <= 1500; ++k) {
+    const double f = levels[g.RandomInt(7)];
+    l.Set(k, "", f, k);
+    bubble[k] = {f, k};
+  }
+  for (bool exchanged = true; exchanged;) {
+    exchanged = false;
+    for (int j = 1; j < 1500; ++j)
+      if (bubble[j].first < bubble[j + 1].first) {
+        std::swap(bubble[j], bubble[j + 1]);
+        exchanged = true;
+      }
+  }
+  SortPopulation(*l.Pop, 1500, l.Ui);
+  for (int k = 1; k <= 1500; ++k) ASSERT_EQ(l.Pop->Pop[k]->OK, bubble[k].second) << k;
+}
+
+TEST(SortPopulation, MoreElementsThanCreatedShowsItsBox) {
+  Learner l;
+  l.Pop->FittestIndex = 4;
+  SortPopulation(*l.Pop, 11, l.Ui);
+  EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{"Error in SortPopulation!"});
+  EXPECT_EQ(l.Pop->FittestIndex, 4);
+}
+
+// --- TakePopEl ----------------------------------------------------------------------
+
+TEST(TakePopEl, OneElementIsAlwaysTheFirst) {
+  Learner l;
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(TakePopEl(*l.Pop, l.Context(), 1), 1);
+}
+
+TEST(TakePopEl, RanksFavourTheFirstElementsLinearly) {
+  Learner l(10);
+  constexpr int draws = 400000;
+  int counts[11] = {};
+  for (int i = 0; i < draws; ++i) {
+    const int32_t before = l.Random.RandomState;
+    const int32_t index = TakePopEl(*l.Pop, l.Context(), 10);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, 10);
+    // One real draw per call.
+    RandomGenerator replay;
+    replay.RandomState = before;
+    ASSERT_EQ(index, learner_testing::RankedIndex(replay.RandomReal(), 10));
+    ++counts[index];
+  }
+  EXPECT_NEAR(counts[1] / double(draws), 0.145, 0.002);
+  EXPECT_NEAR(counts[10] / double(draws), 0.055, 0.002);
+  for (int k = 1; k < 10; ++k) EXPECT_GT(counts[k], counts[k + 1]) << k;
+  EXPECT_TRUE(l.Ui.Errors().empty());
+}
+
+TEST(TakePopEl, AnIndexBeyondThePopulationShowsItsBoxAndStaysInside) {
+  Learner l(5);
+  int boxes = 0;
+  for (int i = 0; i < 100; ++i) {
+    const int32_t index = TakePopEl(*l.Pop, l.Context(), 1000);
+    ASSERT_GE(index, 1);
+    ASSERT_LE(index, 5);
+    boxes = static_cast<int>(l.Ui.Errors().size());
+  }
+  EXPECT_GT(boxes, 90);
+  EXPECT_EQ(l.Ui.Errors()[0], "Error! TakePopEl out of range (1..PopSize).");
+}
+
+// --- UpdatePopListBox ----------------------------------------------------------------
+
+TEST(UpdatePopListBox, ListsTheElementsInTheirOrderAndUnticksTheBox) {
+  for (char sep : {'.', ','}) {
+    Learner l(3);
+    l.DecimalSeparator = sep;
+    l.Ui.AddLine(Memo::Memo1, "old");
+    l.Ui.SetChecked(CheckBox::ShowPopCB, true);
+    l.Set(1, "111010101", 2.0L / 3.0L * 100, 2, 2);
+    l.Set(2, "000000010", 0, 0, 0);
+    l.Set(3, "110011101", 97.297297297297291, 36, 36);
+    SortPopulation(*l.Pop, 3, l.Ui);
+    UpdatePopListBox(*l.Pop, l.Context());
+    const std::string s(1, sep);
+    EXPECT_EQ(l.Ui.Lines(Memo::Memo1),
+              (std::vector<std::string>{"1: 110011101 (F=97" + s + "30 OK=36 Match=36)",
+                                        "2: 111010101 (F=66" + s + "67 OK=2 Match=2)",
+                                        "3: 000000010 (F=0" + s + "00 OK=0 Match=0)"}));
+    EXPECT_FALSE(l.Ui.IsChecked(CheckBox::ShowPopCB));
+    EXPECT_TRUE(l.Ui.Errors().empty());
+  }
+}
+
+TEST(UpdatePopListBox, FailureShowsTheRuleListBox) {
+  Learner l(3);
+  l.Params.PopSize = 9;
+  l.Ui.SetChecked(CheckBox::ShowPopCB, true);
+  UpdatePopListBox(*l.Pop, l.Context());
+  EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{"Error in UpdateRuleListBox!"});
+  EXPECT_TRUE(l.Ui.IsChecked(CheckBox::ShowPopCB));
+}
+
+}  // namespace

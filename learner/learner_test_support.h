@@ -1,0 +1,95 @@
+#pragma once
+
+// A hand-built material, the run parameters and a population for the learner's
+// tests.
+
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/random.h"
+#include "app/recording_ui.h"
+#include "app/run_log.h"
+#include "app/run_parameters.h"
+#include "learner/population.h"
+#include "material/material.h"
+
+namespace learner_testing {
+
+// Symbolic features with the given numbers of values, and `classes` classes.
+inline std::unique_ptr<TMaterial> MakeMaterial(std::initializer_list<int> nValues, int classes) {
+  auto m = std::make_unique<TMaterial>();
+  m->ClassCount = classes;
+  for (int n : nValues) {
+    TFeature& f = m->Features[++m->FeatureCount];
+    f.Kind = 's';
+    f.NValues = n;
+    m->ConditionBits += n;
+  }
+  m->RuleLength = m->ConditionBits + classes;
+  m->LearnExamples.Clear(m->FeatureCount + 1);
+  return m;
+}
+
+inline void AddExample(TMaterial& m, double cls, std::initializer_list<double> values) {
+  std::vector<double> row{cls};
+  row.insert(row.end(), values);
+  row.resize(m.FeatureCount + 1);
+  m.LearnExamples.Append(row.data());
+}
+
+// Characters 1..n of a rule string.
+inline std::string Text(const RuleBits& bits, int n) {
+  return std::string(bits.begin() + 1, bits.begin() + 1 + n);
+}
+
+// `text` into positions 1.. of a rule string; the rest keeps `filler`.
+inline RuleBits Bits(const std::string& text, char filler = 'x') {
+  RuleBits bits;
+  bits.fill(filler);
+  for (size_t p = 0; p < text.size(); ++p) bits[p + 1] = text[p];
+  return bits;
+}
+
+// The index the linear ranking gives for the real draw r over n elements.
+inline int32_t RankedIndex(double r, int32_t n) {
+  return static_cast<int32_t>(n * (1.5L - std::sqrt(2.25L - 2.0L * r))) + 1;
+}
+
+// Everything a learner routine reads: the tiny material of three features of
+// 2, 3 and 2 values and two classes unless a test builds its own.
+struct Learner {
+  std::unique_ptr<TMaterial> Material = MakeMaterial({2, 3, 2}, 2);
+  TRunParameters Params;
+  RandomGenerator Random;
+  RecordingUi Ui;
+  RunLog Log;
+  std::unique_ptr<Population> Pop = std::make_unique<Population>();
+  char DecimalSeparator = '.';
+
+  explicit Learner(int32_t popSize = 7) {
+    Params.PopSize = popSize;
+    Params.BitString1Chance = 0.5;
+    Params.MinCovering = 1;
+    Random.RandomState = 1;
+    PrepareEmptyPopulation(*Pop, popSize, Log, Ui);
+  }
+
+  LearnerContext Context() { return {*Material, Params, Random, Ui, DecimalSeparator}; }
+
+  // Writes `text` and the numbers into Pop[k].
+  void Set(int32_t k, const std::string& text, double fitness = 0, int32_t ok = 0,
+           int32_t match = 0) {
+    TRule& e = *Pop->Pop[k];
+    e.Bits = Bits(text);
+    e.Fitness = fitness;
+    e.OK = ok;
+    e.Match = match;
+  }
+
+  std::string Rule(int32_t k) const { return Text(Pop->Pop[k]->Bits, Material->RuleLength); }
+};
+
+}  // namespace learner_testing
