@@ -1,5 +1,7 @@
 #include "learner/fitness.h"
 
+#include <string>
+
 #include "app/guard.h"
 #include "app/number_format.h"
 
@@ -44,4 +46,66 @@ double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i) {
   return fitness;
 }
 
-void CalculatePopFitness(Population&, const LearnerContext&, int32_t) {}
+void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromIndex,
+                              int32_t popSize) {
+  if (fromIndex < 1) Fail("no population element " + FormatInt(fromIndex));
+  if (popSize > pop.Created) Fail("population element " + FormatInt(popSize) + " was not created");
+  if (fromIndex > popSize) return;
+  const ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    if (learn.Covered(e)) continue;
+    const TExample ex = learn[e];
+    // A class number that is no class is matched but never counted correct.
+    const int32_t c = RoundHalfEven(ex.Value(0));
+    const bool known = c >= 1 && c <= m.ClassCount && m.ConditionBits + c <= MaxRuleLength;
+    for (int32_t k = fromIndex; k <= popSize; ++k) {
+      TRule& rule = *pop.Pop[k];
+      if (ApplyRule(m, rule.Bits, ex) <= 0) continue;
+      ++rule.Match;
+      if (known && rule.Bits[m.ConditionBits + c] == '1') ++rule.OK;
+    }
+  }
+}
+
+void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t fromIndex) {
+  Guard(cx.Ui, "Error in CalculatePopFitness!", [&] {
+    const int32_t popSize = cx.Params.PopSize;
+    if (popSize < 1) Fail("an empty population");
+
+    // 1 - Counts of the new elements on the uncovered examples.
+    CountPopulationReference(pop, cx.Material, fromIndex, popSize);
+
+    // 2 - Their fitness; the elements carried over keep theirs.
+    for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = FitnessF(pop, cx, k);
+
+    // 3..5 - The statistics. Ties keep the lowest index; improved means some
+    // element is strictly fitter than element 1.
+    pop.FittestIndex = 1;
+    pop.MaxFit = pop.Pop[1]->Fitness;
+    pop.AvgFit = pop.Pop[1]->Fitness;
+    bool improved = false;
+    for (int32_t k = 2; k <= popSize; ++k) {
+      const double fitness = pop.Pop[k]->Fitness;
+      pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) + fitness);
+      if (fitness > pop.MaxFit) {
+        pop.MaxFit = fitness;
+        pop.FittestIndex = k;
+        improved = true;
+      }
+    }
+    pop.PatienceCount = improved ? 0 : pop.PatienceCount + 1;
+    pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) / popSize);
+
+    // 6 - The generation line, to Memo2 only.
+    const TRule& best = *pop.Pop[pop.FittestIndex];
+    const char sep = cx.DecimalSeparator;
+    std::string line = "Generation=" + FormatInt(pop.Generation) +
+                       " MaxFit=" + FormatFixed(pop.MaxFit, 2, sep, 5) +
+                       " AvgFit=" + FormatFixed(pop.AvgFit, 2, sep, 5) +
+                       " Perf=" + FormatInt(best.OK) + "/" + FormatInt(best.Match);
+    if (best.Match > 0)
+      line += "->" +
+              FormatFixed(100.0L * best.OK / static_cast<long double>(best.Match), 2, sep, 5) + "%";
+    cx.Ui.AddLine(Memo::Memo2, line);
+  });
+}

@@ -16,6 +16,16 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e);
 // Match >= MinCovering, otherwise 0.
 double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i);
 
+// The plain count that every faster evaluation must equal: for each uncovered
+// learning example in order, for each element k = fromIndex..popSize, ApplyRule;
+// a match adds 1 to Match, and to OK when the rule's position ConditionBits +
+// the example's class is '1' (a class number outside 1..ClassCount never
+// counts). Adds to the counts the elements hold. fromIndex below 1 or popSize
+// beyond the created elements is a Failure; fromIndex above popSize counts
+// nothing.
+void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromIndex,
+                              int32_t popSize);
+
 // Counts OK and Match of Pop[fromIndex..PopSize] on the uncovered learning
 // examples, computes their fitness and the statistics, and adds the generation
 // line to Memo2.
