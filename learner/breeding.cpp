@@ -1,7 +1,115 @@
 #include "learner/breeding.h"
 
-#include "app/guard.h"
+#include <algorithm>
+#include <array>
 
-void UpdatePop(Population&, const LearnerContext&, int32_t) {}
-void TwoPointCrossover(Population&, const LearnerContext&, int32_t, int32_t, int32_t) {}
-void Mutate(Population&, const LearnerContext&, int32_t) {}
+#include "app/guard.h"
+#include "app/number_format.h"
+
+namespace {
+
+constexpr double MutationChance = 0.001;
+
+void CheckIndex(const Population& pop, int32_t k) {
+  if (k < 1 || k > pop.Created) Fail("no population element " + FormatInt(k));
+}
+
+// The cut points and the flipped position lie in the condition part.
+void CheckConditionPart(const TMaterial& m) {
+  if (m.ConditionBits < 1 || m.ConditionBits > MaxRuleLength)
+    Fail("no condition part to cut or flip");
+}
+
+}  // namespace
+
+void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
+  Guard(cx.Ui, "Error in UpdatePop!", [&] {
+    const int32_t popSize = cx.Params.PopSize;
+    // Two different parents are needed, and the last pair's spare child needs
+    // the slot behind the population.
+    if (popSize < MinPopSize || popSize > MaxPopSize)
+      Fail("population size " + FormatInt(popSize) + " cannot breed");
+    if (popSize + 1 > pop.Created) Fail("the population was not created for this size");
+    if (keepCount < 1 || keepCount >= popSize)
+      Fail("cannot keep " + FormatInt(keepCount) + " of " + FormatInt(popSize));
+    CheckConditionPart(cx.Material);
+
+    // 1..2 - The fittest always survives.
+    std::array<bool, MaxPopSize + 1> taken{};
+    *pop.NextPop[1] = *pop.Pop[1];
+    taken[1] = true;
+
+    // 3 - Further survivors by ranking, each element at most once.
+    for (int32_t k = 2; k <= keepCount; ++k) {
+      int32_t p;
+      do {
+        p = TakePopEl(pop, cx, popSize);
+      } while (taken[p]);
+      *pop.NextPop[k] = *pop.Pop[p];
+      taken[p] = true;
+    }
+
+    // 4 - Children of ranked pairs; a pair of equal picks is drawn again.
+    int32_t i = keepCount;
+    do {
+      const int32_t a = TakePopEl(pop, cx, popSize);
+      const int32_t b = TakePopEl(pop, cx, popSize);
+      if (a != b) {
+        TwoPointCrossover(pop, cx, i, a, b);
+        i += 2;
+      }
+    } while (i < popSize);
+
+    // 5 - The new generation into Pop; only children mutate, and only they are
+    // evaluated again.
+    for (int32_t k = 1; k <= popSize; ++k) {
+      TRule& e = *pop.Pop[k];
+      e = *pop.NextPop[k];
+      if (k > keepCount) {
+        if (cx.Random.RandomReal() < MutationChance) Mutate(pop, cx, k);
+        e.Fitness = 0;
+        e.OK = 0;
+        e.Match = 0;
+      }
+    }
+  });
+}
+
+void TwoPointCrossover(Population& pop, const LearnerContext& cx, int32_t childIndex,
+                       int32_t parent1, int32_t parent2) {
+  Guard(cx.Ui, "Error in TwoPointCrossover!", [&] {
+    CheckIndex(pop, childIndex + 1);
+    CheckIndex(pop, childIndex + 2);
+    CheckIndex(pop, parent1);
+    CheckIndex(pop, parent2);
+    CheckConditionPart(cx.Material);
+
+    // 1 - Two cut points in the condition part.
+    const int32_t c1 = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
+    const int32_t c2 = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
+    const int32_t lo = std::min(c1, c2);
+    const int32_t hi = std::max(c1, c2);
+
+    // 2..3 - Copies of the parents with lo+1..hi exchanged; the class part stays.
+    const RuleBits& first = pop.Pop[parent1]->Bits;
+    const RuleBits& second = pop.Pop[parent2]->Bits;
+    RuleBits& child1 = pop.NextPop[childIndex + 1]->Bits;
+    RuleBits& child2 = pop.NextPop[childIndex + 2]->Bits;
+    child1 = first;
+    child2 = second;
+    for (int32_t p = lo + 1; p <= hi; ++p) {
+      child1[p] = second[p];
+      child2[p] = first[p];
+    }
+  });
+}
+
+void Mutate(Population& pop, const LearnerContext& cx, int32_t k) {
+  Guard(cx.Ui, "Error in Mutate!", [&] {
+    CheckIndex(pop, k);
+    CheckConditionPart(cx.Material);
+    const int32_t p = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
+    char& bit = pop.Pop[k]->Bits[p];
+    bit = bit == '1' ? '0' : '1';
+  });
+}
