@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
+#include "app/load_command.h"
 #include "app/program.h"
 #include "app/recording_ui.h"
 #include "learner/learning_run.h"
+#include "material/loader.h"
 #include "ruleset/ruleset_test_support.h"
 
 namespace {
@@ -170,6 +172,49 @@ TEST(RuleCommands, RefusedWhileRulesAreLearned) {
   EXPECT_EQ(s.p.Rules.RuleSetCount, 2);
   EXPECT_FALSE(std::filesystem::exists(s.dir.File("m.rls")));
   EXPECT_TRUE(s.Log().empty());
+}
+
+// Real material end to end: the learned rules, saved after a test and loaded
+// again, give the same test.
+TEST(RuleCommands, SavedRulesLoadBackToTheSameTestOnRealMaterial) {
+  TempDir dir;
+  auto program = std::make_unique<Program>();
+  Program& p = *program;
+  p.Locale = testing_support::FixedLocale();
+  RecordingUi ui;
+  const std::string stem = testing_support::CopyDataset("vote", dir.Path());
+  ui.LoaderScript = [&] {
+    ui.QueueFile(FileDialog::LoaderOpenDialog1, stem + ".nam");
+    NamNameBClick(p.Material, p.Locale, ui);
+  };
+  LoadNamesBClick(p, ui);
+  ASSERT_GT(p.Material.TestCount(), 0);
+  for (const auto& [edit, text] :
+       {std::pair{Edit::NPopElementsE, "60"}, std::pair{Edit::MaxGenerationsE, "30"},
+        std::pair{Edit::MinCoveringE, "10"}}) {
+    ui.SetText(edit, text);
+    ParameterChanged(p, ui);
+  }
+  LearnRulesBClick(p, ui);
+  WaitForLearning(p, ui);
+  ASSERT_EQ(ui.Errors(), std::vector<std::string>{});
+  ASSERT_GE(p.Rules.RuleSetCount, 1);
+
+  TestRulesBClick(p, ui);
+  const std::string firstTest = ui.Lines(Memo::Memo2).end()[-2];
+  ASSERT_EQ(firstTest.rfind("Test Performance: (", 0), 0u) << firstTest;
+  SaveRulesBClick(p, ui);
+  const std::string saved = ReadFile(stem + ".rls");
+  EXPECT_EQ(static_cast<int32_t>(CrLfLines(saved).size()), p.Rules.RuleSetCount);
+
+  ui.QueueFile(FileDialog::MainOpenDialog1, stem + ".rls");
+  LoadRulesBClick(p, ui);
+  EXPECT_EQ(p.Rules.RuleSet[1].Match, 0);
+  TestRulesBClick(p, ui);
+  EXPECT_EQ(ui.Lines(Memo::Memo2).end()[-2], firstTest);
+  SaveRulesBClick(p, ui);
+  EXPECT_EQ(ReadFile(stem + ".rls"), saved);
+  EXPECT_TRUE(ui.Errors().empty());
 }
 
 }  // namespace
