@@ -32,6 +32,7 @@ void TestRulesBClick(Program& p, UserInterface& ui) {
     TestRuleSetBin(p.Rules, p.Material, p.Locale, p.Log, ui);
     CountRuleSetPerformance(p.Rules, 1, p.Material, p.Locale, p.Log, ui);
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
+    if (p.Log.IsFileOpen()) p.Log.Flush();
   });
 }
 
@@ -51,5 +52,6 @@ void LoadRulesBClick(Program& p, UserInterface& ui) {
     ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
     ui.SetText(Edit::Edit10, FormatInt(p.Rules.RuleSetCount));
+    if (p.Log.IsFileOpen()) p.Log.Flush();
   });
 }
