@@ -5,8 +5,7 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
-#include <set>
+#include <sstream>
 
 #include "app/recording_ui.h"
 #include "app/test_support.h"
@@ -22,18 +21,38 @@ struct Figures {
   int32_t Learn = 0, Test = 0, Symbolic = 0, Continuous = 0, Classes = 0, RuleLength = 0;
 };
 
-// The table of datasets/README.md: name -> its figures.
+// The cells of one row of a Markdown table, trimmed.
+std::vector<std::string> Cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::istringstream in(line);
+  std::string cell;
+  std::getline(in, cell, '|');  // before the first '|'
+  while (std::getline(in, cell, '|')) {
+    const size_t first = cell.find_first_not_of(' ');
+    cells.push_back(first == std::string::npos
+                        ? ""
+                        : cell.substr(first, cell.find_last_not_of(' ') - first + 1));
+  }
+  return cells;
+}
+
+// The table of datasets/README.md: name -> its figures. A row reads
+// | [name](...) | title | learn | test | sym/cont | classes | bits + classes = length | ...
 std::map<std::string, Figures> ReadmeFigures() {
   std::ifstream in(testing_support::DatasetsDir() + "/README.md");
-  const std::regex row(
-      R"(^\| \[(\w+)\]\([^)]*\) \|[^|]*\| (\d+) \| (\d+) \| (\d+)/(\d+) \| (\d+) \| \d+ \+ \d+ = (\d+) \|.*)");
   std::map<std::string, Figures> figures;
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (!std::regex_match(line, m, row)) continue;
-    figures[m[1]] = {std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
-                     std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
+    const auto c = Cells(line);
+    if (c.size() < 7 || c[0].rfind("[", 0) != 0) continue;
+    const std::string name = c[0].substr(1, c[0].find(']') - 1);
+    const size_t slash = c[4].find('/');
+    figures[name] = {std::stoi(c[2]),
+                     std::stoi(c[3]),
+                     std::stoi(c[4].substr(0, slash)),
+                     std::stoi(c[4].substr(slash + 1)),
+                     std::stoi(c[5]),
+                     std::stoi(c[6].substr(c[6].rfind('=') + 1))};
   }
   return figures;
 }
