@@ -67,7 +67,8 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name, QRect geometry) {
 
 }  // namespace
 
-TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui) : p_(p), ui_(ui) {
+TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui)
+    : QuitApplication([] { QCoreApplication::exit(0); }), p_(p), ui_(ui) {
   setObjectName(QStringLiteral("GeSeCo"));
   setWindowTitle(QStringLiteral("Genetic Algorithm (Ortolan) to learn a set of rules v1.06"));
   setFont(FormFont(QStringLiteral("MS Sans Serif"), 11));
@@ -272,7 +273,7 @@ void TGeSeCo::ExitBClick() {
   }
   // 3 - The application ends.
   ending_ = true;
-  QCoreApplication::exit(0);
+  if (QuitApplication) QuitApplication();
 }
 
 void TGeSeCo::EndApplication() {
@@ -282,7 +283,7 @@ void TGeSeCo::EndApplication() {
   WaitForLearning();
   ::ExitBClick(p_, ui_);
   ending_ = true;
-  QCoreApplication::exit(0);
+  if (QuitApplication) QuitApplication();
 }
 
 void TGeSeCo::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -86,6 +87,9 @@ class TGeSeCo : public QMainWindow {
   void EndApplication();
   // Serves events until no learning worker runs any more.
   void WaitForLearning();
+
+  // Ends the application's event loop with exit code 0.
+  std::function<void()> QuitApplication;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
