@@ -1,12 +1,20 @@
 #include "app/form_support.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QWidget>
+
+void ApplyProgramStyle() {
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+    QApplication::setStyle(style);
+}
 
 QString FromCore(const std::string& text) {
   return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));

@@ -14,6 +14,10 @@ class QWidget;
 // Helpers shared by the forms: the program's single-byte text in widgets, the
 // form fonts, the outer geometry of a window, and the user's locale.
 
+// The widget style of the program: the classic one, whose group boxes carry
+// their caption on the frame line as the forms' layouts expect.
+void ApplyProgramStyle();
+
 // The program's text is single-byte; widgets show it as Latin-1, so every byte
 // survives the round trip.
 QString FromCore(const std::string& text);

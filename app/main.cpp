@@ -9,9 +9,12 @@
 #include "app/qt_user_interface.h"
 #include "material/loader_dialog.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+int main(int, char** argv) {
+  // The program reads no command line, not even the toolkit's own options.
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("geseco"));
+  ApplyProgramStyle();
 
   auto program = std::make_unique<Program>();
   program->Locale = LocaleInfoFrom(QLocale::system());

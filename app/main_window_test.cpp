@@ -121,12 +121,29 @@ QStringList MemoLines(QPlainTextEdit* memo) {
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
+// "Load C45 Material" with the names file stem + ".nam" chosen in the dialog,
+// which is then closed with OK. Returns the texts of the boxes that appeared.
+QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
+  g.Ui.Chooser = [stem](FileDialog, QWidget*, const QStringList&, int) {
+    return QString::fromStdString(stem + ".nam");
+  };
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (modal != &g.Loader) return PressOk(modal);
+    g.Loader.NamNameB->click();
+    g.Loader.ExitB->click();
+  });
+  g.Window.LoadNamesB->click();
+  if (answerer.TimedOut) answerer.Texts << QStringLiteral("timed out");
+  return answerer.Texts;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase() { ApplyProgramStyle(); }
   void MainWindowControls_data();
   void MainWindowControls();
   void MainWindowFormAndMenu();
@@ -141,6 +158,7 @@ class MainWindowTest : public QObject {
   void LoaderDialogControls();
   void LoaderDialogIsReused();
   void LoaderReadsTheChosenMaterial();
+  void LoadLearnAndTestThroughTheWindow();
   void EndProgramClosesTheDialogAndEndsAtTheOutermostHandler();
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
@@ -494,7 +512,7 @@ void MainWindowTest::ExitServesTheRunThenClosesTheLog() {
 
 void MainWindowTest::LoaderDialogControls_data() {
   QTest::addColumn<QString>("kind");
-  QTest::addColumn<QRect>("geometry");  // in the dialog's client pixels
+  QTest::addColumn<QRect>("geometry");  // in the dialog's client pixels; labels as above
   QTest::addColumn<QString>("caption");
   QTest::addColumn<QString>("hint");
   QTest::addColumn<bool>("enabled");
@@ -525,7 +543,7 @@ void MainWindowTest::LoaderDialogControls_data() {
        "Define the testmaterial (if available) in C4.5 format",
        false},
       {"TesNameE", "QLineEdit", {72, 360, 209, 21}, "", "", false},
-      {"Label1", "QLabel", {296, 288, 73, 13}, "Memory in Use:", "", true},
+      {"Label1", "QLabel", {296, 288, 0, 0}, "Memory in Use:", "", true},
       {"TranslateToAnn",
        "QPushButton",
        {296, 336, 121, 25},
@@ -552,7 +570,10 @@ void MainWindowTest::LoaderDialogControls() {
   auto* control = d.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
   QVERIFY(control);
   QCOMPARE(L1(control->metaObject()->className()), kind);
-  QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), geometry);
+  if (geometry.size().isEmpty())
+    QCOMPARE(control->mapTo(&d, QPoint(0, 0)), geometry.topLeft());
+  else
+    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), geometry);
   QCOMPARE(ControlText(control), caption);
   QCOMPARE(control->toolTip(), hint);
   QCOMPARE(control->isEnabled(), enabled);
@@ -613,6 +634,40 @@ void MainWindowTest::LoaderReadsTheChosenMaterial() {
   QVERIFY(!memo.isEmpty());
   QCOMPARE(memo.first(), L1("Names:"));
   QVERIFY(memo.last().endsWith(L1(" tes-elements readed.")));
+}
+
+// The whole road through the window: load in the dialog, learn on the worker,
+// test the rules.
+void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyDataset("iris", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  QVERIFY(g.Window.LearnRulesB->isEnabled());
+  QVERIFY(g.Window.LoadRulesB->isEnabled());
+  QCOMPARE(g.Window.StemFileE->text(), QString::fromStdString(stem));
+  QVERIFY(MemoLines(g.Window.Memo2).filter(L1(" dat-examples available")).size() == 1);
+
+  g.Window.MinCoveringE->setText(L1("10"));
+  QCOMPARE(g.P->Params.MinCovering, 10);
+  g.Window.ShowRulesCB->setChecked(true);
+  g.Window.LearnRulesB->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(!g.P->Learning.Worker.joinable());
+  QVERIFY(g.Window.LearnRulesB->isEnabled());
+  QVERIFY(g.Window.SaveRulesB->isEnabled());
+  QVERIFY(g.P->Rules.RuleSetCount >= 1);
+  QVERIFY(!g.Window.Memo3->toPlainText().isEmpty());
+  g.P->Log.Flush();
+  const std::vector<std::string> log = CrLfLines(ReadFile(stem + ".log"));
+  QVERIFY(!log.empty());
+  QVERIFY(QString::fromStdString(log.back()).startsWith(L1("Ready: ")));
+
+  const int before = g.Window.Memo2->blockCount();
+  ModalAnswerer answerer(PressOk);
+  g.Window.TestRulesB->click();
+  QVERIFY(g.Window.Memo2->blockCount() > before);
+  QCOMPARE(answerer.Texts, QStringList());
 }
 
 void MainWindowTest::EndProgramClosesTheDialogAndEndsAtTheOutermostHandler() {
@@ -682,7 +737,18 @@ void MainWindowTest::GrabForms() {
   about.show();
   QVERIFY(QTest::qWaitForWindowExposed(&about));
   QVERIFY(about.grab().save(folder + L1("/geseco-about.png")));
+  about.hide();
   g.Loader.hide();
+
+  // The main window after a load and a run.
+  TempDir dir;
+  const std::string stem = CopyDataset("iris", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.MinCoveringE->setText(L1("10"));
+  g.Window.ShowRulesCB->setChecked(true);
+  g.Window.LearnRulesB->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -70,7 +70,9 @@ TLoadC45F::TLoadC45F(Program& p, QtUserInterface& ui, QWidget* parent)
 
   Label1 = new QLabel(QStringLiteral("Memory in Use:"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
-  Label1->setGeometry(296, 288, 73, 13);
+  // Sized to its caption, as the form's labels are.
+  Label1->move(296, 288);
+  Label1->adjustSize();
   // The label carries a hint but shows none.
   Label1->setAccessibleDescription(
       QStringLiteral("Shows the memory in use (before and after loading the material)"));
