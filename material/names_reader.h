@@ -9,7 +9,9 @@
 #include "material/material.h"
 
 // Reads the names file at `path` into the feature table; returns ErrorCount
-// (0: read without error).
+// (0: read without error). Lines beyond 100 features, values beyond 255 and
+// interval counts beyond 255 are reported, counted and left out, so that the
+// tables are never written beyond their ends.
 int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& locale,
                   UserInterface& ui);
 // The same from an open stream (tests feed strings).
