@@ -5,6 +5,20 @@
 #include "app/guard.h"
 #include "app/number_format.h"
 
+namespace {
+
+// RoundHalfEven of a value number; whole numbers, nearly all of them, skip the
+// library's rounding, which saves and restores the floating-point environment.
+inline int32_t ValueNumber(double x) {
+  if (x >= -2147483648.0 && x <= 2147483647.0) {
+    const auto v = static_cast<int32_t>(x);
+    if (v == x) return v;
+  }
+  return RoundHalfEven(x);
+}
+
+}  // namespace
+
 int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
   // A layout beyond the capacity of a rule string matches nothing.
   if (m.ConditionBits + m.ClassCount > MaxRuleLength) return 0;
@@ -13,7 +27,7 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
   for (int f = 1; f <= m.FeatureCount; ++f) {
     const int n = m.Features[f].NValues;
     if (n < 0 || offset + n > m.ConditionBits) return 0;
-    const int32_t v = RoundHalfEven(e.Value(f));
+    const int32_t v = ValueNumber(e.Value(f));
     if (v >= 1 && v <= n) {
       if (bits[offset + v] == '0') return 0;
     } else {
@@ -56,7 +70,7 @@ void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromI
     if (learn.Covered(e)) continue;
     const TExample ex = learn[e];
     // A class number that is no class is matched but never counted correct.
-    const int32_t c = RoundHalfEven(ex.Value(0));
+    const int32_t c = ValueNumber(ex.Value(0));
     const bool known = c >= 1 && c <= m.ClassCount && m.ConditionBits + c <= MaxRuleLength;
     for (int32_t k = fromIndex; k <= popSize; ++k) {
       TRule& rule = *pop.Pop[k];
