@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,12 +149,14 @@ class MainWindowTest : public QObject {
   void MainWindowControls();
   void MainWindowFormAndMenu();
   void FileDialogFilters();
+  void FileDialogIsShownOnItsEntry();
   void AboutBoxIsBuiltForEachShowing();
   void TypingReadsTheParameters();
   void WorkerUpdatesArriveInOrder();
   void WorkerErrorBoxBlocksTheWorker();
   void ExitServesTheRunThenClosesTheLog_data();
   void ExitServesTheRunThenClosesTheLog();
+  void ExitDuringARealRunLosesNoLine();
   void LoaderDialogControls_data();
   void LoaderDialogControls();
   void LoaderDialogIsReused();
@@ -315,6 +318,32 @@ void MainWindowTest::FileDialogFilters() {
   QCOMPARE(g.Ui.ChooseFile(FileDialog::MainOpenDialog1, 3), std::string("/tmp/chosen.rls"));
   QCOMPARE(g.Ui.ChooseFile(FileDialog::LoaderOpenDialog1, 2), std::string());
   QCOMPARE(seen, QStringList({L1("GeSeCo:Rules (*.rls)"), L1("LoadC45F:c45 data files (*.dat)")}));
+}
+
+void MainWindowTest::FileDialogIsShownOnItsEntry() {
+  Gui g;
+  TempDir dir;
+  const std::string rules = dir.File("old.rls");
+  WriteFile(rules, "1\n");
+  QStringList seen;
+  int showings = 0;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return PressOk(modal);
+    auto* name = dialog->findChild<QLineEdit*>(L1("fileNameEdit"));
+    seen << dialog->selectedNameFilter() + L1(" [") + (name ? name->text() : L1("?")) + L1("]");
+    QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    if (++showings == 1 && name) {
+      name->setText(QString::fromStdString(rules));
+      static_cast<QDialog*>(dialog)->accept();
+    } else {
+      dialog->reject();
+    }
+  });
+  QCOMPARE(g.Ui.ChooseFile(FileDialog::MainOpenDialog1, 3), rules);
+  QCOMPARE(g.Ui.ChooseFile(FileDialog::LoaderOpenDialog1, 1), std::string());
+  QVERIFY(!answerer.TimedOut);
+  QCOMPARE(seen, QStringList({L1("Rules (*.rls) []"), L1("c45 name files (*.nam) []")}));
 }
 
 void MainWindowTest::AboutBoxIsBuiltForEachShowing() {
@@ -506,6 +535,26 @@ void MainWindowTest::ExitServesTheRunThenClosesTheLog() {
   QCOMPARE(MemoLines(g.Window.Memo2), QStringList({L1("Ready: the last line")}));
   QVERIFY(!p.Log.IsFileOpen());
   QCOMPARE(CrLfLines(ReadFile(logPath)), std::vector<std::string>({"Ready: the last line"}));
+}
+
+void MainWindowTest::ExitDuringARealRunLosesNoLine() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyDataset("iris", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.MinCoveringE->setText(L1("10"));
+  int quits = 0;
+  g.Window.QuitApplication = [&] { ++quits; };
+  g.Window.LearnRulesB->click();
+  QVERIFY(LearningActive(*g.P));
+  g.Window.ExitB->click();
+  QCOMPARE(quits, 1);
+  QVERIFY(!LearningActive(*g.P));
+  QVERIFY(!g.P->Learning.Worker.joinable());
+  QVERIFY(!g.P->Log.IsFileOpen());
+  const std::vector<std::string> log = CrLfLines(ReadFile(stem + ".log"));
+  QVERIFY(!log.empty());
+  QVERIFY2(QString::fromStdString(log.back()).startsWith(L1("Ready: ")), log.back().c_str());
 }
 
 // --- the loader dialog ------------------------------------------------------------
