@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -109,7 +110,10 @@ TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui)
   ConnectHandlers();
 }
 
-TGeSeCo::~TGeSeCo() = default;
+TGeSeCo::~TGeSeCo() {
+  ui_.OnLearningFinished = nullptr;
+  ui_.OnProgramEnd = nullptr;
+}
 
 void TGeSeCo::BuildControls(QWidget* client) {
   GroupBox1 = new QGroupBox(QStringLiteral("Material"), client);
@@ -293,5 +297,8 @@ void TGeSeCo::closeEvent(QCloseEvent* event) {
   }
   // The window stays until the application ends, or for good when Exit fails.
   event->ignore();
+  // While a modal window is open it has to be answered first, as it would
+  // have to be before "Exit" could be pressed.
+  if (QApplication::activeModalWidget()) return;
   ui_.RunHandler("ExitBClick", [this] { ExitBClick(); });
 }

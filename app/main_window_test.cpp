@@ -351,11 +351,15 @@ void MainWindowTest::AboutBoxIsBuiltForEachShowing() {
   QStringList captions;
   QList<QPointer<TAbout>> boxes;
   QList<QRect> frames;
+  int quits = 0;
+  g.Window.QuitApplication = [&] { ++quits; };
   ModalAnswerer answerer([&](QWidget* modal) {
     if (auto* about = qobject_cast<TAbout*>(modal)) {
       captions << about->NaamL->text() + L1(" / ") + about->AfkortingL->text();
       boxes << about;
       frames << about->frameGeometry();
+      // The open box has to be answered before the window can be closed.
+      g.Window.close();
     }
     PressOk(modal);
   });
@@ -368,6 +372,8 @@ void MainWindowTest::AboutBoxIsBuiltForEachShowing() {
   QCOMPARE(boxes.size(), 2);
   QVERIFY(boxes[0].isNull() && boxes[1].isNull());
   QCOMPARE(frames[0], QRect(308, 271, 449, 303));
+  QCOMPARE(quits, 0);
+  QVERIFY(g.P->Learning.ExitRequested == false);
   QVERIFY(answerer.Texts.isEmpty());
 }
 
