@@ -1,11 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/locale_info.h"
 #include "app/random.h"
 #include "app/run_log.h"
 #include "app/run_parameters.h"
+#include "learner/fast_eval.h"
 #include "learner/learning_run.h"
 #include "learner/population.h"
 #include "material/material.h"
@@ -23,8 +25,21 @@ struct Program {
   RunLog Log;
   LearningState Learning;
 
+  // How a generation is counted: the bit-parallel evaluator on Threads threads
+  // (0: every core), or with Reference the plain count of every example.
+  struct {
+    bool Reference = false;
+    int Threads = 0;
+  } Evaluation;
+  std::unique_ptr<FastEvaluator> Evaluator;
+
   LearnerContext Learner(UserInterface& ui) {
-    return LearnerContext{Material, Params, Random, ui, Locale.DecimalSeparator};
+    return LearnerContext{Material,
+                          Params,
+                          Random,
+                          ui,
+                          Locale.DecimalSeparator,
+                          Evaluation.Reference ? nullptr : Evaluator.get()};
   }
 };
 

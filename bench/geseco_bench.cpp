@@ -4,11 +4,15 @@
 //
 //   geseco_bench STEM [--seed N] [--pop N] [--maxgen N] [--patience N]
 //                [--bitchance X] [--minfit X] [--mincover N] [--usedefault] [--test]
+//                [--threads N] [--reference]
 //
 // The options are the texts of the main window's edits, read as the window
-// reads them; an option not given keeps the window's initial text.
+// reads them; an option not given keeps the window's initial text. --threads
+// sets the number of threads that count a generation (default: every core),
+// --reference counts with the plain evaluation of every example instead.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -27,6 +31,7 @@ int Usage() {
   std::fputs(
       "usage: geseco_bench STEM [--seed N] [--pop N] [--maxgen N] [--patience N]\n"
       "                    [--bitchance X] [--minfit X] [--mincover N] [--usedefault] [--test]\n"
+      "                    [--threads N] [--reference]\n"
       "Loads STEM.nam (with STEM.dat and STEM.tes), learns rules, and with --test tests them.\n",
       stderr);
   return 2;
@@ -40,6 +45,8 @@ int main(int argc, char** argv) {
   std::string stem;
   bool test = false;
   bool useDefault = false;
+  bool reference = false;
+  int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&](Edit edit) {
@@ -79,6 +86,8 @@ int main(int argc, char** argv) {
   Program& p = *program;
   p.Locale.DecimalSeparator = '.';
   p.Locale.DateTimeNow = CLocaleDateTimeNow;
+  p.Evaluation.Reference = reference;
+  p.Evaluation.Threads = threads;
 
   // "Load C45 Material" with STEM.nam picked in the loader dialog. The load
   // command resets "BitString 1 chance"; a chance given on the command line

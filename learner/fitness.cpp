@@ -4,6 +4,7 @@
 
 #include "app/guard.h"
 #include "app/number_format.h"
+#include "learner/fast_eval.h"
 
 namespace {
 
@@ -87,7 +88,14 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
     if (popSize < 1) Fail("an empty population");
 
     // 1 - Counts of the new elements on the uncovered examples.
-    CountPopulationReference(pop, cx.Material, fromIndex, popSize);
+    if (cx.Evaluator) {
+      if (fromIndex < 1) Fail("no population element " + FormatInt(fromIndex));
+      if (popSize > pop.Created)
+        Fail("population element " + FormatInt(popSize) + " was not created");
+      cx.Evaluator->Count(pop, fromIndex, popSize);
+    } else {
+      CountPopulationReference(pop, cx.Material, fromIndex, popSize);
+    }
 
     // 2 - Their fitness; the elements carried over keep theirs.
     for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = FitnessF(pop, cx, k);

@@ -103,8 +103,12 @@ void LearnRules(Program& p, UserInterface& ui) {
   Population& pop = p.Populations;
   RunLog& log = p.Log;
   const TRunParameters& params = p.Params;
-  const LearnerContext cx = p.Learner(ui);
   const char sep = p.Locale.DecimalSeparator;
+  // The evaluator's threads live for the run, not for a generation.
+  if (!p.Evaluation.Reference && (!p.Evaluator || (p.Evaluation.Threads > 0 &&
+                                                   p.Evaluator->Threads() != p.Evaluation.Threads)))
+    p.Evaluator = std::make_unique<FastEvaluator>(p.Evaluation.Threads);
+  const LearnerContext cx = p.Learner(ui);
 
   Guard(ui, "Error in LearnRules!", [&] {
     // 1..7 - The parameter block, the coverage of the rules already there, and
@@ -133,7 +137,8 @@ void LearnRules(Program& p, UserInterface& ui) {
       log.WriteLine(newPopulation);
       ui.AddLine(Memo::Memo2, newPopulation);
 
-      // 8.7 - The first generation.
+      // 8.7 - The first generation, counted over the examples uncovered now.
+      if (cx.Evaluator) cx.Evaluator->Index(m);
       GenerateRandomPop(pop, cx, rules.DefaultClass);
       CalculatePopFitness(pop, cx, 1);
       SortPopulation(pop, params.PopSize, ui);

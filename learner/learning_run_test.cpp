@@ -69,6 +69,7 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
 // The vote data set with small parameters.
 void LoadVote(Session& s, const TempDir& dir) {
   s.Load(testing_support::CopyDataset("vote", dir.Path()) + ".nam");
+  s.Set(Edit::BitStringChanceE, "0.9");
   s.Set(Edit::NPopElementsE, "60");
   s.Set(Edit::MaxGenerationsE, "30");
   s.Set(Edit::MinCoveringE, "10");
@@ -95,6 +96,31 @@ TEST(LearningRun, OneSeedAndOneMaterialGiveTheSameRunTwice) {
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_EQ(rules[0], rules[1]);
   EXPECT_FALSE(rules[0].empty());
+}
+
+TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
+  for (const char* name : {"vote", "monks2", "weathernum"}) {
+    std::vector<std::string> logs[2];
+    std::string rules[2];
+    for (int run = 0; run < 2; ++run) {
+      TempDir dir;
+      Session s;
+      s.p.Evaluation.Reference = run == 1;
+      s.p.Evaluation.Threads = 3;
+      s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+      s.Set(Edit::BitStringChanceE, "0.8");
+      s.Set(Edit::NPopElementsE, "80");
+      s.Set(Edit::MinCoveringE, "3");
+      s.Learn();
+      EXPECT_TRUE(s.ui.Errors().empty()) << name;
+      logs[run] = s.Log();
+      for (auto& l : logs[run])
+        if (l.rfind("Stem of the training", 0) == 0) l = "stem";
+      rules[run] = ReadFile(dir.File(std::string(name) + ".bst"));
+    }
+    EXPECT_EQ(logs[0], logs[1]) << name;
+    EXPECT_EQ(rules[0], rules[1]) << name;
+  }
 }
 
 TEST(LearningRun, TheRunLogReceivesItsLinesInOrder) {

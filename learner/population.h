@@ -32,6 +32,8 @@ struct Population {
   std::vector<TRule> Storage;
 };
 
+class FastEvaluator;
+
 // What the learner's routines read besides the population.
 struct LearnerContext {
   const TMaterial& Material;
@@ -39,6 +41,9 @@ struct LearnerContext {
   RandomGenerator& Random;
   UserInterface& Ui;
   char DecimalSeparator = '.';
+  // Counts the population when set (indexed for the current search); the plain
+  // reference count otherwise.
+  FastEvaluator* Evaluator = nullptr;
 };
 
 // Creates elements 1..PopSize+3 of Pop (Bits filled with 'x') and NextPop ('X').
