@@ -23,6 +23,11 @@ int64_t ValuesAfterDiscretising(const TFeature& f) {
 // anything of the material is changed, so that a refused load leaves the
 // examples as they were read.
 std::string Unfit(const TMaterial& m) {
+  if (!m.NamesReadWithoutError) return "the names file read last has errors; read a correct one";
+  if (m.LearnExamples.Width() != m.FeatureCount + 1)
+    return "the learning examples were read for another names file; read them again";
+  if (m.TestExamples.Width() != m.FeatureCount + 1)
+    return "the test examples were read for another names file; read them again";
   if (m.FeatureCount < 1) return "the names file declares no feature";
   if (m.Features[0].Kind != 's') return "its class line is not a list of class names";
   if (m.ClassCount > MaxClasses)

@@ -147,14 +147,33 @@ TEST(LoadCommand, AnEmptyRangeFailsBeforeAnythingIsCut) {
   EXPECT_EQ(std::count(memo.begin(), memo.end(), "1 dat-examples available"), 0);
 }
 
+TEST(LoadCommand, ExamplesThatDoNotFitTheNamesAreRefused) {
+  TempDir dir;
+  WriteMaterial(dir, "m", kNames, "30,red,good\n", "10,red,good\n");
+  WriteFile(dir.File("bad.nam"), "good, bad.\nage: continuous.\n");  // read with an error
+  WriteFile(dir.File("three.nam"), "good, bad.\na: x, y.\nb: x, y.\nc: x, y.\n");
+  for (const char* names : {"bad.nam", "three.nam"}) {
+    Loader l;
+    l.Load(dir.File("m.nam"));
+    ASSERT_TRUE(l.ui.Errors().empty());
+    const int32_t ruleLength = l.p.Material.RuleLength;
+    l.ui.ClearEvents();
+    l.Load(dir.File(names));  // the old examples stay, the features changed
+    const auto errors = l.ui.Errors();
+    ASSERT_FALSE(errors.empty()) << names;
+    EXPECT_EQ(errors.back().rfind("This material cannot be used to learn rules", 0), 0u) << names;
+    EXPECT_EQ(l.p.Material.RuleLength, ruleLength);
+  }
+}
+
 TEST(LoadCommand, MaterialTheLearnerCannotUseIsRefused) {
   const struct {
     const char* nam;
     const char* dat;
     const char* tes;
   } cases[] = {
-      {"good, bad.\n", "good\n", "bad\n"},                                 // no feature
-      {"c: continuous, 0, 9, 3.\nx: a, b.\n", "a,1\n", "b,2\n"},           // numeric class
+      {"good, bad.\n", "good\n", "bad\n"},                        // no feature
+      {"c: continuous, 0, 9, 3.\nx: a, b.\n", "a,1\n", "b,2\n"},  // numeric class
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -91,6 +91,8 @@ struct TMaterial {
   std::string NamFile, DatFile, TesFile, Stem;
   int32_t ErrorCount = 0;
   int32_t AnnInputCount = 0;
+  // Whether the feature table holds a names file that was read without error.
+  bool NamesReadWithoutError = false;
 
   // Derived by the load command.
   std::array<double, MaxClasses + 1> ClassFraction{};

@@ -54,6 +54,7 @@ Bounds TakeBounds(TFeature& f, const LocaleInfo& locale) {
 int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& locale,
                   UserInterface& ui) {
   std::ifstream in;
+  m.NamesReadWithoutError = false;
   if (CanOpenForReading(path)) in.open(path, std::ios::binary);
   if (!in.is_open()) {
     // The error adds to the count the previous reading left.
@@ -62,7 +63,9 @@ int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& local
     CountError(m, ui);
     return m.ErrorCount;
   }
-  return ReadNamesFrom(m, in, locale, ui);
+  const int32_t errors = ReadNamesFrom(m, in, locale, ui);
+  m.NamesReadWithoutError = errors == 0;
+  return errors;
 }
 
 int32_t ReadNamesFrom(TMaterial& m, std::istream& in, const LocaleInfo& locale, UserInterface& ui) {
