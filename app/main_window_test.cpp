@@ -432,8 +432,9 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
     if (got != want || doc->blockCount() != k - first + 1) faults << want + L1(" but ") + got;
   });
 
-  bool checkedSeen = false;
+  bool checkedSeen = false, tickedByPersonSeen = false;
   std::string textSeen;
+  g.Window.TraceClassificationCB->click();
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 1; i <= Count; ++i) {
@@ -445,6 +446,7 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
     // A call that answers sees every update queued before it.
     ui.SetChecked(CheckBox::ShowPopCB, true);
     checkedSeen = ui.IsChecked(CheckBox::ShowPopCB);
+    tickedByPersonSeen = ui.IsChecked(CheckBox::TraceClassificationCB);
     ui.SetText(Edit::Edit9, "0.65");
     textSeen = ui.GetText(Edit::Edit9);
     ui.SetChecked(CheckBox::ShowPopCB, false);
@@ -457,6 +459,7 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
   QCOMPARE(faults, QStringList());
   QCOMPARE(changes, Count);
   QVERIFY(checkedSeen);
+  QVERIFY(tickedByPersonSeen);
   QCOMPARE(textSeen, std::string("0.65"));
   QVERIFY(!g.Window.ShowPopCB->isChecked());
   QCOMPARE(g.Window.SaveRulesB->isEnabled(), Count % 2 == 1);

@@ -69,6 +69,9 @@ void QtUserInterface::Attach(Button button, QPushButton* control) {
 }
 void QtUserInterface::Attach(CheckBox box, QCheckBox* control) {
   boxes_[box] = control;
+  std::atomic<bool>& copy = checkedCopy_.at(static_cast<size_t>(box));
+  copy = control->isChecked();
+  connect(control, &QCheckBox::toggled, this, [&copy](bool checked) { copy = checked; });
 }
 void QtUserInterface::AttachFileDialog(FileDialog dialog, QWidget* owner,
                                        const std::string& filter) {
@@ -235,16 +238,19 @@ void QtUserInterface::SetEnabled(Button button, bool enabled) {
 }
 
 bool QtUserInterface::IsChecked(CheckBox box) {
-  bool checked = false;
-  RunOnGui([&] {
-    if (QCheckBox* control = boxes_[box]) checked = control->isChecked();
-  });
-  return checked;
+  if (!OnGuiThread()) return checkedCopy_.at(static_cast<size_t>(box)).load();
+  Drain();
+  QCheckBox* control = boxes_[box];
+  return control && control->isChecked();
 }
 
 void QtUserInterface::SetChecked(CheckBox box, bool checked) {
   Update update{Update::Kind::SetChecked, static_cast<int>(box), {}, checked};
-  if (!OnGuiThread()) return Post(std::move(update));
+  if (!OnGuiThread()) {
+    // The caller's next IsChecked sees its own change before the box shows it.
+    checkedCopy_.at(static_cast<size_t>(box)) = checked;
+    return Post(std::move(update));
+  }
   Drain();
   Apply(update);
 }

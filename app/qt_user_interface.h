@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -31,9 +32,12 @@ QStringList QtNameFilters(const std::string& filter);
 // On the GUI thread every call acts at once. From any other thread (the learning
 // worker) the updates go into one ordered queue that the GUI thread drains in
 // time slices, consecutive lines for one memo joined into one append; a call that
-// needs an answer or must wait (ShowError, GetText, IsChecked, ChooseFile) first
-// lets the queue drain and then runs on the GUI thread while the caller waits.
-// The GUI thread never waits for another thread here.
+// needs an answer or must wait (ShowError, GetText, ChooseFile) first lets the
+// queue drain and then runs on the GUI thread while the caller waits. IsChecked,
+// which the learning run asks every generation, reads a copy of the check
+// boxes' states that the GUI thread keeps up to date and that the caller's own
+// SetChecked updates at once, so it never waits. The GUI thread never waits for
+// another thread here.
 class QtUserInterface : public QObject, public UserInterface {
   Q_OBJECT
 
@@ -125,6 +129,9 @@ class QtUserInterface : public QObject, public UserInterface {
   std::mutex mutex_;
   std::deque<Update> queue_;
   bool drainPosted_ = false;
+
+  // The check boxes' states as other threads see them.
+  std::array<std::atomic<bool>, 4> checkedCopy_{};
 
   std::atomic<bool> endRequested_{false};
   bool endHandled_ = false;
