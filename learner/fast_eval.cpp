@@ -193,11 +193,14 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
 
 namespace {
 
-// One chunk of one rule: returns Match and adds OK.
-__attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default"))) int64_t CountChunk(
-    const uint64_t* base, size_t words, size_t w0, size_t n, uint64_t lastMask, const Term* terms,
-    int32_t termCount, const int32_t* sets, const int32_t* classSets, int32_t classSetCount,
-    int64_t& ok) {
+// One chunk of one rule: returns Match and adds OK. Compiled once per
+// instruction set below; the widest the processor has is chosen at start.
+__attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
+                                                             size_t w0, size_t n, uint64_t lastMask,
+                                                             const Term* terms, int32_t termCount,
+                                                             const int32_t* sets,
+                                                             const int32_t* classSets,
+                                                             int32_t classSetCount, int64_t& ok) {
   uint64_t acc[ChunkWords], t[ChunkWords];
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   if (w0 + n == words) acc[n - 1] = lastMask;
@@ -235,6 +238,35 @@ __attribute__((target_clones("arch=x86-64-v3", "arch=x86-64-v2", "default"))) in
   ok += good;
   return match;
 }
+
+using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
+                                 int32_t, const int32_t*, const int32_t*, int32_t, int64_t&);
+
+#define GESECO_CHUNK_COUNTER(name, attributes)                                                  \
+  attributes int64_t name(const uint64_t* base, size_t words, size_t w0, size_t n,              \
+                          uint64_t lastMask, const Term* terms, int32_t termCount,              \
+                          const int32_t* sets, const int32_t* classSets, int32_t classSetCount, \
+                          int64_t& ok) {                                                        \
+    return CountChunkBody(base, words, w0, n, lastMask, terms, termCount, sets, classSets,      \
+                          classSetCount, ok);                                                   \
+  }
+
+GESECO_CHUNK_COUNTER(CountChunkPlain, )
+#if defined(__x86_64__)
+GESECO_CHUNK_COUNTER(CountChunkPopcnt, __attribute__((target("popcnt,sse4.2"))))
+GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
+#endif
+
+ChunkCounter ChooseChunkCounter() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return CountChunkAvx2;
+  if (__builtin_cpu_supports("popcnt")) return CountChunkPopcnt;
+#endif
+  return CountChunkPlain;
+}
+
+const ChunkCounter CountChunk = ChooseChunkCounter();
 
 }  // namespace
 
