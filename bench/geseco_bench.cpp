@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
       useDefault = true;
     else if (arg == "--test")
       test = true;
+    else if (arg == "--reference")
+      reference = true;
+    else if (arg == "--threads")
+      ok = i + 1 < argc && (threads = std::atoi(argv[++i])) >= 1;
     else if (!arg.empty() && arg[0] != '-' && stem.empty())
       stem = arg;
     else

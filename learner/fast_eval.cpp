@@ -8,7 +8,7 @@
 // --- WorkerPool ----------------------------------------------------------------
 
 WorkerPool::WorkerPool(int threads) {
-  for (int i = 1; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+  for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i - 1); });
 }
 
 WorkerPool::~WorkerPool() {
@@ -32,7 +32,7 @@ void WorkerPool::Drain() {
   }
 }
 
-void WorkerPool::Work() {
+void WorkerPool::Work(int index) {
   uint64_t seen = 0;
   for (;;) {
     {
@@ -40,6 +40,7 @@ void WorkerPool::Work() {
       wake_.wait(lock, [&] { return quit_ || round_ != seen; });
       if (quit_) return;
       seen = round_;
+      if (index >= helpers_) continue;
     }
     Drain();
     std::lock_guard<std::mutex> lock(mutex_);
@@ -47,8 +48,10 @@ void WorkerPool::Work() {
   }
 }
 
-void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job) {
-  if (workers_.empty() || last - first < 2) {
+void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job,
+                     int threads) {
+  const int helpers = std::min(threads, Threads()) - 1;
+  if (helpers < 1 || last - first < 2) {
     for (int32_t i = first; i < last; ++i) job(i);
     return;
   }
@@ -57,7 +60,8 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
     job_ = &job;
     next_ = first;
     last_ = last;
-    busy_ = static_cast<int>(workers_.size());
+    helpers_ = helpers;
+    busy_ = helpers;
     ++round_;
   }
   wake_.notify_all();
@@ -74,6 +78,10 @@ namespace {
 // Words of a set handled together, so that a rule's terms stay in the cache and
 // a chunk whose match set runs empty is left early.
 constexpr size_t ChunkWords = 64;
+
+// Rules times words that make it worth waking one more thread: below it the
+// hand-over costs more than the counting.
+constexpr size_t WorkPerThread = 16384;
 
 struct Term {
   int32_t First = 0;  // into Plan::Sets
@@ -296,8 +304,10 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     rule.OK += ok;
     rule.Match += match;
   };
+  const size_t work = words_ * static_cast<size_t>(toIndex - fromIndex + 1);
+  const int threads = static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
   if (pool_)
-    pool_->Run(fromIndex, toIndex + 1, job);
+    pool_->Run(fromIndex, toIndex + 1, job, threads);
   else
     for (int32_t k = fromIndex; k <= toIndex; ++k) job(k);
 }

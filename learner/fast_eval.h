@@ -22,12 +22,12 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  // Calls job(i) for every i in [first, last), spread over the workers and the
-  // calling thread; returns when all calls are done.
-  void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job);
+  // Calls job(i) for every i in [first, last), spread over at most `threads`
+  // threads (the calling one among them); returns when all calls are done.
+  void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
 
  private:
-  void Work();
+  void Work(int index);
   void Drain();
 
   std::vector<std::thread> workers_;
@@ -36,6 +36,7 @@ class WorkerPool {
   const std::function<void(int32_t)>* job_ = nullptr;
   int32_t next_ = 0, last_ = 0;
   int busy_ = 0;
+  int helpers_ = 0;  // workers taking part in the current round
   uint64_t round_ = 0;
   bool quit_ = false;
 };
