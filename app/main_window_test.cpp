@@ -3,8 +3,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -165,6 +167,7 @@ class MainWindowTest : public QObject {
   void EndProgramClosesTheDialogAndEndsAtTheOutermostHandler();
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
+  void TheWholeRoad();
   void GrabForms();
 };
 
@@ -781,6 +784,114 @@ void MainWindowTest::LocaleForTheCore() {
 }
 
 // Pictures of the forms for looking at them (scripts/screenshot.sh).
+// One typical use from start to end: load through the dialog, learn with the
+// population shown once, a command refused during the run, test, save, load
+// the rules back, test again with the same score, export; the run log holds its
+// kinds of line in order.
+void MainWindowTest::TheWholeRoad() {
+  Gui g;
+  TempDir dir;
+  const QString oldCwd = QDir::currentPath();
+  QDir::setCurrent(QString::fromStdString(dir.Path()));
+  const std::string stem = CopyDataset("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.BitStringChanceE->setText(L1("0.9"));
+  g.Window.NPopElementsE->setText(L1("200"));
+  g.Window.MinCoveringE->setText(L1("5"));
+  QCOMPARE(g.P->Params.BitString1Chance, 0.9);
+
+  // Learn: the population is shown once, then the box is unticked; a test
+  // asked for during the run is refused.
+  g.Window.ShowPopCB->setChecked(true);
+  g.Window.LearnRulesB->click();
+  QVERIFY(LearningActive(*g.P));
+  g.Window.TestRulesB->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(!g.Window.ShowPopCB->isChecked());
+  QCOMPARE(MemoLines(g.Window.Memo1).size(), 200);
+  QVERIFY(MemoLines(g.Window.Memo1).first().startsWith(L1("1: ")));
+  QVERIFY(g.P->Rules.RuleSetCount >= 2);
+
+  auto answerer = std::make_unique<ModalAnswerer>(PressOk);
+  g.Window.TestRulesB->click();
+  const QStringList first = MemoLines(g.Window.Memo2).filter(L1("Test Performance: ("));
+  QCOMPARE(first.size(), 1);
+
+  g.Window.SaveRulesB->click();
+  QVERIFY(QFileInfo::exists(QString::fromStdString(stem + ".rls")));
+  const int32_t count = g.P->Rules.RuleSetCount;
+  g.Ui.Chooser = [stem](FileDialog dialog, QWidget*, const QStringList&, int filter) {
+    return dialog == FileDialog::MainOpenDialog1 && filter == 3
+               ? QString::fromStdString(stem + ".rls")
+               : QString();
+  };
+  g.Window.LoadRulesB->click();
+  QCOMPARE(g.P->Rules.RuleSetCount, count);
+  QCOMPARE(g.Window.Edit10->text(), QString::number(count));
+  g.Window.TestRulesB->click();
+  const QStringList again = MemoLines(g.Window.Memo2).filter(L1("Test Performance: ("));
+  QCOMPARE(again.size(), 2);
+  QCOMPARE(again.last(), first.first());
+
+  QCOMPARE(answerer->Texts, QStringList());
+  answerer.reset();
+
+  // The export, from the loader dialog.
+  ModalAnswerer loader([&](QWidget* modal) {
+    if (modal != &g.Loader) return PressOk(modal);
+    QVERIFY(g.Loader.TranslateToAnn->isEnabled());
+    g.Loader.TranslateToAnn->click();
+    g.Loader.ExitB->click();
+  });
+  g.Window.LoadNamesB->click();
+  QCOMPARE(loader.Texts, QStringList());
+  QCOMPARE(static_cast<int>(CrLfLines(ReadFile(dir.File("ann.lrn"))).size()),
+           g.P->Material.LearnCount());
+  QCOMPARE(static_cast<int>(CrLfLines(ReadFile(dir.File("ann.tst"))).size()),
+           g.P->Material.TestCount());
+  QDir::setCurrent(oldCwd);
+
+  // The run log's kinds of line, in their order.
+  g.P->Log.Flush();
+  const std::vector<std::string> log = CrLfLines(ReadFile(stem + ".log"));
+  const char* const order[] = {"=====",
+                               "Genetic Algorithm (Ortolan)",
+                               "Fraction class 1: ",
+                               "Continuous features translated",
+                               " dat-examples available",
+                               " tes-examples available",
+                               "Stem of the training and test data: ",
+                               "Minimum Covering: ",
+                               "Start: ",
+                               "New random population 1",
+                               "Generation ",
+                               "R1: ",
+                               "Default class=",
+                               "Name representation of the rules:",
+                               "Total performance about: (",
+                               "Ready: ",
+                               "Test Performance: (",
+                               "Confusion Matrix:",
+                               "R1: ",
+                               "Default class=",
+                               "Read old rule set ",
+                               "Test Performance: (",
+                               "Confusion Matrix:",
+                               "Load C45 material"};
+  auto first_of = [&](const char* kind) {
+    return std::find_if(log.begin(), log.end(),
+                        [&](const std::string& l) { return l.rfind(kind, 0) == 0; }) -
+           log.begin();
+  };
+  QVERIFY(first_of("Test Performance: (") > first_of("Ready: "));  // the refused test left none
+  size_t at = 0;
+  for (const char* kind : order) {
+    while (at < log.size() && log[at].find(kind) == std::string::npos) ++at;
+    QVERIFY2(at < log.size(), kind);
+    ++at;
+  }
+}
+
 void MainWindowTest::GrabForms() {
   const QString folder = qEnvironmentVariable("GESECO_GRAB_DIR");
   if (folder.isEmpty()) QSKIP("GESECO_GRAB_DIR is not set");
