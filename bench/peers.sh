@@ -14,7 +14,8 @@ weka=/usr/share/java/weka.jar
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-now() { date +%s.%N; }
+now() { date +%s%N; }
+ms() { printf '%d.%02d' $(( $1 / 1000 )) $(( $1 % 1000 / 10 )); }
 
 printf '| data set | learn | geseco wall s | rules | geseco test score | JRip wall s | JRip test acc. | time ratio JRip/geseco |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
@@ -22,8 +23,8 @@ for name in $names; do
   mkdir -p "$scratch/$name"
   cp "$datasets/$name/$name".{nam,dat,tes} "$scratch/$name/"
   learn=$(grep -c . "$scratch/$name/$name.dat" || true)
-  features=$(grep -v '^#' "$scratch/$name/$name.nam" | grep -c '\.' || true)
-  chance=0.5; [ "$features" -gt 21 ] && chance=0.8
+  features=$(( $(grep -v '^#' "$scratch/$name/$name.nam" | grep -c '\.' || true) - 1 ))
+  chance=0.5; [ "$features" -gt 8 ] && chance=0.9
   cover=$(( learn / 50 )); [ "$cover" -lt 2 ] && cover=2
   t0=$(now)
   out=$("$build/geseco_bench" "$scratch/$name/$name" --seed 1 --pop 500 --mincover "$cover" \
@@ -36,7 +37,7 @@ for name in $names; do
          -t "$datasets/$name/arff/$name-train.arff" -T "$datasets/$name/arff/$name-test.arff" 2>&1 |
          grep 'Correctly Classified' | tail -n 1 | awk '{print $(NF-1)"%"}')
   t3=$(now)
-  g=$(echo "$t1 - $t0" | bc -l); j=$(echo "$t3 - $t2" | bc -l)
-  printf '| %s | %s | %.2f | %s | %s | %.2f | %s | %.1f |\n' "$name" "$learn" "$g" "$rules" "$score" "$j" "$jrip" \
-    "$(echo "$j / $g" | bc -l)"
+  g=$(( (t1 - t0) / 1000000 )); j=$(( (t3 - t2) / 1000000 ))
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$learn" "$(ms $g)" "$rules" "$score" "$(ms $j)" \
+    "$jrip" "$(awk -v a="$j" -v b="$g" 'BEGIN { printf "%.1f", a / (b > 0 ? b : 1) }')"
 done

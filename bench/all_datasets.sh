@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# A whole learning run and test on every data set through the benchmark driver,
+# with parameters that suit each: the default population of 500, a minimum
+# covering of 2 % of the learning examples (at least 2), "BitString 1 chance"
+# 0.5 for up to 8 features and 0.9 for more. Fails when any run shows an error
+# box or ends without a rule set. Prints a table of the test scores.
+#   bench/all_datasets.sh [BUILD_DIR] [DATASETS_DIR] [NAME...]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build}
+datasets=${2:-$root/../shared/datasets}
+shift 2 2>/dev/null || shift $#
+names=${*:-$(cd "$datasets" && for d in */; do [ -f "$d/${d%/}.nam" ] && echo "${d%/}"; done)}
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+status=0
+printf '| data set | learn | test | rules | learning estimate | test score | majority share of test | seconds |\n'
+printf '|---|---|---|---|---|---|---|---|\n'
+for name in $names; do
+  mkdir -p "$scratch/$name"
+  cp "$datasets/$name/$name".{nam,dat,tes} "$scratch/$name/"
+  learn=$(grep -c . "$scratch/$name/$name.dat" || true)
+  features=$(( $(grep -v '^#' "$scratch/$name/$name.nam" | grep -c '\.' || true) - 1 ))
+  chance=0.5; [ "$features" -gt 8 ] && chance=0.9
+  cover=$(( learn / 50 )); [ "$cover" -lt 2 ] && cover=2
+  start=$(date +%s%N)
+  if ! "$build/geseco_bench" "$scratch/$name/$name" --seed 1 --mincover "$cover" --bitchance "$chance" \
+      --test >"$scratch/$name.out" 2>"$scratch/$name.err"; then
+    status=1
+    echo "$name: the run failed:" >&2
+    cat "$scratch/$name.err" >&2
+  fi
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  seconds=$(( ms / 1000 )).$(( ms % 1000 / 100 ))
+  rules=$(grep -c '  R[0-9]*: ' "$scratch/$name/$name.bst" 2>/dev/null || echo 0)
+  if [ "$rules" -lt 1 ] || ! grep -q '^Ready: ' "$scratch/$name/$name.log"; then
+    status=1
+    echo "$name: no rule set or no Ready line" >&2
+  fi
+  estimate=$(grep 'Total performance about' "$scratch/$name.out" | tail -n 1 | sed 's/.*) //')
+  score=$(grep 'Test Performance' "$scratch/$name.out" | tail -n 1 | sed 's/.*Score=//')
+  majority=$(grep '^| majority class of the test file' "$datasets/$name/README.md" | sed 's/.*, //; s/ *|$//')
+  printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$name" "$learn" "$(grep -c . "$scratch/$name/$name.tes")" \
+    "$rules" "$estimate" "$score" "$majority" "$seconds"
+done
+exit $status
