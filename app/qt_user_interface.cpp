@@ -171,10 +171,15 @@ void QtUserInterface::RunOnGui(const std::function<void()>& body) {
     body();
     return;
   }
+  // Qt's blocking call waits on a semaphore of its own; the lock taken on both
+  // sides of the hand-over also orders the caller's data with the GUI thread's
+  // for tools that only see standard locks.
   std::exception_ptr failure;
+  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
   QMetaObject::invokeMethod(
       this,
       [&] {
+        std::lock_guard<std::mutex> handOver(handOverMutex_);
         try {
           Drain();
           body();
@@ -183,6 +188,7 @@ void QtUserInterface::RunOnGui(const std::function<void()>& body) {
         }
       },
       Qt::BlockingQueuedConnection);
+  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -136,4 +136,5 @@ class QtUserInterface : public QObject, public UserInterface {
   std::atomic<bool> endRequested_{false};
   bool endHandled_ = false;
   int handlerDepth_ = 0;
+  std::mutex handOverMutex_;
 };
