@@ -101,15 +101,47 @@ void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaul
   });
 }
 
+namespace {
+
+// A stable merge sort by falling fitness over rules[0..n-1], with scratch room
+// for n references: runs of 16 by insertion, then merges that take from the
+// right run only when its element is strictly fitter.
+void StableSortByFitness(TRule** rules, TRule** scratch, int32_t n) {
+  constexpr int32_t Run = 16;
+  for (int32_t lo = 0; lo < n; lo += Run) {
+    const int32_t hi = std::min(lo + Run, n);
+    for (int32_t i = lo + 1; i < hi; ++i) {
+      TRule* r = rules[i];
+      int32_t j = i;
+      for (; j > lo && rules[j - 1]->Fitness < r->Fitness; --j) rules[j] = rules[j - 1];
+      rules[j] = r;
+    }
+  }
+  TRule** from = rules;
+  TRule** to = scratch;
+  for (int32_t width = Run; width < n; width *= 2) {
+    for (int32_t lo = 0; lo < n; lo += 2 * width) {
+      const int32_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      int32_t a = lo, b = mid, k = lo;
+      while (a < mid && b < hi)
+        to[k++] = from[b]->Fitness > from[a]->Fitness ? from[b++] : from[a++];
+      while (a < mid) to[k++] = from[a++];
+      while (b < hi) to[k++] = from[b++];
+    }
+    std::swap(from, to);
+  }
+  if (from != rules) std::copy(from, from + n, rules);
+}
+
+}  // namespace
+
 void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
   Guard(ui, "Error in SortPopulation!", [&] {
     CheckElements(pop, n);
     // The order of a bubble sort that exchanges only strictly smaller
     // neighbours: falling fitness, equal ones in their old order. Moving the
     // references gives it without copying any rule string.
-    if (n > 1)
-      std::stable_sort(pop.Pop.begin() + 1, pop.Pop.begin() + 1 + n,
-                       [](const TRule* a, const TRule* b) { return a->Fitness > b->Fitness; });
+    if (n > 1) StableSortByFitness(pop.Pop.data() + 1, pop.SortScratch.data() + 1, n);
     pop.FittestIndex = 1;
   });
 }

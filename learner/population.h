@@ -30,6 +30,8 @@ struct Population {
 
   // Owns the elements; replaced by every PrepareEmptyPopulation.
   std::vector<TRule> Storage;
+  // Room for the sort, so that no generation allocates.
+  std::array<TRule*, PopulationSlots + 1> SortScratch{};
 };
 
 class FastEvaluator;
