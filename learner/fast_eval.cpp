@@ -179,24 +179,44 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
   // Each feature whose block holds a '0' is one term: the OR of its accepted
   // values, or the in-range examples without its rejected ones.
   int32_t used = 0;
+  std::array<int32_t, MaxValues + 1> rejectedSets;
   for (int f = 1; f <= featureCount_; ++f) {
     const int32_t n = nValues_[f];
-    int32_t rejected = 0;
-    for (int v = 1; v <= n; ++v) rejected += bits[offset_[f] + v] == '0';
+    const char* block = &bits[offset_[f] + 1];
+    const int32_t first = firstSet_[f];
+    int32_t accepted = 0, rejected = 0;
+    // Without branches: the bits of random rules defeat prediction.
+    for (int v = 0; v < n; ++v) {
+      const int32_t zero = block[v] == '0';
+      rejectedSets[rejected] = first + v;
+      plan.Sets[used + accepted] = first + v;
+      rejected += zero;
+      accepted += 1 - zero;
+    }
     if (rejected == 0) continue;
     Term& t = plan.Terms[plan.TermCount++];
     t.First = used;
-    const bool complement = rejected < n - rejected;
-    t.Valid = complement ? validSet_ + f - 1 : -1;
-    for (int v = 1; v <= n; ++v)
-      if ((bits[offset_[f] + v] == '0') == complement) plan.Sets[used++] = firstSet_[f] + v - 1;
-    t.Count = used - t.First;
+    if (rejected < accepted) {
+      t.Valid = validSet_ + f - 1;
+      std::copy(rejectedSets.begin(), rejectedSets.begin() + rejected, plan.Sets.begin() + used);
+      t.Count = rejected;
+    } else {
+      t.Valid = -1;
+      t.Count = accepted;
+    }
+    used += t.Count;
   }
-  // Narrow terms first: a chunk's match set tends to run empty sooner.
-  std::sort(
-      plan.Terms.begin(), plan.Terms.begin() + plan.TermCount, [](const Term& a, const Term& b) {
-        return (a.Valid < 0 ? a.Count : 1000 - a.Count) < (b.Valid < 0 ? b.Count : 1000 - b.Count);
-      });
+  // Over several chunks, narrow terms first: a chunk's match set tends to run
+  // empty sooner. Within one chunk the order gains less than sorting costs.
+  if (words_ > ChunkWords) {
+    auto width = [](const Term& t) { return t.Valid < 0 ? t.Count : 1000 - t.Count; };
+    for (int32_t i = 1; i < plan.TermCount; ++i) {
+      const Term t = plan.Terms[i];
+      int32_t j = i;
+      for (; j > 0 && width(plan.Terms[j - 1]) > width(t); --j) plan.Terms[j] = plan.Terms[j - 1];
+      plan.Terms[j] = t;
+    }
+  }
 }
 
 namespace {
