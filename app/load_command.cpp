@@ -24,12 +24,12 @@ int64_t ValuesAfterDiscretising(const TFeature& f) {
 // examples as they were read.
 std::string Unfit(const TMaterial& m) {
   if (!m.NamesReadWithoutError) return "the names file read last has errors; read a correct one";
+  if (m.FeatureCount < 1) return "the names file declares no feature";
+  if (m.Features[0].Kind != 's') return "its class line is not a list of class names";
   if (m.LearnExamples.Width() != m.FeatureCount + 1)
     return "the learning examples were read for another names file; read them again";
   if (m.TestExamples.Width() != m.FeatureCount + 1)
     return "the test examples were read for another names file; read them again";
-  if (m.FeatureCount < 1) return "the names file declares no feature";
-  if (m.Features[0].Kind != 's') return "its class line is not a list of class names";
   if (m.ClassCount > MaxClasses)
     return "it declares " + FormatInt(m.ClassCount) + " classes, more than " +
            FormatInt(MaxClasses);
@@ -50,20 +50,46 @@ std::string Unfit(const TMaterial& m) {
   return "";
 }
 
-// A continuous feature whose range is empty cannot be cut into intervals; found
-// before any feature is cut, so that no example is left half converted.
+// A continuous feature whose range is empty, or so wide that its interval
+// names cannot be written, cannot be cut into intervals; found before any
+// feature is cut, so that no example is left half converted (and cut again by
+// the next load).
 void CheckRanges(const TMaterial& m) {
   const bool examplesToConvert = (m.LearnExamples.AsRead && m.LearnCount() > 0) ||
                                  (m.TestExamples.AsRead && m.TestCount() > 0);
-  if (!examplesToConvert) return;
   for (int f = 1; f <= m.FeatureCount; ++f) {
     const TFeature& feature = m.Features[f];
-    if (feature.Kind != 's' && feature.Max - feature.Min == 0)
+    if (feature.Kind == 's') continue;
+    if (examplesToConvert && feature.Max - feature.Min == 0)
       Fail("feature " + FormatInt(f) + " has an empty range (division by zero)");
+    for (int32_t j = 1; j <= feature.NFeatures; ++j) IntervalName(feature, j);
   }
 }
 
 }  // namespace
+
+std::string RuleLayoutMismatch(const TMaterial& m) {
+  if (m.RuleLength < 1) return "it was not loaded successfully; load it again";
+  const char* const changed = "it has changed since it was last loaded; load it again";
+  if (m.FeatureCount < 1 || m.FeatureCount > MaxFeatures || m.ClassCount < 1 ||
+      m.ClassCount > MaxClasses)
+    return changed;
+  int64_t conditionBits = 0;
+  for (int f = 1; f <= m.FeatureCount; ++f) {
+    const int32_t n = m.Features[f].NValues;
+    if (n < 1 || n > MaxValues) return changed;
+    conditionBits += n;
+  }
+  if (m.RuleLength > MaxRuleLength || conditionBits != m.ConditionBits ||
+      m.ConditionBits + m.ClassCount != m.RuleLength)
+    return changed;
+  return "";
+}
+
+std::string MaterialNotReady(const TMaterial& m) {
+  const std::string unfit = Unfit(m);
+  return unfit.empty() ? RuleLayoutMismatch(m) : unfit;
+}
 
 void CountClassFractions(TMaterial& m) {
   const int classes = std::min<int>(m.ClassCount, MaxClasses);
@@ -132,13 +158,14 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     // 7..8 - Intervals for the continuous features (only examples still as
     // read are converted), then the rule layout.
     CheckRanges(m);
-    m.ConditionBits = 0;
+    int32_t conditionBits = 0;
     for (int f = 1; f <= m.FeatureCount; ++f) {
       DiscretiseFeature(m, f);
-      m.ConditionBits += m.Features[f].NValues;
+      conditionBits += m.Features[f].NValues;
     }
     m.LearnExamples.AsRead = false;
     m.TestExamples.AsRead = false;
+    m.ConditionBits = conditionBits;
     m.RuleLength = m.ClassCount + m.ConditionBits;
 
     // 9..11 - Report, reset "BitString 1 chance", read the parameters again.

@@ -4,6 +4,7 @@
 
 #include "app/guard.h"
 #include "app/heap.h"
+#include "app/load_command.h"
 #include "app/number_format.h"
 #include "app/program.h"
 #include "learner/breeding.h"
@@ -45,6 +46,15 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
   }
   Guard(ui, "Error in LearnRulesBClick!", [&] {
     if (p.Learning.Worker.joinable()) p.Learning.Worker.join();
+    // A refused or failed load may have left a feature table that no longer
+    // fits the examples and the rule set; learning on it would spoil the rules.
+    std::string notReady = MaterialNotReady(p.Material);
+    if (notReady.empty() && p.Material.LearnCount() == 0)
+      notReady = "it holds no learning examples";
+    if (!notReady.empty()) {
+      ui.ShowError("Rules cannot be learned from this material: " + notReady + ".");
+      return;
+    }
     const int32_t popSize = p.Params.PopSize;
     if (popSize < MinPopSize || popSize > MaxPopSize) {
       ui.ShowError("The number of population elements must lie between " + FormatInt(MinPopSize) +

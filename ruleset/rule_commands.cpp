@@ -2,6 +2,7 @@
 
 #include "app/guard.h"
 #include "app/heap.h"
+#include "app/load_command.h"
 #include "app/number_format.h"
 #include "app/program.h"
 #include "ruleset/evaluation.h"
@@ -26,6 +27,13 @@ void TestRulesBClick(Program& p, UserInterface& ui) {
     // 1 - Nothing to test.
     if (p.Rules.RuleSetCount < 1) {
       WriteMessage(p.Log, ui, "No rules available for testing.");
+      return;
+    }
+    // A refused or failed load may have left a feature table that no longer
+    // fits the examples and the rules.
+    const std::string mismatch = RuleLayoutMismatch(p.Material);
+    if (!mismatch.empty()) {
+      ui.ShowError("The rules cannot be tested on this material: " + mismatch + ".");
       return;
     }
     // 2..4 - The test, the rules with their test counts, and the list.

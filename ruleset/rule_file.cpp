@@ -1,7 +1,9 @@
 #include "ruleset/rule_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 #include "app/guard.h"
 #include "app/number_format.h"
@@ -58,8 +60,10 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
     std::ifstream in(fileName, std::ios::binary);
     if (!in) Fail("cannot open " + fileName);
     LineReader reader(in, false);
-    // 3 - One rule per line; the rules read replace the first ones at once,
-    // RuleSetCount only at the end.
+    // 3 - One rule per line, gathered aside: a failure part way (a file that
+    // cannot be read on, a run log whose disk is full) leaves the rule set as
+    // it was instead of half replaced.
+    std::vector<TRuleSetEntry> read;
     int32_t n = 0;
     std::string line;
     while (reader.Next(line)) {
@@ -75,13 +79,15 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
       if (line.size() > static_cast<size_t>(length) && line[length] != ' ')
         WriteMessage(log, ui, kSomethingWrong);
       WriteMessage(log, ui, line);
-      TRuleSetEntry& entry = rules.RuleSet[n];
+      // Positions beyond RuleLength keep what the slot held.
+      TRuleSetEntry& entry = read.emplace_back(rules.RuleSet[n]);
       for (int32_t p = 1; p <= length; ++p)
         entry.Bits[p] = p <= static_cast<int32_t>(line.size()) ? line[p - 1] : '0';
       entry.OK = 0;
       entry.Match = 0;
     }
     // 4..5 - The rule set is what the file held.
+    std::copy(read.begin(), read.end(), rules.RuleSet.begin() + 1);
     rules.RuleSetCount = n;
   });
 }

@@ -225,7 +225,7 @@ TEST(ReadRuleSetBin, FailuresKeepTheOldRuleCount) {
     EXPECT_EQ(ui.Lines(Memo::Memo2), std::vector<std::string>{"Read old rule set " + file});
   }
 
-  // A failure part way: the rules read so far have replaced the first ones.
+  // A failure part way leaves every rule as it was.
   const std::string file = log.Dir().File("two.rls");
   WriteFile(file, "100111110\r\n011100101\r\n");
   auto rules = std::make_unique<TRuleSet>();
@@ -239,8 +239,8 @@ TEST(ReadRuleSetBin, FailuresKeepTheOldRuleCount) {
 
   EXPECT_EQ(ui.Errors(), std::vector<std::string>{"Error in ReadRuleSetBin!"});
   EXPECT_EQ(rules->RuleSetCount, 3);
-  EXPECT_EQ(BitsText(rules->RuleSet[1].Bits, 9), "100111110");
-  EXPECT_EQ(rules->RuleSet[1].OK, 0);
+  EXPECT_EQ(BitsText(rules->RuleSet[1].Bits, 9), "111111101");
+  EXPECT_EQ(rules->RuleSet[1].OK, 3);
   EXPECT_EQ(BitsText(rules->RuleSet[2].Bits, 9), "111111110");
   EXPECT_EQ(rules->RuleSet[2].OK, 5);
 }
