@@ -146,7 +146,7 @@ std::string FormatScientific23(long double value) {
   return out;
 }
 
-int32_t RoundHalfEven(long double value) {
+int32_t RoundHalfEvenSlow(long double value) {
   if (std::isnan(value)) return 0;
   const long double r = std::nearbyintl(value);
   if (r >= static_cast<long double>(std::numeric_limits<int32_t>::max()))

@@ -38,4 +38,12 @@ std::string PadLeft(const std::string& text, int width);
 // Nearest integer, a tie going to the even one (class, value and interval
 // numbers held as reals, ToCover, KeepCount). Values beyond the 32-bit range are
 // clamped to it.
-int32_t RoundHalfEven(long double value);
+int32_t RoundHalfEvenSlow(long double value);
+inline int32_t RoundHalfEven(long double value) {
+  // Whole numbers, nearly all that the learner rounds, need no rounding mode.
+  if (value >= -2147483648.0L && value <= 2147483647.0L) {
+    const auto v = static_cast<int32_t>(value);
+    if (v == value) return v;
+  }
+  return RoundHalfEvenSlow(value);
+}
