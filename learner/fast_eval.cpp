@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/number_format.h"
 
 // --- WorkerPool ----------------------------------------------------------------
@@ -83,11 +87,28 @@ constexpr size_t ChunkWords = 64;
 // hand-over costs more than the counting.
 constexpr size_t WorkPerThread = 16384;
 
+// Every field is written when a term is made.
 struct Term {
-  int32_t First = 0;  // into Plan::Sets
-  int32_t Count = 0;
-  int32_t Valid = -1;  // >= 0: the complement of the sets, within this set
+  int32_t First;  // into Plan::Sets
+  int32_t Count;
+  int32_t Valid;  // >= 0: the complement of the sets, within this set
 };
+
+}  // namespace
+
+namespace {
+
+// The number of bits set in a 16-bit piece, by table: this file is built for
+// any x86-64, where the instruction may be missing.
+constexpr std::array<uint8_t, 256> ByteBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>((i & 1) + t[i / 2]);
+  return t;
+}();
+
+inline int32_t BitsSet(uint32_t piece) {
+  return ByteBits[piece & 0xff] + ByteBits[(piece >> 8) & 0xff];
+}
 
 }  // namespace
 
@@ -179,32 +200,46 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
   // Each feature whose block holds a '0' is one term: the OR of its accepted
   // values, or the in-range examples without its rejected ones.
   int32_t used = 0;
-  std::array<int32_t, MaxValues + 1> rejectedSets;
   for (int f = 1; f <= featureCount_; ++f) {
     const int32_t n = nValues_[f];
-    const char* block = &bits[offset_[f] + 1];
-    const int32_t first = firstSet_[f];
-    int32_t accepted = 0, rejected = 0;
-    // Without branches: the bits of random rules defeat prediction.
-    for (int v = 0; v < n; ++v) {
-      const int32_t zero = block[v] == '0';
-      rejectedSets[rejected] = first + v;
-      plan.Sets[used + accepted] = first + v;
-      rejected += zero;
-      accepted += 1 - zero;
+    if (n == 0) continue;
+    // The block's '0' positions as a bit mask, 16 characters at a time.
+    const int32_t start = offset_[f] + 1;
+    uint64_t zeros[4] = {0, 0, 0, 0};
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < n; v += 16) {
+      uint32_t piece = 0;
+#if defined(__SSE2__)
+      if (start + v + 16 <= MaxRuleLength + 1) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[start + v]));
+        piece = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
+      } else
+#endif
+      {
+        for (int32_t i = 0; i < 16 && start + v + i <= MaxRuleLength; ++i)
+          piece |= static_cast<uint32_t>(bits[start + v + i] == '0') << i;
+      }
+      if (n - v < 16) piece &= (1u << (n - v)) - 1;
+      zeros[v / 64] |= static_cast<uint64_t>(piece) << (v % 64);
+      rejected += BitsSet(piece);
     }
     if (rejected == 0) continue;
+    const int32_t accepted = n - rejected;
     Term& t = plan.Terms[plan.TermCount++];
     t.First = used;
-    if (rejected < accepted) {
-      t.Valid = validSet_ + f - 1;
-      std::copy(rejectedSets.begin(), rejectedSets.begin() + rejected, plan.Sets.begin() + used);
-      t.Count = rejected;
-    } else {
-      t.Valid = -1;
-      t.Count = accepted;
+    const bool complement = rejected < accepted;
+    t.Valid = complement ? validSet_ + f - 1 : -1;
+    // The sets of the rejected values (complement) or of the accepted ones.
+    const int32_t first = firstSet_[f];
+    for (int32_t w = 0; w * 64 < n; ++w) {
+      uint64_t mask = complement ? zeros[w] : ~zeros[w];
+      if (n - w * 64 < 64) mask &= (uint64_t{1} << (n - w * 64)) - 1;
+      while (mask) {
+        plan.Sets[used++] = first + w * 64 + __builtin_ctzll(mask);
+        mask &= mask - 1;
+      }
     }
-    used += t.Count;
+    t.Count = used - t.First;
   }
   // Over several chunks, narrow terms first: a chunk's match set tends to run
   // empty sooner. Within one chunk the order gains less than sorting costs.
