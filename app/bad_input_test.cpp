@@ -20,6 +20,7 @@
 #include "app/recording_ui.h"
 #include "app/test_support.h"
 #include "learner/learning_run.h"
+#include "material/ann_export.h"
 #include "material/example_reader.h"
 #include "material/loader.h"
 #include "ruleset/rule_commands.h"
@@ -92,11 +93,16 @@ struct Session {
   std::string File(const std::string& name) const { return dir.File(name); }
 
   // One showing of the loader dialog: each press is "nam:F", "dat:F" or
-  // "tes:F", the button Nam, Dat or Tes with F picked in its file dialog.
+  // "tes:F", the button Nam, Dat or Tes with F picked in its file dialog, or
+  // "ann:", TranslateTo Ann writing into the folder.
   void Load(const std::vector<std::string>& presses) {
     ui.LoaderScript = [this, presses] {
       for (const std::string& press : presses) {
         const std::string kind = press.substr(0, 4), name = press.substr(4);
+        if (kind == "ann:") {
+          TranslateToAnnClick(p.Material, ui, dir.Path());
+          continue;
+        }
         ui.QueueFile(FileDialog::LoaderOpenDialog1, name[0] == '/' ? name : File(name));
         if (kind == "nam:") NamNameBClick(p.Material, p.Locale, ui);
         if (kind == "dat:") DatMatBClick(p.Material, p.Locale, ui);
@@ -146,6 +152,7 @@ enum class After {
             // was read, but the rule layout and the rules are as they were
   Loaded,   // the load went through with Count learning examples; rules kept
   Rules,    // Count rules were read; the material is as it was
+  Ends,     // the program ends after the sixth counted error
 };
 
 struct Row {
@@ -261,6 +268,25 @@ std::vector<Row> Rows() {
              EXPECT_EQ(s.p.Material.Features[1].Name, std::string(25, 'k'));
              EXPECT_EQ(s.p.Material.LearnExamples.Value(1, 0), 2);  // cut to 25, found
            }},
+      {.Name = "the most the tables hold: 100 features, 100 classes",
+       .Files = {{"x.nam", WideNames(100, 2, 100)},
+                 {"x.dat",
+                  Repeat("v1", 100, ", ") + ", c1\n" + Repeat("v2", 100, ", ") + ", c100\n"},
+                 {"x.tes", Repeat("v2", 100, ", ") + ", c100\n"}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {},
+       .Outcome = After::Loaded,
+       .Count = 2,
+       .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, 300); }},
+      {.Name = "rules of exactly 1000 positions, features of 255 values",
+       .Files = {{"x.nam", WideNames(3, 255, 4) + "f4:" + Repeat(" w", 231, ",") + ".\n"},
+                 {"x.dat", "v1, v2, v255, w, c1\nv3, v3, v3, w, c4\n"},
+                 {"x.tes", "v255, v255, v255, w, c4\n"}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {},
+       .Outcome = After::Loaded,
+       .Count = 2,
+       .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, MaxRuleLength); }},
       {.Name = "a names file with only CR line ends",
        .Files = {{"x.nam", onlyCr(names)}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
@@ -339,6 +365,34 @@ std::vector<Row> Rows() {
              EXPECT_EQ(s.p.Material.LearnExamples.Value(2, 1), 60);
            }},
 
+      {.Name = "the network export of 120 classes",
+       .Files = {{"x.nam", WideNames(2, 2, 120)},
+                 {"x.dat", "v1, v2, c1\nv2, v1, c120\n"},
+                 {"x.tes", "v1, v1, c7\n"}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:x.nam", "ann:"});
+           },
+       .Boxes = {"The material needs 4 network inputs and 120 outputs",
+                 kUnfit + "it declares 120 classes, more than 100"s},
+       .Outcome = After::Refused,
+       .Later = refusedLater,
+       .Check = [](Session& s) { EXPECT_FALSE(std::filesystem::exists(s.File("ann.lrn"))); }},
+      {.Name = "the network export onto a full disk",
+       .Files = {{"ann.lrn", kDevFull}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:m.nam", "ann:"});
+           },
+       .Boxes = {"DatMatClick"},
+       .Outcome = After::Loaded,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             const auto memo = s.ui.Lines(Memo::LoaderMemo1);
+             EXPECT_EQ(memo.back(), "9 tes-elements readed.");  // no "translated" line
+           }},
+
       // -------------------------------------------------------- example files
       {.Name = "NUL bytes in a learning line",
        .Files = {{"x.dat",
@@ -391,6 +445,11 @@ std::vector<Row> Rows() {
              EXPECT_EQ(s.p.Material.LearnExamples.Value(1, 1), 4);  // the last interval
              EXPECT_EQ(s.p.Material.LearnExamples.Value(2, 1), 1);  // the first
            }},
+      {.Name = "six faulty learning lines end the program",
+       .Files = {{"x.dat", Repeat("x, red, good", 7, "\n") + "\n"}},
+       .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
+       .Boxes = std::vector<std::string>(6, "Converting error during processing line x, red, good"),
+       .Outcome = After::Ends},
       {.Name = "a learning file that is a directory",
        .Files = {{"x.dat", kDirectory}},
        .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
@@ -467,6 +526,18 @@ std::vector<Row> Rows() {
            },
        .Boxes = {"Error in ReadRuleSetBin!"},
        .Outcome = After::Kept},
+      {.Name = "a rule file of NUL bytes, bytes above 127 and other junk",
+       .Files = {{"x.rls",
+                  "\0\xff\x80 x?1:0  R1: 0/0\r\n1\0\x1a"
+                  "01010101\r\n\xe9\xe9\xe9\r\n"s}},
+       .Act = [](Session& s) { s.LoadRules("x.rls"); },
+       .Boxes = {},
+       .Outcome = After::Rules,
+       .Count = 3,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(std::string(s.p.Rules.RuleSet[1].Bits.data() + 1, 9), "\0\xff\x80 x?1:0"s);
+           }},
       {.Name = "a rule file that is a directory",
        .Files = {{"x.rls", kDirectory}},
        .Act = [](Session& s) { s.LoadRules("x.rls"); },
@@ -531,12 +602,14 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
     s.ui.ClearEvents();
 
     for (const auto& [name, content] : row.Files) Place(s, name, content);
+    bool ended = false;
     try {
       row.Act(s);
     } catch (const ProgramEnd&) {
-      ADD_FAILURE() << "the program ended";
-      continue;
+      ended = true;
     }
+    EXPECT_EQ(ended, row.Outcome == After::Ends);
+    EXPECT_EQ(s.ui.Ended(), row.Outcome == After::Ends);
 
     // 1 - The boxes, in order.
     const auto boxes = s.ui.Errors();
@@ -564,9 +637,11 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
         EXPECT_EQ(after.Examples, before.Examples);
         EXPECT_EQ(after.RuleLength, before.RuleLength);
         break;
+      case After::Ends: EXPECT_EQ(after.Rules, before.Rules); break;
     }
     EXPECT_EQ(s.LogText().substr(0, logBefore.size()), logBefore);
     if (row.Check) row.Check(s);
+    if (ended) continue;
 
     // 3 - The program goes on: learning, testing and saving give their boxes
     // and leave the rules whole; a refused material keeps its rules as well.
