@@ -171,6 +171,7 @@ struct Row {
 // File contents with a meaning of their own.
 const char kDirectory[] = "<a directory>";
 const char kDevFull[] = "<a link to /dev/full>";
+const char kPipe[] = "<a named pipe>";
 
 void Place(const Session& s, const std::string& name, const std::string& content) {
   const std::string path = s.File(name);
@@ -178,6 +179,8 @@ void Place(const Session& s, const std::string& name, const std::string& content
     std::filesystem::create_directory(path);
   else if (content == kDevFull)
     std::filesystem::create_symlink("/dev/full", path);
+  else if (content == kPipe)
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   else
     WriteFile(path, content);
 }
@@ -453,6 +456,15 @@ std::vector<Row> Rows() {
       {.Name = "a learning file that is a directory",
        .Files = {{"x.dat", kDirectory}},
        .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
+       .Boxes = {},
+       .Outcome = After::Loaded,
+       .Count = 40},
+      {.Name = "a names file that is a pipe, a learning file that is a device",
+       .Files = {{"x.nam", kPipe}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:x.nam", "dat:/dev/zero"});
+           },
        .Boxes = {},
        .Outcome = After::Loaded,
        .Count = 40},

@@ -81,7 +81,8 @@ std::string RuleLayoutMismatch(const TMaterial& m) {
     conditionBits += n;
   }
   if (m.RuleLength > MaxRuleLength || conditionBits != m.ConditionBits ||
-      m.ConditionBits + m.ClassCount != m.RuleLength)
+      m.ConditionBits + m.ClassCount != m.RuleLength ||
+      m.LearnExamples.Width() != m.FeatureCount + 1 || m.TestExamples.Width() != m.FeatureCount + 1)
     return changed;
   return "";
 }

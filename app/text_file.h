@@ -20,5 +20,6 @@ class LineReader {
   bool ended_ = false;
 };
 
-// True when `path` names a file (not a folder) that can be opened for reading.
+// True when `path` names a regular file (not a folder, a pipe or a device)
+// that can be opened for reading.
 bool CanOpenForReading(const std::string& path);

@@ -1,6 +1,7 @@
 #include "app/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -53,6 +54,10 @@ TEST(LineReader, FoldersAndMissingFilesCannotBeOpened) {
   EXPECT_FALSE(CanOpenForReading(""));
   EXPECT_FALSE(CanOpenForReading(dir.Path()));
   EXPECT_FALSE(CanOpenForReading(dir.File("missing.nam")));
+  // A pipe nobody writes into would block the open; a device is no material.
+  ASSERT_EQ(::mkfifo(dir.File("pipe.nam").c_str(), 0600), 0);
+  EXPECT_FALSE(CanOpenForReading(dir.File("pipe.nam")));
+  EXPECT_FALSE(CanOpenForReading("/dev/zero"));
   testing_support::WriteFile(dir.File("x.nam"), "a.\n");
   EXPECT_TRUE(CanOpenForReading(dir.File("x.nam")));
 }
