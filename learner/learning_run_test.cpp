@@ -9,6 +9,8 @@
 #include "app/program.h"
 #include "app/recording_ui.h"
 #include "app/test_support.h"
+#include "learner/fast_eval.h"
+#include "learner/fitness.h"
 #include "material/loader.h"
 
 using testing_support::CrLfLines;
@@ -120,6 +122,45 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
     }
     EXPECT_EQ(logs[0], logs[1]) << name;
     EXPECT_EQ(rules[0], rules[1]) << name;
+  }
+}
+
+// On every real data set, random rules over a random set of uncovered examples:
+// the bit-parallel count equals the reference count.
+TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
+  for (const std::string& name : testing_support::DatasetNames()) {
+    TempDir dir;
+    Session s;
+    s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+    ASSERT_TRUE(s.ui.Errors().empty()) << name;
+    TMaterial& m = s.p.Material;
+    RandomGenerator g;
+    g.RandomState = 99;
+    for (int32_t e = 1; e <= m.LearnCount(); ++e)
+      if (g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
+    Population pop;
+    std::vector<TRule> rules(40);
+    for (size_t i = 0; i < rules.size(); ++i) {
+      TRule& r = rules[i];
+      const double ones = 0.5 + 0.5 * g.RandomReal();
+      for (int p = 1; p <= m.ConditionBits; ++p) r.Bits[p] = g.RandomReal() < ones ? '1' : '0';
+      for (int c = 1; c <= m.ClassCount; ++c) r.Bits[m.ConditionBits + c] = '0';
+      r.Bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
+      pop.Pop[i + 1] = &r;
+    }
+    pop.Created = static_cast<int32_t>(rules.size());
+    std::vector<TRule> copy = rules;
+    Population plain;
+    for (size_t i = 0; i < copy.size(); ++i) plain.Pop[i + 1] = &copy[i];
+    plain.Created = pop.Created;
+    CountPopulationReference(plain, m, 1, plain.Created);
+    FastEvaluator fast(2);
+    fast.Index(m);
+    fast.Count(pop, 1, pop.Created);
+    for (size_t i = 0; i < rules.size(); ++i) {
+      ASSERT_EQ(rules[i].Match, copy[i].Match) << name << " rule " << i;
+      ASSERT_EQ(rules[i].OK, copy[i].OK) << name << " rule " << i;
+    }
   }
 }
 
