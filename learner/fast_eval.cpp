@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,6 +40,16 @@ void WorkerPool::Drain() {
 void WorkerPool::Work(int index) {
   uint64_t seen = 0;
   for (;;) {
+    // Generations follow each other closely: wait a moment for the next round
+    // before going to sleep, since waking a sleeping thread takes longer than
+    // a small generation's whole count.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    for (int spin = 0; round_.load(std::memory_order_acquire) == seen && !quit_.load(); ++spin) {
+      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+#if defined(__SSE2__)
+      _mm_pause();
+#endif
+    }
     {
       std::unique_lock<std::mutex> lock(mutex_);
       wake_.wait(lock, [&] { return quit_ || round_ != seen; });

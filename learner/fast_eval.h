@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -37,8 +38,8 @@ class WorkerPool {
   int32_t next_ = 0, last_ = 0;
   int busy_ = 0;
   int helpers_ = 0;  // workers taking part in the current round
-  uint64_t round_ = 0;
-  bool quit_ = false;
+  std::atomic<uint64_t> round_{0};
+  std::atomic<bool> quit_{false};
 };
 
 // Counts OK and Match of population elements on the uncovered learning
