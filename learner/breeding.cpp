@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "app/guard.h"
 #include "app/number_format.h"
@@ -15,6 +16,21 @@ void CheckIndex(const Population& pop, int32_t k) {
 }
 
 // The cut points and the flipped position lie in the condition part.
+// Copies a rule's positions 1..length, the part a rule string carries. The
+// positions behind it hold filler: 'x' in every element of Pop, which only
+// ever receives these positions, so Pop holds exactly what whole copies would
+// give; only NextPop's filler, which nothing reads, keeps its 'X'.
+void CopyBits(RuleBits& to, const RuleBits& from, int32_t length) {
+  std::memcpy(to.data() + 1, from.data() + 1, static_cast<size_t>(length));
+}
+
+void CopyRule(TRule& to, const TRule& from, int32_t length) {
+  CopyBits(to.Bits, from.Bits, length);
+  to.Fitness = from.Fitness;
+  to.OK = from.OK;
+  to.Match = from.Match;
+}
+
 void CheckConditionPart(const TMaterial& m) {
   if (m.ConditionBits < 1 || m.ConditionBits > MaxRuleLength)
     Fail("no condition part to cut or flip");
@@ -36,7 +52,8 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
 
     // 1..2 - The fittest always survives.
     std::array<bool, MaxPopSize + 1> taken{};
-    *pop.NextPop[1] = *pop.Pop[1];
+    const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
+    CopyRule(*pop.NextPop[1], *pop.Pop[1], length);
     taken[1] = true;
 
     // 3 - Further survivors by ranking, each element at most once.
@@ -45,7 +62,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       do {
         p = TakePopEl(pop, cx, popSize);
       } while (taken[p]);
-      *pop.NextPop[k] = *pop.Pop[p];
+      CopyRule(*pop.NextPop[k], *pop.Pop[p], length);
       taken[p] = true;
     }
 
@@ -64,7 +81,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     // evaluated again.
     for (int32_t k = 1; k <= popSize; ++k) {
       TRule& e = *pop.Pop[k];
-      e = *pop.NextPop[k];
+      CopyRule(e, *pop.NextPop[k], length);
       if (k > keepCount) {
         if (cx.Random.RandomReal() < MutationChance) Mutate(pop, cx, k);
         e.Fitness = 0;
@@ -95,8 +112,9 @@ void TwoPointCrossover(Population& pop, const LearnerContext& cx, int32_t childI
     const RuleBits& second = pop.Pop[parent2]->Bits;
     RuleBits& child1 = pop.NextPop[childIndex + 1]->Bits;
     RuleBits& child2 = pop.NextPop[childIndex + 2]->Bits;
-    child1 = first;
-    child2 = second;
+    const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
+    CopyBits(child1, first, length);
+    CopyBits(child2, second, length);
     for (int32_t p = lo + 1; p <= hi; ++p) {
       child1[p] = second[p];
       child2[p] = first[p];

@@ -189,9 +189,9 @@ TEST(TwoPointCrossover, ExchangesTheSegmentBetweenTheCutsAndNeverTheClass) {
 
     std::string first = "1111111", second = "0000000";
     for (int p = lo + 1; p <= hi; ++p) std::swap(first[p - 1], second[p - 1]);
-    const std::string filler(MaxRuleLength - 9, 'x');
-    ASSERT_EQ(Text(l.Pop->NextPop[3]->Bits, MaxRuleLength), first + "10" + filler) << state;
-    ASSERT_EQ(Text(l.Pop->NextPop[4]->Bits, MaxRuleLength), second + "01" + filler) << state;
+    // The children carry the rule positions; the filler behind them is not copied.
+    ASSERT_EQ(Text(l.Pop->NextPop[3]->Bits, 9), first + "10") << state;
+    ASSERT_EQ(Text(l.Pop->NextPop[4]->Bits, 9), second + "01") << state;
     ASSERT_EQ(l.Random.RandomState, g.RandomState);
     ASSERT_EQ(l.Pop->NextPop[3]->Fitness, 5);
   }
