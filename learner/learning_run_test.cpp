@@ -244,6 +244,45 @@ TEST(LearningRun, FewGenerationsBreedOneGenerationPerSearch) {
   }
 }
 
+// With a patience factor of 0 a search ends through patience only right after
+// a generation that raised MaxFit (the test is for equality), so every search
+// ends on a rise, on the average coming within one point, or at the bound.
+TEST(LearningRun, PatienceFactorZeroEndsOnlyAfterARise) {
+  TempDir dir;
+  Session s;
+  LoadVote(s, dir);
+  s.Set(Edit::PatientFactorE, "0");
+  s.Set(Edit::MaxGenerationsE, "40");
+  s.Learn();
+  ASSERT_TRUE(s.ui.Errors().empty());
+  std::vector<std::pair<double, double>> search;  // MaxFit, AvgFit per generation
+  int searches = 0;
+  auto check = [&] {
+    if (search.size() < 2) return;
+    ++searches;
+    const auto [maxFit, avgFit] = search.back();
+    const bool rose = maxFit > search[search.size() - 2].first;
+    const bool settled = avgFit + 1.0 > maxFit - 0.01;  // the line shows two decimals
+    const bool bound = search.size() >= 40;
+    EXPECT_TRUE(rose || settled || bound)
+        << "search " << searches << " ended after " << search.size() << " generations";
+    // Before the end no generation raised MaxFit, or patience would have ended it.
+    for (size_t g = 1; g + 1 < search.size(); ++g)
+      EXPECT_FALSE(search[g].first > search[g - 1].first && g > 0) << "search " << searches;
+  };
+  for (const auto& e : s.ui.Events()) {
+    if (e == "Memo2 clear") {
+      check();
+      search.clear();
+    } else if (e.rfind("Memo2+ Generation=", 0) == 0) {
+      const size_t m = e.find("MaxFit="), a = e.find("AvgFit=");
+      search.emplace_back(std::stod(e.substr(m + 7)), std::stod(e.substr(a + 7)));
+    }
+  }
+  check();
+  EXPECT_GE(searches, 2);
+}
+
 TEST(LearningRun, StopDuringASearchTakesNoRuleAndAddsNoDefaultRule) {
   TempDir dir;
   Session s;
