@@ -121,38 +121,6 @@ inline int32_t BitsSet(uint32_t piece) {
   return ByteBits[piece & 0xff] + ByteBits[(piece >> 8) & 0xff];
 }
 
-// The '0' positions of the block bits[start..start+n-1] (n <= 255) as a bit
-// mask, 16 characters at a time; returns how many there are.
-int32_t ZeroMask(const RuleBits& bits, int32_t start, int32_t n, uint64_t zeros[4]) {
-  zeros[0] = zeros[1] = zeros[2] = zeros[3] = 0;
-  int32_t rejected = 0;
-  for (int32_t v = 0; v < n; v += 16) {
-    uint32_t piece = 0;
-#if defined(__SSE2__)
-    if (start + v + 16 <= MaxRuleLength + 1) {
-      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[start + v]));
-      piece = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
-    } else
-#endif
-    {
-      for (int32_t i = 0; i < 16 && start + v + i <= MaxRuleLength; ++i)
-        piece |= static_cast<uint32_t>(bits[start + v + i] == '0') << i;
-    }
-    if (n - v < 16) piece &= (1u << (n - v)) - 1;
-    zeros[v / 64] |= static_cast<uint64_t>(piece) << (v % 64);
-    rejected += BitsSet(piece);
-  }
-  return rejected;
-}
-
-// Bits set in a word, without the instruction this file may not use.
-inline int64_t WordBits(uint64_t x) {
-  x = x - ((x >> 1) & 0x5555555555555555ull);
-  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0full;
-  return static_cast<int64_t>((x * 0x0101010101010101ull) >> 56);
-}
-
 }  // namespace
 
 struct FastEvaluator::Plan {
@@ -246,8 +214,26 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
   for (int f = 1; f <= featureCount_; ++f) {
     const int32_t n = nValues_[f];
     if (n == 0) continue;
-    uint64_t zeros[4];
-    const int32_t rejected = ZeroMask(bits, offset_[f] + 1, n, zeros);
+    // The block's '0' positions as a bit mask, 16 characters at a time.
+    const int32_t start = offset_[f] + 1;
+    uint64_t zeros[4] = {0, 0, 0, 0};
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < n; v += 16) {
+      uint32_t piece = 0;
+#if defined(__SSE2__)
+      if (start + v + 16 <= MaxRuleLength + 1) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[start + v]));
+        piece = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
+      } else
+#endif
+      {
+        for (int32_t i = 0; i < 16 && start + v + i <= MaxRuleLength; ++i)
+          piece |= static_cast<uint32_t>(bits[start + v + i] == '0') << i;
+      }
+      if (n - v < 16) piece &= (1u << (n - v)) - 1;
+      zeros[v / 64] |= static_cast<uint64_t>(piece) << (v % 64);
+      rejected += BitsSet(piece);
+    }
     if (rejected == 0) continue;
     const int32_t accepted = n - rejected;
     Term& t = plan.Terms[plan.TermCount++];
@@ -358,62 +344,7 @@ const ChunkCounter CountChunk = ChooseChunkCounter();
 
 }  // namespace
 
-void FastEvaluator::CountRuleInOneChunk(const RuleBits& bits, int32_t& ok, int32_t& match) const {
-  ok = 0;
-  match = 0;
-  if (matchesNothing_ || words_ == 0) return;
-  uint64_t classes[ChunkWords] = {};
-  bool predicts = false;
-  for (int c = 1; c <= classCount_; ++c)
-    if (bits[conditionBits_ + c] == '1') {
-      predicts = true;
-      const uint64_t* set = Set(classSet_ + c - 1);
-      for (size_t i = 0; i < words_; ++i) classes[i] |= set[i];
-    }
-  if (!predicts) return;
-  uint64_t acc[ChunkWords], t[ChunkWords];
-  for (size_t i = 0; i < words_; ++i) acc[i] = ~uint64_t{0};
-  acc[words_ - 1] = lastWordMask_;
-  for (int f = 1; f <= featureCount_; ++f) {
-    const int32_t n = nValues_[f];
-    if (n == 0) continue;
-    uint64_t zeros[4];
-    const int32_t rejected = ZeroMask(bits, offset_[f] + 1, n, zeros);
-    if (rejected == 0) continue;
-    const bool complement = rejected < n - rejected;
-    for (size_t i = 0; i < words_; ++i) t[i] = 0;
-    const int32_t first = firstSet_[f];
-    for (int32_t w = 0; w * 64 < n; ++w) {
-      uint64_t mask = complement ? zeros[w] : ~zeros[w];
-      if (n - w * 64 < 64) mask &= (uint64_t{1} << (n - w * 64)) - 1;
-      while (mask) {
-        const uint64_t* set = Set(first + w * 64 + __builtin_ctzll(mask));
-        for (size_t i = 0; i < words_; ++i) t[i] |= set[i];
-        mask &= mask - 1;
-      }
-    }
-    uint64_t any = 0;
-    if (complement) {
-      const uint64_t* valid = Set(validSet_ + f - 1);
-      for (size_t i = 0; i < words_; ++i) any |= acc[i] &= valid[i] & ~t[i];
-    } else {
-      for (size_t i = 0; i < words_; ++i) any |= acc[i] &= t[i];
-    }
-    if (any == 0) return;
-  }
-  int64_t m = 0, good = 0;
-  for (size_t i = 0; i < words_; ++i) {
-    m += WordBits(acc[i]);
-    good += WordBits(acc[i] & classes[i]);
-  }
-  match = static_cast<int32_t>(m);
-  ok = static_cast<int32_t>(good);
-}
-
 void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const {
-  // Material of one chunk: plan and count feature by feature, so that a rule
-  // whose match set runs empty is left before the rest of it is even read.
-  if (words_ <= ChunkWords) return CountRuleInOneChunk(bits, ok, match);
   ok = 0;
   match = 0;
   Plan plan;

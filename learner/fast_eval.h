@@ -70,7 +70,6 @@ class FastEvaluator {
  private:
   struct Plan;
   void MakePlan(const RuleBits& bits, Plan& plan) const;
-  void CountRuleInOneChunk(const RuleBits& bits, int32_t& ok, int32_t& match) const;
 
   const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
 
