@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # A whole learning run and test on every data set through the benchmark driver,
-# with parameters that suit each: the default population of 500, a minimum
-# covering of 2 % of the learning examples (at least 2), "BitString 1 chance"
-# 0.5 for up to 8 features and 0.9 for more. Fails when any run shows an error
+# with the parameters of bench_options (bench/common.sh). Fails when any run shows an error
 # box or ends without a rule set. Prints a table of the test scores.
 #   bench/all_datasets.sh [BUILD_DIR] [DATASETS_DIR] [NAME...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=${1:-$root/build}
 datasets=${2:-$root/../shared/datasets}
 shift 2 2>/dev/null || shift $#
@@ -20,12 +19,9 @@ for name in $names; do
   mkdir -p "$scratch/$name"
   cp "$datasets/$name/$name".{nam,dat,tes} "$scratch/$name/"
   learn=$(grep -c . "$scratch/$name/$name.dat" || true)
-  features=$(( $(grep -v '^#' "$scratch/$name/$name.nam" | grep -c '\.' || true) - 1 ))
-  chance=0.5; [ "$features" -gt 8 ] && chance=0.9
-  cover=$(( learn / 50 )); [ "$cover" -lt 2 ] && cover=2
+  options=$(bench_options "$scratch/$name/$name")
   start=$(date +%s%N)
-  if ! "$build/geseco_bench" "$scratch/$name/$name" --seed 1 --mincover "$cover" --bitchance "$chance" \
-      --test >"$scratch/$name.out" 2>"$scratch/$name.err"; then
+  if ! "$build/geseco_bench" "$scratch/$name/$name" $options --test >"$scratch/$name.out" 2>"$scratch/$name.err"; then
     status=1
     echo "$name: the run failed:" >&2
     cat "$scratch/$name.err" >&2

@@ -5,21 +5,18 @@
 #   bench/compare_reference.sh [BUILD_DIR] [DATASETS_DIR] [NAME...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=${1:-$root/build}
 datasets=${2:-$root/../shared/datasets}
 shift 2 2>/dev/null || shift $#
 names=${*:-tictactoe soybean vote monks2 mushroom nursery connect4 adult}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-ms() { printf '%d.%02d' $(( $1 / 1000 )) $(( $1 % 1000 / 10 )); }
 status=0
 printf '| data set | rules | reference s | fast s (all cores) | fast s (1 thread) | speed-up | identical |\n'
 printf '|---|---|---|---|---|---|---|\n'
 for name in $names; do
-  learn=$(grep -c . "$datasets/$name/$name.dat" || true)
-  features=$(( $(grep -v '^#' "$datasets/$name/$name.nam" | grep -c '\.' || true) - 1 ))
-  chance=0.5; [ "$features" -gt 8 ] && chance=0.9
-  cover=$(( learn / 50 )); [ "$cover" -lt 2 ] && cover=2
+  options=$(bench_options "$datasets/$name/$name")
   declare -A took
   for mode in reference fast one; do
     dir=$scratch/$mode/$name
@@ -29,7 +26,7 @@ for name in $names; do
     [ "$mode" = reference ] && extra="--reference"
     [ "$mode" = one ] && extra="--threads 1"
     start=$(date +%s%N)
-    "$build/geseco_bench" "$dir/$name" --seed 1 --mincover "$cover" --bitchance "$chance" $extra \
+    "$build/geseco_bench" "$dir/$name" $options $extra \
       >"$dir/out" 2>&1 || status=1
     took[$mode]=$(( ($(date +%s%N) - start) / 1000000 ))
     grep -v -E '^(Start|Ready): |^[0-9]' "$dir/$name.log" | grep -v '^Stem of the training' >"$dir/log.masked"

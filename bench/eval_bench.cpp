@@ -76,22 +76,6 @@ double Seconds(const std::function<void()>& body, int repeats) {
   return best;
 }
 
-void PlainCount(Population& pop, const TMaterial& m, int32_t from, int32_t to) {
-  const ExampleTable& learn = m.LearnExamples;
-  for (int32_t e = 1; e <= learn.Count(); ++e) {
-    if (learn.Covered(e)) continue;
-    const TExample ex = learn[e];
-    const int32_t cls = RoundHalfEven(ex.Value(0));
-    for (int32_t k = from; k <= to; ++k) {
-      TRule& r = *pop.Pop[k];
-      if (ApplyRule(m, r.Bits, ex) > 0) {
-        ++r.Match;
-        if (cls >= 1 && cls <= m.ClassCount && r.Bits[m.ConditionBits + cls] == '1') ++r.OK;
-      }
-    }
-  }
-}
-
 void Measure(const std::string& name, const std::string& stem) {
   auto program = std::make_unique<Program>();
   Program& p = *program;
@@ -124,14 +108,14 @@ void Measure(const std::string& name, const std::string& stem) {
   };
   std::vector<std::pair<int32_t, int32_t>> expected;
   clear();
-  PlainCount(pop, p.Material, from, to);
+  CountPopulationReference(pop, p.Material, from, to);
   for (int32_t k = from; k <= to; ++k) expected.emplace_back(pop.Pop[k]->OK, pop.Pop[k]->Match);
 
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const double plain = Seconds(
       [&] {
         clear();
-        PlainCount(pop, p.Material, from, to);
+        CountPopulationReference(pop, p.Material, from, to);
       },
       3);
   double fast[3];

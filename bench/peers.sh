@@ -5,6 +5,7 @@
 # Needs Debian's weka package (java -cp /usr/share/java/weka.jar).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/common.sh"
 build=${1:-$root/build}
 datasets=${2:-$root/../shared/datasets}
 shift 2 2>/dev/null || shift $#
@@ -15,7 +16,6 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 now() { date +%s%N; }
-ms() { printf '%d.%02d' $(( $1 / 1000 )) $(( $1 % 1000 / 10 )); }
 
 printf '| data set | learn | geseco wall s | rules | geseco test score | JRip wall s | JRip test acc. | time ratio JRip/geseco |\n'
 printf '|---|---|---|---|---|---|---|---|\n'
@@ -23,12 +23,9 @@ for name in $names; do
   mkdir -p "$scratch/$name"
   cp "$datasets/$name/$name".{nam,dat,tes} "$scratch/$name/"
   learn=$(grep -c . "$scratch/$name/$name.dat" || true)
-  features=$(( $(grep -v '^#' "$scratch/$name/$name.nam" | grep -c '\.' || true) - 1 ))
-  chance=0.5; [ "$features" -gt 8 ] && chance=0.9
-  cover=$(( learn / 50 )); [ "$cover" -lt 2 ] && cover=2
+  options=$(bench_options "$scratch/$name/$name")
   t0=$(now)
-  out=$("$build/geseco_bench" "$scratch/$name/$name" --seed 1 --pop 500 --mincover "$cover" \
-        --bitchance "$chance" --test 2>"$scratch/$name.err" || true)
+  out=$("$build/geseco_bench" "$scratch/$name/$name" $options --test 2>"$scratch/$name.err" || true)
   t1=$(now)
   score=$(printf '%s\n' "$out" | grep 'Test Performance' | sed 's/.*Score=//' | tail -n 1)
   rules=$(grep -c 'R[0-9]*:' "$scratch/$name/$name.bst" || true)
