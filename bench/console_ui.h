@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/user_interface.h"
+#include "base/user_interface.h"
 
 // The benchmark driver's UserInterface: each Memo2 line goes to standard output
 // (a cleared pane as the line <CLEAR>), each error box to standard error as

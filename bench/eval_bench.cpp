@@ -19,14 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/load_command.h"
-#include "app/number_format.h"
-#include "app/program.h"
+#include "base/number_format.h"
 #include "bench/console_ui.h"
 #include "learner/breeding.h"
 #include "learner/fast_eval.h"
 #include "learner/fitness.h"
 #include "material/loader.h"
+#include "program/load_command.h"
+#include "program/program.h"
 
 namespace {
 

@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
-#include "app/guard.h"
-#include "app/load_command.h"
-#include "app/program.h"
+#include "base/guard.h"
 #include "bench/console_ui.h"
-#include "learner/learning_run.h"
 #include "material/loader.h"
-#include "ruleset/rule_commands.h"
+#include "program/learning_run.h"
+#include "program/load_command.h"
+#include "program/program.h"
+#include "program/rule_commands.h"
 
 namespace {
 

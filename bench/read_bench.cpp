@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/locale_info.h"
+#include "base/locale_info.h"
 #include "bench/console_ui.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "app/guard.h"
-#include "app/program.h"
-#include "app/recording_ui.h"
+#include "base/guard.h"
+#include "base/recording_ui.h"
+#include "program/program.h"
 
 namespace fuzzing {
 

@@ -2,9 +2,9 @@
 // class fractions. The input holds the three files separated by a line "%%".
 #include <fstream>
 
-#include "app/load_command.h"
 #include "fuzz/fuzz_common.h"
 #include "material/loader.h"
+#include "program/load_command.h"
 
 namespace {
 

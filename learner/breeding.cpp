@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "base/random.h"
+#include "base/run_parameters.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/number_format.h"
+#include "base/number_format.h"
 
 // --- WorkerPool ----------------------------------------------------------------
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/number_format.h"
-#include "app/random.h"
+#include "base/number_format.h"
+#include "base/random.h"
 #include "learner/fitness.h"
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <string>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "base/run_parameters.h"
+#include "base/user_interface.h"
 #include "learner/fast_eval.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/random.h"
-#include "app/recording_ui.h"
-#include "app/run_log.h"
-#include "app/run_parameters.h"
+#include "base/random.h"
+#include "base/recording_ui.h"
+#include "base/run_log.h"
+#include "base/run_parameters.h"
 #include "learner/population.h"
 #include "material/material.h"
 

@@ -5,8 +5,12 @@
 #include <new>
 #include <string>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "base/random.h"
+#include "base/run_log.h"
+#include "base/run_parameters.h"
+#include "base/user_interface.h"
 
 namespace {
 

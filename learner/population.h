@@ -5,13 +5,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/locale_info.h"
-#include "app/random.h"
-#include "app/run_log.h"
-#include "app/run_parameters.h"
-#include "app/user_interface.h"
 #include "learner/rule.h"
 #include "material/material.h"
+
+class UserInterface;
+class RunLog;
+struct LocaleInfo;
+struct TRunParameters;
+struct RandomGenerator;
 
 constexpr int PopulationSlots = 1503;  // PopSize + 3 at most
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "app/guard.h"
-#include "app/test_support.h"
+#include "base/guard.h"
+#include "base/test_support.h"
 #include "learner/learner_test_support.h"
 
 // Allocations above this many bytes fail, so that running out of memory can be

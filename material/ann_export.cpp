@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "base/user_interface.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "app/user_interface.h"
 #include "material/material.h"
+
+class UserInterface;
 
 constexpr int MaxAnnInputs = 100;
 constexpr int MaxAnnOutputs = 100;

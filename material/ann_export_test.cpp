@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <sstream>
 
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 #include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/number_format.h"
 
 namespace {
 

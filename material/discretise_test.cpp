@@ -5,9 +5,9 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/guard.h"
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/guard.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"
 

@@ -2,10 +2,12 @@
 
 #include <fstream>
 
-#include "app/conversions.h"
-#include "app/guard.h"
-#include "app/number_format.h"
-#include "app/text_file.h"
+#include "base/conversions.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/text_file.h"
+#include "base/user_interface.h"
 #include "material/names_reader.h"
 
 namespace {

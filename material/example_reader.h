@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/locale_info.h"
-#include "app/user_interface.h"
 #include "material/material.h"
+
+class UserInterface;
+struct LocaleInfo;
 
 // Read the learning (ReadDat) or test (ReadTes) file at `path` into its table;
 // return ErrorCount (0: read without error).

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/guard.h"
-#include "app/heap.h"
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/guard.h"
+#include "base/heap.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 #include "material/names_reader.h"
 
 using testing_support::FixedLocale;

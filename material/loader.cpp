@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/guard.h"
-#include "app/heap.h"
-#include "app/number_format.h"
-#include "app/text_file.h"
+#include "base/guard.h"
+#include "base/heap.h"
+#include "base/number_format.h"
+#include "base/text_file.h"
+#include "base/user_interface.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"
 

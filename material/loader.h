@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "app/locale_info.h"
-#include "app/user_interface.h"
 #include "material/material.h"
+
+class UserInterface;
+struct LocaleInfo;
 
 // The handlers of the "Load C45 material" dialog; its controls are reached
 // through the UserInterface (LoaderMemo1, NamNameE, DatNameE, TesNameE,

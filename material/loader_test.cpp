@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/guard.h"
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/guard.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 
 using testing_support::FixedLocale;
 using testing_support::TempDir;

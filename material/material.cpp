@@ -1,6 +1,7 @@
 #include "material/material.h"
 
-#include "app/guard.h"
+#include "base/guard.h"
+#include "base/user_interface.h"
 
 void ExampleTable::Clear(int width) {
   count_ = 0;

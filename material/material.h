@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/user_interface.h"
+class UserInterface;
 
 // Limits of the material.
 constexpr int MaxFeatures = 100;    // features 1..100 (entry 0 is the class attribute)

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/guard.h"
-#include "app/recording_ui.h"
+#include "base/guard.h"
+#include "base/recording_ui.h"
 
 TEST(ExampleTable, HoldsRowsAcrossBlocksAndIsFreedByClear) {
   ExampleTable t;

@@ -4,9 +4,10 @@
 #include <istream>
 #include <string>
 
-#include "app/locale_info.h"
-#include "app/user_interface.h"
 #include "material/material.h"
+
+class UserInterface;
+struct LocaleInfo;
 
 // Reads the names file at `path` into the feature table; returns ErrorCount
 // (0: read without error). Lines beyond 100 features, values beyond 255 and

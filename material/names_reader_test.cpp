@@ -6,9 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/guard.h"
-#include "app/recording_ui.h"
-#include "app/test_support.h"
+#include "base/guard.h"
+#include "base/recording_ui.h"
+#include "base/test_support.h"
 
 using testing_support::FixedLocale;
 

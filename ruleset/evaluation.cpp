@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
+#include "base/user_interface.h"
 #include "learner/fitness.h"
 
 namespace {

@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/locale_info.h"
-#include "app/run_log.h"
-#include "app/user_interface.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
+
+class UserInterface;
+class RunLog;
+struct LocaleInfo;
 
 // Counts of test examples: cell (row, column) counts those classified as class
 // `row` whose own class is `column`; rows and columns numbered from 1, room for

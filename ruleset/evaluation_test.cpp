@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/recording_ui.h"
+#include "base/recording_ui.h"
 #include "ruleset/ruleset_test_support.h"
 
 namespace {

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <vector>
 
-#include "app/guard.h"
-#include "app/number_format.h"
-#include "app/text_file.h"
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
+#include "base/text_file.h"
+#include "base/user_interface.h"
 
 namespace {
 

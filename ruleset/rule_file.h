@@ -2,10 +2,11 @@
 
 #include <string>
 
-#include "app/run_log.h"
-#include "app/user_interface.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
+
+class UserInterface;
+class RunLog;
 
 // Writes the whole rule set to `fileName`, one line per rule: the RuleLength
 // bits, two blanks, "R", the number, ": ", OK "/" Match, CR LF. Then

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
+#include "base/user_interface.h"
 #include "learner/fitness.h"
 
 std::string BitsText(const RuleBits& bits, int32_t length) {

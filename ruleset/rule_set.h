@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "app/locale_info.h"
-#include "app/run_log.h"
-#include "app/user_interface.h"
 #include "learner/rule.h"
 #include "material/material.h"
+
+class UserInterface;
+class RunLog;
+struct LocaleInfo;
 
 constexpr int MaxRules = 2000;
 

@@ -1,7 +1,10 @@
 #include "ruleset/rule_text.h"
 
-#include "app/guard.h"
-#include "app/number_format.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
+#include "base/user_interface.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "app/locale_info.h"
-#include "app/run_log.h"
-#include "app/user_interface.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
+
+class UserInterface;
+class RunLog;
+struct LocaleInfo;
 
 // Writes the rule set to the run log as IF ... THEN blocks, then the performance
 // estimate on the learning examples to Memo2 and the run log.

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/run_log.h"
-#include "app/test_support.h"
+#include "base/run_log.h"
+#include "base/test_support.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+class UserInterface;
+
+// Thrown (after UserInterface::EndProgram) when the program must end at once.
+// No guard catches it; the outermost command handler lets the program end.
+struct ProgramEnd {};
+
+// A routine's failure: a number that does not convert, an index out of range, a
+// division by zero, a write to a closed file. The guard of the routine turns it
+// into that routine's error box.
+class Failure : public std::runtime_error {
+ public:
+  explicit Failure(const std::string& why) : std::runtime_error(why) {}
+};
+
+[[noreturn]] inline void Fail(const std::string& why) {
+  throw Failure(why);
+}
+
+// Shows the modal error box `text` through ui (out of line, so that the guard
+// needs no more of the port than its name).
+void ShowGuardBox(UserInterface& ui, const char* text);
+
+// Runs body; any failure inside it becomes the modal error box `text`.
+// Returns true when the body ran to its end.
+template <class Body>
+bool Guard(UserInterface& ui, const char* text, Body&& body) {
+  try {
+    std::forward<Body>(body)();
+    return true;
+  } catch (const ProgramEnd&) {
+    throw;
+  } catch (...) {
+    ShowGuardBox(ui, text);
+    return false;
+  }
+}
+
+template <class Body>
+bool Guard(UserInterface& ui, const std::string& text, Body&& body) {
+  return Guard(ui, text.c_str(), std::forward<Body>(body));
+}

@@ -1,0 +1,64 @@
+#include "base/run_log.h"
+
+#include "base/guard.h"
+#include "base/user_interface.h"
+
+void RunLog::Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "ab");
+  if (!f) Fail("cannot open the run log " + path);
+  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  file_ = f;
+}
+
+void RunLog::WriteLocked(const std::string& text, bool lineEnd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) Fail("the run log is not open");
+  bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+  if (ok && lineEnd) ok = std::fwrite("\r\n", 1, 2, file_) == 2;
+  if (!ok || std::ferror(file_)) Fail("cannot write to the run log");
+}
+
+void RunLog::WriteLine(const std::string& text) {
+  WriteLocked(text, true);
+}
+
+void RunLog::Write(const std::string& text) {
+  WriteLocked(text, false);
+}
+
+void RunLog::Flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_ && std::fflush(file_) != 0) Fail("cannot write to the run log");
+}
+
+void RunLog::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) return;
+  const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  std::fclose(file_);
+  file_ = nullptr;
+  if (!ok) Fail("cannot write to the run log");
+}
+
+void RunLog::CloseQuietly() noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (file_) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+}
+
+bool RunLog::IsFileOpen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return file_ != nullptr;
+}
+
+void WriteMessage(RunLog& log, UserInterface& ui, const std::string& text) {
+  if (log.LogOpen) log.WriteLine(text);
+  ui.AddLine(Memo::Memo2, text);
+}

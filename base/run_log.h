@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+class UserInterface;
+
+// The plain-text run log beside the material: single-byte text, CR LF line ends,
+// buffered. Lines come from the GUI thread and the learning worker; each call
+// holds one lock, so every line stays whole.
+class RunLog {
+ public:
+  RunLog() = default;
+  RunLog(const RunLog&) = delete;
+  RunLog& operator=(const RunLog&) = delete;
+  ~RunLog() { CloseQuietly(); }
+
+  // True from the moment the first successful load set it; never cleared.
+  bool LogOpen = false;
+  std::string LogFileName;
+
+  // Opens the file for appending (it is created when missing). A failure is a
+  // Failure; the log then stays closed and every write fails.
+  void Open(const std::string& path);
+
+  // Writes text and a CR LF. Writing to a closed log, or a failing write, is a
+  // Failure.
+  void WriteLine(const std::string& text);
+  // Writes text without a line end.
+  void Write(const std::string& text);
+
+  // Hands everything written so far to the file; a failure is a Failure.
+  void Flush();
+  // Closes the file; a failure to write what was buffered is a Failure (the
+  // file is closed all the same).
+  void Close();
+  void CloseQuietly() noexcept;
+  bool IsFileOpen() const;
+
+ private:
+  void WriteLocked(const std::string& text, bool lineEnd);
+
+  mutable std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+};
+
+// Writes one line to the run log when it is open, then adds the line to Memo2.
+// It catches nothing: a failing write reaches the caller, and the line does
+// not reach Memo2.
+void WriteMessage(RunLog& log, UserInterface& ui, const std::string& text);

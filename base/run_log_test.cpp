@@ -1,0 +1,74 @@
+#include "base/run_log.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/recording_ui.h"
+#include "base/test_support.h"
+
+using testing_support::CrLfLines;
+using testing_support::ReadFile;
+
+TEST(RunLog, WriteMessageGoesToTheLogWhenOpenAndAlwaysToMemo2) {
+  testing_support::TempDir dir;
+  RunLog log;
+  RecordingUi ui;
+  WriteMessage(log, ui, "Load C45 material");  // log not open: Memo2 only
+  log.LogOpen = true;
+  log.Open(dir.File("a.log"));
+  WriteMessage(log, ui, "12 dat-examples available");
+  log.Close();
+  EXPECT_EQ(ReadFile(dir.File("a.log")), "12 dat-examples available\r\n");
+  EXPECT_EQ(ui.Lines(Memo::Memo2),
+            (std::vector<std::string>{"Load C45 material", "12 dat-examples available"}));
+}
+
+TEST(RunLog, AnExistingLogIsAppendedTo) {
+  testing_support::TempDir dir;
+  testing_support::WriteFile(dir.File("a.log"), "old\r\n");
+  RunLog log;
+  log.Open(dir.File("a.log"));
+  log.Write("x ");
+  log.WriteLine("y");
+  log.Close();
+  EXPECT_EQ(ReadFile(dir.File("a.log")), "old\r\nx y\r\n");
+}
+
+TEST(RunLog, AFailingWriteIsReportedToTheCallerAndTheLineMissesMemo2) {
+  RunLog log;
+  RecordingUi ui;
+  log.LogOpen = true;  // set, but the file never opened
+  EXPECT_THROW(WriteMessage(log, ui, "line"), std::exception);
+  EXPECT_TRUE(ui.Lines(Memo::Memo2).empty());
+  EXPECT_THROW(log.Open("/nonexistent-folder/x.log"), std::exception);
+  EXPECT_FALSE(log.IsFileOpen());
+}
+
+TEST(RunLog, AFullDiskShowsAsAFailure) {
+  RunLog log;
+  log.Open("/dev/full");
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 100000; ++i) log.WriteLine("Generation 12");
+        log.Close();
+      },
+      std::exception);
+}
+
+TEST(RunLog, LinesFromTwoThreadsStayWhole) {
+  testing_support::TempDir dir;
+  RunLog log;
+  log.Open(dir.File("t.log"));
+  const std::string a(300, 'a'), b(300, 'b');
+  auto writer = [&](const std::string& text) {
+    for (int i = 0; i < 2000; ++i) log.WriteLine(text);
+  };
+  std::thread t1(writer, a), t2(writer, b);
+  t1.join();
+  t2.join();
+  log.Close();
+  const auto lines = CrLfLines(ReadFile(dir.File("t.log")));
+  ASSERT_EQ(lines.size(), 4000u);
+  for (const auto& l : lines) ASSERT_TRUE(l == a || l == b);
+}

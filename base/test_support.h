@@ -1,0 +1,148 @@
+#pragma once
+
+// Helpers shared by the tests: scratch folders, files, line-ending variants
+// and the real data sets.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/locale_info.h"
+
+namespace testing_support {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "geseco-XXXXXX").string();
+    char* made = ::mkdtemp(pattern.data());
+    path_ = made ? made : pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Splits text written with CR LF line ends into its lines.
+inline std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      if (start < text.size()) lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+// One way of ending the lines of a file, applied to its lines.
+struct LineEndingVariant {
+  const char* Name;
+  std::string (*Join)(const std::vector<std::string>& lines);
+};
+
+// LF, CR LF, a stray lone CR inside each line (dropped by the readers), no
+// final line end, and a Ctrl-Z after the last line followed by junk that must
+// not be read.
+inline std::vector<LineEndingVariant> LineEndingVariants() {
+  return {
+      {"LF",
+       [](const std::vector<std::string>& l) {
+         std::string s;
+         for (const auto& x : l) s += x + "\n";
+         return s;
+       }},
+      {"CRLF",
+       [](const std::vector<std::string>& l) {
+         std::string s;
+         for (const auto& x : l) s += x + "\r\n";
+         return s;
+       }},
+      {"LoneCR",
+       [](const std::vector<std::string>& l) {
+         std::string s;
+         for (const auto& x : l)
+           s += (x.empty() ? x : x.substr(0, 1) + "\r" + x.substr(1)) + "\r\n";
+         return s;
+       }},
+      {"NoFinalLineEnd",
+       [](const std::vector<std::string>& l) {
+         std::string s;
+         for (size_t i = 0; i < l.size(); ++i) s += l[i] + (i + 1 < l.size() ? "\n" : "");
+         return s;
+       }},
+      {"CtrlZ",
+       [](const std::vector<std::string>& l) {
+         std::string s;
+         for (const auto& x : l) s += x + "\r\n";
+         return s + "\x1a" + "junk, after, the, end\r\n";
+       }},
+  };
+}
+
+inline std::string DatasetsDir() {
+  return GESECO_DATASETS_DIR;
+}
+
+// The names of the real data sets (one folder each).
+inline std::vector<std::string> DatasetNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(DatasetsDir()))
+    if (entry.is_directory() && entry.path().filename() != "arff")
+      names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Copies data set `name` (nam, dat, tes) into dir; returns the stem there.
+inline std::string CopyDataset(const std::string& name, const std::string& dir) {
+  for (const char* ext : {".nam", ".dat", ".tes"}) {
+    std::filesystem::copy_file(DatasetsDir() + "/" + name + "/" + name + ext,
+                               dir + "/" + name + ext,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return dir + "/" + name;
+}
+
+// A point locale whose clock always gives the same stamp.
+inline LocaleInfo FixedLocale(char separator = '.') {
+  LocaleInfo l;
+  l.DecimalSeparator = separator;
+  l.DateTimeNow = [] { return std::string("22-12-2026  10:11:12"); };
+  return l;
+}
+
+}  // namespace testing_support

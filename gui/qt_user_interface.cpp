@@ -1,0 +1,352 @@
+#include "gui/qt_user_interface.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+#include <exception>
+
+#include "base/guard.h"
+#include "gui/form_support.h"
+
+namespace {
+
+// How long one posted drain may hold the GUI thread before it lets other events
+// (painting, input) run and posts itself again for the rest.
+constexpr qint64 DrainSliceMs = 25;
+
+QString FilterEntry(const QString& description, const QString& patterns) {
+  QStringList list;
+  for (const QString& pattern : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString p = pattern.trimmed();
+    if (p.isEmpty()) continue;
+    // "*.*" means every file; Qt would ask for a dot in the name.
+    list << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
+  }
+  const QString joined = list.join(QLatin1Char(' '));
+  // A description that already names its patterns in brackets keeps its form.
+  if (description.trimmed().endsWith(QLatin1Char(')')) &&
+      description.contains(QLatin1Char('(') + joined + QLatin1Char(')')))
+    return description.trimmed();
+  return description.trimmed() + QLatin1String(" (") + joined + QLatin1Char(')');
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+  const QStringList parts = FromCore(filter).split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    filters << FilterEntry(parts[i], parts[i + 1]);
+  return filters;
+}
+
+QtUserInterface::QtUserInterface(QObject* parent) : QObject(parent) {
+  Chooser = [this](FileDialog dialog, QWidget* owner, const QStringList& nameFilters,
+                   int filterIndex) {
+    return DefaultChoose(dialog, owner, nameFilters, filterIndex);
+  };
+}
+
+QtUserInterface::~QtUserInterface() = default;
+
+void QtUserInterface::Attach(Memo memo, QPlainTextEdit* control) {
+  memos_[memo] = control;
+}
+void QtUserInterface::Attach(Edit edit, QLineEdit* control) {
+  edits_[edit] = control;
+}
+void QtUserInterface::Attach(Button button, QPushButton* control) {
+  buttons_[button] = control;
+}
+void QtUserInterface::Attach(CheckBox box, QCheckBox* control) {
+  boxes_[box] = control;
+  std::atomic<bool>& copy = checkedCopy_.at(static_cast<size_t>(box));
+  copy = control->isChecked();
+  connect(control, &QCheckBox::toggled, this, [&copy](bool checked) { copy = checked; });
+}
+void QtUserInterface::AttachFileDialog(FileDialog dialog, QWidget* owner,
+                                       const std::string& filter) {
+  fileDialogs_[dialog] = FileDialogInfo{owner, QtNameFilters(filter), QString()};
+}
+void QtUserInterface::AttachLoaderDialog(QDialog* dialog) {
+  loader_ = dialog;
+}
+void QtUserInterface::AttachMainWindow(QWidget* window) {
+  mainWindow_ = window;
+}
+
+bool QtUserInterface::OnGuiThread() const {
+  return QThread::currentThread() == thread();
+}
+
+// --- the queue of updates from other threads ---------------------------------
+
+void QtUserInterface::PostDrain() {
+  // Called with mutex_ held.
+  drainPosted_ = true;
+  QMetaObject::invokeMethod(
+      this, [this] { DrainQueue(true); }, Qt::QueuedConnection);
+}
+
+void QtUserInterface::Post(Update update) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  queue_.push_back(std::move(update));
+  if (!drainPosted_) PostDrain();
+}
+
+void QtUserInterface::DrainQueue(bool timeSliced) {
+  // Only the updates queued when the drain began: a worker that keeps adding
+  // cannot hold the GUI thread here forever. Updates leave the queue one run at
+  // a time, so a drain started by a handler inside Apply carries on in order.
+  size_t budget;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    budget = queue_.size();
+  }
+  QElapsedTimer clock;
+  clock.start();
+  while (budget > 0) {
+    Update update;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (queue_.empty()) break;
+      update = std::move(queue_.front());
+      queue_.pop_front();
+      --budget;
+      while (update.What == Update::Kind::AddLine && budget > 0 && !queue_.empty() &&
+             queue_.front().What == Update::Kind::AddLine &&
+             queue_.front().Control == update.Control) {
+        update.Text += '\n';
+        update.Text += queue_.front().Text;
+        queue_.pop_front();
+        --budget;
+      }
+    }
+    Apply(update);
+    if (timeSliced && clock.elapsed() >= DrainSliceMs) break;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (queue_.empty())
+    drainPosted_ = false;
+  else if (timeSliced)
+    PostDrain();
+}
+
+void QtUserInterface::Apply(const Update& update) {
+  switch (update.What) {
+    case Update::Kind::AddLine:
+      if (QPlainTextEdit* memo = memos_[static_cast<Memo>(update.Control)])
+        memo->appendPlainText(FromCore(update.Text));
+      break;
+    case Update::Kind::Clear:
+      if (QPlainTextEdit* memo = memos_[static_cast<Memo>(update.Control)]) memo->clear();
+      break;
+    case Update::Kind::SetText:
+      if (QLineEdit* edit = edits_[static_cast<Edit>(update.Control)])
+        edit->setText(FromCore(update.Text));
+      break;
+    case Update::Kind::SetEnabled:
+      if (QPushButton* button = buttons_[static_cast<Button>(update.Control)])
+        button->setEnabled(update.Flag);
+      break;
+    case Update::Kind::SetChecked:
+      if (QCheckBox* box = boxes_[static_cast<CheckBox>(update.Control)])
+        box->setChecked(update.Flag);
+      break;
+  }
+}
+
+void QtUserInterface::RunOnGui(const std::function<void()>& body) {
+  if (OnGuiThread()) {
+    Drain();
+    body();
+    return;
+  }
+  // Qt's blocking call waits on a semaphore of its own; the lock taken on both
+  // sides of the hand-over also orders the caller's data with the GUI thread's
+  // for tools that only see standard locks.
+  std::exception_ptr failure;
+  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
+  QMetaObject::invokeMethod(
+      this,
+      [&] {
+        std::lock_guard<std::mutex> handOver(handOverMutex_);
+        try {
+          Drain();
+          body();
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
+  if (failure) std::rethrow_exception(failure);
+}
+
+// --- the port ----------------------------------------------------------------
+
+QWidget* QtUserInterface::BoxParent() const {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return mainWindow_;
+}
+
+void QtUserInterface::ShowError(const std::string& text) {
+  RunOnGui([&] {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), FromCore(text),
+                    QMessageBox::Ok, BoxParent());
+    box.exec();
+  });
+}
+
+void QtUserInterface::AddLine(Memo memo, const std::string& line) {
+  Update update{Update::Kind::AddLine, static_cast<int>(memo), line, false};
+  if (!OnGuiThread()) return Post(std::move(update));
+  Drain();
+  Apply(update);
+}
+
+void QtUserInterface::ClearMemo(Memo memo) {
+  Update update{Update::Kind::Clear, static_cast<int>(memo), {}, false};
+  if (!OnGuiThread()) return Post(std::move(update));
+  Drain();
+  Apply(update);
+}
+
+void QtUserInterface::SetText(Edit edit, const std::string& text) {
+  Update update{Update::Kind::SetText, static_cast<int>(edit), text, false};
+  if (!OnGuiThread()) return Post(std::move(update));
+  Drain();
+  Apply(update);
+}
+
+std::string QtUserInterface::GetText(Edit edit) {
+  std::string text;
+  RunOnGui([&] {
+    if (QLineEdit* control = edits_[edit]) text = ToCore(control->text());
+  });
+  return text;
+}
+
+void QtUserInterface::SetEnabled(Button button, bool enabled) {
+  Update update{Update::Kind::SetEnabled, static_cast<int>(button), {}, enabled};
+  if (!OnGuiThread()) return Post(std::move(update));
+  Drain();
+  Apply(update);
+}
+
+bool QtUserInterface::IsChecked(CheckBox box) {
+  if (!OnGuiThread()) return checkedCopy_.at(static_cast<size_t>(box)).load();
+  Drain();
+  QCheckBox* control = boxes_[box];
+  return control && control->isChecked();
+}
+
+void QtUserInterface::SetChecked(CheckBox box, bool checked) {
+  Update update{Update::Kind::SetChecked, static_cast<int>(box), {}, checked};
+  if (!OnGuiThread()) {
+    // The caller's next IsChecked sees its own change before the box shows it.
+    checkedCopy_.at(static_cast<size_t>(box)) = checked;
+    return Post(std::move(update));
+  }
+  Drain();
+  Apply(update);
+}
+
+QString QtUserInterface::DefaultChoose(FileDialog dialog, QWidget* owner,
+                                       const QStringList& nameFilters, int filterIndex) {
+  QFileDialog fileDialog(owner);
+  fileDialog.setOption(QFileDialog::DontUseNativeDialog);
+  fileDialog.setAcceptMode(QFileDialog::AcceptOpen);
+  fileDialog.setFileMode(QFileDialog::ExistingFile);
+  fileDialog.setNameFilters(nameFilters);
+  if (filterIndex >= 1 && filterIndex <= nameFilters.size())
+    fileDialog.selectNameFilter(nameFilters[filterIndex - 1]);
+  FileDialogInfo& info = fileDialogs_[dialog];
+  if (!info.LastFolder.isEmpty()) fileDialog.setDirectory(info.LastFolder);
+  if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+    return QString();
+  const QString path = fileDialog.selectedFiles().constFirst();
+  info.LastFolder = QFileInfo(path).absolutePath();
+  return path;
+}
+
+std::string QtUserInterface::ChooseFile(FileDialog dialog, int filterIndex) {
+  std::string path;
+  RunOnGui([&] {
+    const FileDialogInfo& info = fileDialogs_[dialog];
+    QWidget* owner = info.Owner ? info.Owner.data() : BoxParent();
+    const QString chosen =
+        Chooser ? Chooser(dialog, owner, info.NameFilters, filterIndex) : QString();
+    // The core opens the file by these bytes: the file system's own encoding.
+    const QByteArray bytes = QFile::encodeName(chosen);
+    path.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  });
+  return path;
+}
+
+void QtUserInterface::ShowLoaderDialog() {
+  RunOnGui([&] {
+    if (endRequested_) throw ProgramEnd{};
+    if (loader_) loader_->exec();
+    if (endRequested_) throw ProgramEnd{};
+  });
+}
+
+void QtUserInterface::EndProgram() {
+  endRequested_ = true;
+  if (!OnGuiThread()) {
+    // The end is carried out between events on the GUI thread.
+    QMetaObject::invokeMethod(
+        this, [this] { RunHandler("EndProgram", [] {}); }, Qt::QueuedConnection);
+  }
+}
+
+void QtUserInterface::LearningFinished() {
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        Drain();
+        RunHandler("FinishLearning", [this] {
+          if (OnLearningFinished) OnLearningFinished();
+        });
+      },
+      Qt::QueuedConnection);
+}
+
+// --- the boundary with Qt ----------------------------------------------------
+
+void QtUserInterface::RunHandler(const char* name, const std::function<void()>& body) {
+  ++handlerDepth_;
+  try {
+    body();
+  } catch (const ProgramEnd&) {
+  } catch (...) {
+    try {
+      ShowError(std::string("Error in ") + name + "!");
+    } catch (...) {
+    }
+  }
+  --handlerDepth_;
+  if (!endRequested_) return;
+  if (handlerDepth_ > 0) {
+    // Inside the loader dialog: end its modal showing; the handler that showed
+    // it then meets ProgramEnd.
+    if (loader_ && loader_->isVisible()) loader_->reject();
+    return;
+  }
+  if (endHandled_) return;
+  endHandled_ = true;
+  try {
+    if (OnProgramEnd) OnProgramEnd();
+  } catch (...) {
+  }
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "base/user_interface.h"
+
+class QCheckBox;
+class QDialog;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// Turns a file dialog filter of description|pattern pairs ("Rules|*.rls|All|*.*",
+// patterns within a pair separated by ';') into Qt's name filters
+// ("Rules (*.rls)", "All (*)").
+QStringList QtNameFilters(const std::string& filter);
+
+// The UserInterface port built on the widgets of the main window and the loader
+// dialog. The forms register their controls with Attach.
+//
+// On the GUI thread every call acts at once. From any other thread (the learning
+// worker) the updates go into one ordered queue that the GUI thread drains in
+// time slices, consecutive lines for one memo joined into one append; a call that
+// needs an answer or must wait (ShowError, GetText, ChooseFile) first lets the
+// queue drain and then runs on the GUI thread while the caller waits. IsChecked,
+// which the learning run asks every generation, reads a copy of the check
+// boxes' states that the GUI thread keeps up to date and that the caller's own
+// SetChecked updates at once, so it never waits. The GUI thread never waits for
+// another thread here.
+class QtUserInterface : public QObject, public UserInterface {
+  Q_OBJECT
+
+ public:
+  explicit QtUserInterface(QObject* parent = nullptr);
+  ~QtUserInterface() override;
+
+  void Attach(Memo memo, QPlainTextEdit* control);
+  void Attach(Edit edit, QLineEdit* control);
+  void Attach(Button button, QPushButton* control);
+  void Attach(CheckBox box, QCheckBox* control);
+  // A file-open dialog: the window it belongs to and its filter string.
+  void AttachFileDialog(FileDialog dialog, QWidget* owner, const std::string& filter);
+  void AttachLoaderDialog(QDialog* dialog);
+  // The window over which error boxes appear when no modal window is open.
+  void AttachMainWindow(QWidget* window);
+
+  void ShowError(const std::string& text) override;
+  void AddLine(Memo memo, const std::string& line) override;
+  void ClearMemo(Memo memo) override;
+  void SetText(Edit edit, const std::string& text) override;
+  std::string GetText(Edit edit) override;
+  void SetEnabled(Button button, bool enabled) override;
+  bool IsChecked(CheckBox box) override;
+  void SetChecked(CheckBox box, bool checked) override;
+  std::string ChooseFile(FileDialog dialog, int filterIndex) override;
+  void ShowLoaderDialog() override;
+  void EndProgram() override;
+  void LearningFinished() override;
+
+  // Picks a file: the dialog asked for, its owner, its name filters and the
+  // 1-based entry to select. Returns the path, or an empty string when
+  // cancelled. The default shows a non-native QFileDialog; tests put their own.
+  using FileChooser = std::function<QString(FileDialog dialog, QWidget* owner,
+                                            const QStringList& nameFilters, int filterIndex)>;
+  FileChooser Chooser;
+
+  // Called on the GUI thread after the worker said it has finished.
+  std::function<void()> OnLearningFinished;
+  // Called at the outermost handler once EndProgram was requested: the program
+  // closes the run log and ends.
+  std::function<void()> OnProgramEnd;
+
+  // Runs one handler at the boundary with Qt: no exception passes. ProgramEnd
+  // ends the handler; anything else shows "Error in <name>!". When the end of
+  // the program was requested, an open loader dialog is closed so that its
+  // modal showing returns, and the outermost handler calls OnProgramEnd.
+  void RunHandler(const char* name, const std::function<void()>& body);
+
+  bool EndRequested() const { return endRequested_.load(); }
+
+  // Applies the updates queued so far by other threads (GUI thread only).
+  void Drain() { DrainQueue(false); }
+
+ private:
+  struct Update {
+    enum class Kind { AddLine, Clear, SetText, SetEnabled, SetChecked };
+    Kind What = Kind::AddLine;
+    int Control = 0;
+    std::string Text;
+    bool Flag = false;
+  };
+
+  bool OnGuiThread() const;
+  void Post(Update update);
+  void PostDrain();
+  void DrainQueue(bool timeSliced);
+  void Apply(const Update& update);
+  // Runs body on the GUI thread after the queue has drained, the calling thread
+  // waiting for it; a failure inside reaches the caller.
+  void RunOnGui(const std::function<void()>& body);
+  QWidget* BoxParent() const;
+  QString DefaultChoose(FileDialog dialog, QWidget* owner, const QStringList& nameFilters,
+                        int filterIndex);
+
+  std::map<Memo, QPointer<QPlainTextEdit>> memos_;
+  std::map<Edit, QPointer<QLineEdit>> edits_;
+  std::map<Button, QPointer<QPushButton>> buttons_;
+  std::map<CheckBox, QPointer<QCheckBox>> boxes_;
+  struct FileDialogInfo {
+    QPointer<QWidget> Owner;
+    QStringList NameFilters;
+    QString LastFolder;
+  };
+  std::map<FileDialog, FileDialogInfo> fileDialogs_;
+  QPointer<QDialog> loader_;
+  QPointer<QWidget> mainWindow_;
+
+  std::mutex mutex_;
+  std::deque<Update> queue_;
+  bool drainPosted_ = false;
+
+  // The check boxes' states as other threads see them.
+  std::array<std::atomic<bool>, 4> checkedCopy_{};
+
+  std::atomic<bool> endRequested_{false};
+  bool endHandled_ = false;
+  int handlerDepth_ = 0;
+  std::mutex handOverMutex_;
+};

@@ -1,0 +1,165 @@
+// Faults of the files a learning run writes: the rule file it rewrites after
+// every rule, and the run log. The run reports them in the boxes of the
+// routines that write, and the rules it holds stay whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/recording_ui.h"
+#include "base/test_support.h"
+#include "material/loader.h"
+#include "program/learning_run.h"
+#include "program/load_command.h"
+#include "program/program.h"
+#include "program/rule_commands.h"
+#include "ruleset/rule_set.h"
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+namespace {
+
+// Runs a hook on every line a pane receives.
+class HookUi : public RecordingUi {
+ public:
+  std::function<void(const std::string&)> OnLine;
+  void AddLine(Memo memo, const std::string& line) override {
+    RecordingUi::AddLine(memo, line);
+    if (OnLine) OnLine(line);
+  }
+};
+
+struct Session {
+  TempDir dir;
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  Program& p = *program;
+  HookUi ui;
+  std::string stem;
+
+  // The vote data set loaded, with small runs.
+  Session() {
+    p.Locale = testing_support::FixedLocale();
+    stem = testing_support::CopyDataset("vote", dir.Path());
+    ui.QueueFile(FileDialog::LoaderOpenDialog1, stem + ".nam");
+    ui.LoaderScript = [this] { NamNameBClick(p.Material, p.Locale, ui); };
+    LoadNamesBClick(p, ui);
+    for (const auto& [edit, text] : {std::pair{Edit::BitStringChanceE, "0.9"},
+                                     {Edit::NPopElementsE, "60"},
+                                     {Edit::MaxGenerationsE, "30"},
+                                     {Edit::MinCoveringE, "10"}}) {
+      ui.SetText(edit, text);
+      ParameterChanged(p, ui);
+    }
+  }
+  void Learn() {
+    LearnRulesBClick(p, ui);
+    WaitForLearning(p, ui);
+  }
+  std::vector<std::string> Rules() const {
+    std::vector<std::string> rules;
+    for (int32_t r = 1; r <= p.Rules.RuleSetCount; ++r)
+      rules.push_back(BitsText(p.Rules.RuleSet[r].Bits, p.Material.RuleLength));
+    return rules;
+  }
+};
+
+// The rules a run without faults learns, and its last ".bst" file.
+struct Clean {
+  std::vector<std::string> Rules;
+  std::string Bst;
+};
+
+const Clean& CleanRun() {
+  static const Clean clean = [] {
+    Session s;
+    s.Learn();
+    EXPECT_TRUE(s.ui.Errors().empty());
+    return Clean{s.Rules(), ReadFile(s.stem + ".bst")};
+  }();
+  return clean;
+}
+
+}  // namespace
+
+// After the first rule the ".bst" file can no longer be written (a folder of
+// its name appears): each later save shows its box, the run goes on to its
+// end, and "Save rules" still writes the rules it learned.
+TEST(LearningFaults, ARuleFileThatCannotBeRewrittenMidRun) {
+  const Clean& clean = CleanRun();
+  ASSERT_GE(clean.Rules.size(), 3u);
+  Session s;
+  bool blocked = false;
+  s.ui.OnLine = [&](const std::string& line) {
+    if (blocked || line != "Rules saved in " + s.stem + ".bst") return;
+    std::filesystem::remove(s.stem + ".bst");
+    std::filesystem::create_directory(s.stem + ".bst");
+    blocked = true;
+  };
+  s.Learn();
+
+  // One save got through; every later one (rules and the default rule) failed.
+  const auto errors = s.ui.Errors();
+  EXPECT_EQ(errors.size(), clean.Rules.size() - 1);
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Error in SaveRuleSetBin!"),
+            static_cast<long>(errors.size()));
+  EXPECT_EQ(s.Rules(), clean.Rules);
+  const auto log = testing_support::CrLfLines(ReadFile(s.p.Log.LogFileName));
+  EXPECT_EQ(log.back().rfind("Ready: ", 0), 0u);
+  EXPECT_FALSE(LearningActive(s.p));
+  EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
+
+  s.ui.ClearEvents();
+  SaveRulesBClick(s.p, s.ui);
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(ReadFile(s.stem + ".rls"), clean.Bst);
+}
+
+// The run log's disk is full before the run: the parameter block fails, then
+// the run's own first line ends the run; the worker ends and the rules stay.
+TEST(LearningFaults, ARunLogOnAFullDiskBeforeTheRun) {
+  Session s;
+  s.p.Log.Open("/dev/full");
+  s.p.Log.WriteLine("a line that finds the disk full");
+  EXPECT_ANY_THROW(s.p.Log.Flush());
+  s.ui.ClearEvents();
+  s.Learn();
+  EXPECT_EQ(s.ui.Errors(),
+            (std::vector<std::string>{"Error in WriteParameters!", "Error in LearnRules!"}));
+  EXPECT_FALSE(LearningActive(s.p));
+  EXPECT_EQ(s.ui.LearningFinishedCalls(), 1);
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB));  // until the next load
+}
+
+// The disk fills while the run goes on: the first failing write of the run
+// ends it; the rules taken so far are those a clean run takes first.
+TEST(LearningFaults, ARunLogWhoseDiskFillsDuringTheRun) {
+  const Clean& clean = CleanRun();
+  Session s;
+  s.p.Log.Open("/dev/full");
+  s.ui.ClearEvents();
+  s.Learn();
+  const auto errors = s.ui.Errors();
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.back(), "Error in LearnRules!");
+  EXPECT_FALSE(LearningActive(s.p));
+  EXPECT_EQ(s.ui.LearningFinishedCalls(), 1);
+  const auto rules = s.Rules();
+  ASSERT_LE(rules.size(), clean.Rules.size());
+  EXPECT_EQ(rules,
+            std::vector<std::string>(clean.Rules.begin(), clean.Rules.begin() + rules.size()));
+  EXPECT_GE(rules.size(), 1u);
+  EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB));  // until the next load
+
+  // The rules held are whole: saved (which writes no log line), one line each.
+  s.ui.ClearEvents();
+  SaveRulesBClick(s.p, s.ui);
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(testing_support::CrLfLines(ReadFile(s.stem + ".rls")).size(), rules.size());
+}

@@ -1,0 +1,317 @@
+#include "program/learning_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "base/recording_ui.h"
+#include "base/test_support.h"
+#include "learner/fast_eval.h"
+#include "learner/fitness.h"
+#include "material/loader.h"
+#include "program/load_command.h"
+#include "program/program.h"
+
+using testing_support::CrLfLines;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Stops the run at the first generation line it sees, once armed.
+class StoppingUi : public RecordingUi {
+ public:
+  Program* program = nullptr;
+  bool armed = false;
+  void AddLine(Memo memo, const std::string& line) override {
+    RecordingUi::AddLine(memo, line);
+    if (armed && line.rfind("Generation=", 0) == 0) program->Learning.StopRequested = true;
+  }
+};
+
+struct Session {
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  Program& p = *program;
+  StoppingUi ui;
+
+  Session() {
+    p.Locale = testing_support::FixedLocale();
+    ui.program = &p;
+  }
+  void Load(const std::string& nam) {
+    ui.LoaderScript = [this, nam] {
+      ui.QueueFile(FileDialog::LoaderOpenDialog1, nam);
+      NamNameBClick(p.Material, p.Locale, ui);
+    };
+    LoadNamesBClick(p, ui);
+  }
+  void Set(Edit edit, const std::string& text) {
+    ui.SetText(edit, text);
+    ParameterChanged(p, ui);
+  }
+  void Learn() {
+    LearnRulesBClick(p, ui);
+    WaitForLearning(p, ui);
+  }
+  std::vector<std::string> Log() const { return CrLfLines(ReadFile(p.Log.LogFileName)); }
+};
+
+bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+int Count(const std::vector<std::string>& lines, const std::string& prefix) {
+  return static_cast<int>(std::count_if(
+      lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+}
+
+// The vote data set with small parameters.
+void LoadVote(Session& s, const TempDir& dir) {
+  s.Load(testing_support::CopyDataset("vote", dir.Path()) + ".nam");
+  s.Set(Edit::BitStringChanceE, "0.9");
+  s.Set(Edit::NPopElementsE, "60");
+  s.Set(Edit::MaxGenerationsE, "30");
+  s.Set(Edit::MinCoveringE, "10");
+  ASSERT_TRUE(s.ui.Errors().empty());
+}
+
+}  // namespace
+
+TEST(LearningRun, OneSeedAndOneMaterialGiveTheSameRunTwice) {
+  std::vector<std::string> logs[2];
+  std::string rules[2];
+  for (int run = 0; run < 2; ++run) {
+    TempDir dir;
+    Session s;
+    LoadVote(s, dir);
+    s.Learn();
+    EXPECT_TRUE(s.ui.Errors().empty());
+    logs[run] = s.Log();
+    for (auto& l : logs[run])
+      if (l.rfind("Stem of the training", 0) == 0) l = "stem";
+    rules[run] = ReadFile(dir.File("vote.bst"));
+    EXPECT_GE(s.p.Rules.RuleSetCount, 1);
+  }
+  EXPECT_EQ(logs[0], logs[1]);
+  EXPECT_EQ(rules[0], rules[1]);
+  EXPECT_FALSE(rules[0].empty());
+}
+
+TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
+  for (const char* name : {"vote", "monks2", "weathernum"}) {
+    std::vector<std::string> logs[2];
+    std::string rules[2];
+    for (int run = 0; run < 2; ++run) {
+      TempDir dir;
+      Session s;
+      s.p.Evaluation.Reference = run == 1;
+      s.p.Evaluation.Threads = 3;
+      s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+      s.Set(Edit::BitStringChanceE, "0.8");
+      s.Set(Edit::NPopElementsE, "80");
+      s.Set(Edit::MinCoveringE, "3");
+      s.Learn();
+      EXPECT_TRUE(s.ui.Errors().empty()) << name;
+      logs[run] = s.Log();
+      for (auto& l : logs[run])
+        if (l.rfind("Stem of the training", 0) == 0) l = "stem";
+      rules[run] = ReadFile(dir.File(std::string(name) + ".bst"));
+    }
+    EXPECT_EQ(logs[0], logs[1]) << name;
+    EXPECT_EQ(rules[0], rules[1]) << name;
+  }
+}
+
+// On every real data set, random rules over a random set of uncovered examples:
+// the bit-parallel count equals the reference count.
+TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
+  for (const std::string& name : testing_support::DatasetNames()) {
+    TempDir dir;
+    Session s;
+    s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+    ASSERT_TRUE(s.ui.Errors().empty()) << name;
+    TMaterial& m = s.p.Material;
+    RandomGenerator g;
+    g.RandomState = 99;
+    for (int32_t e = 1; e <= m.LearnCount(); ++e)
+      if (g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
+    Population pop;
+    std::vector<TRule> rules(40);
+    for (size_t i = 0; i < rules.size(); ++i) {
+      TRule& r = rules[i];
+      const double ones = 0.5 + 0.5 * g.RandomReal();
+      for (int p = 1; p <= m.ConditionBits; ++p) r.Bits[p] = g.RandomReal() < ones ? '1' : '0';
+      for (int c = 1; c <= m.ClassCount; ++c) r.Bits[m.ConditionBits + c] = '0';
+      r.Bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
+      pop.Pop[i + 1] = &r;
+    }
+    pop.Created = static_cast<int32_t>(rules.size());
+    std::vector<TRule> copy = rules;
+    Population plain;
+    for (size_t i = 0; i < copy.size(); ++i) plain.Pop[i + 1] = &copy[i];
+    plain.Created = pop.Created;
+    CountPopulationReference(plain, m, 1, plain.Created);
+    FastEvaluator fast(2);
+    fast.Index(m);
+    fast.Count(pop, 1, pop.Created);
+    for (size_t i = 0; i < rules.size(); ++i) {
+      ASSERT_EQ(rules[i].Match, copy[i].Match) << name << " rule " << i;
+      ASSERT_EQ(rules[i].OK, copy[i].OK) << name << " rule " << i;
+    }
+  }
+}
+
+TEST(LearningRun, TheRunLogReceivesItsLinesInOrder) {
+  TempDir dir;
+  Session s;
+  LoadVote(s, dir);
+  s.Learn();
+  const auto log = s.Log();
+  auto at = [&](const std::string& prefix) {
+    return std::find_if(log.begin(), log.end(),
+                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }) -
+           log.begin();
+  };
+  EXPECT_LT(at("Stem of the training and test data: "), at("Minimum Covering: "));
+  EXPECT_LT(at("Minimum Covering: "), at("Start: "));
+  EXPECT_LT(at("Start: "), at("New random population 1"));
+  EXPECT_LT(at("New random population 1"), at("Generation "));
+  EXPECT_LT(at("Generation "), at("R1: "));
+  EXPECT_LT(at("R1: "), at("Default class="));
+  EXPECT_LT(at("Default class="), at("Name representation of the rules:"));
+  EXPECT_LT(at("Name representation of the rules:"), at("Total performance about: ("));
+  EXPECT_LT(at("Total performance about: ("), at("Ready: "));
+  EXPECT_EQ(log.back(), "Ready: 22-12-2026  10:11:12");
+  EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
+  EXPECT_TRUE(s.ui.Enabled(Button::SaveRulesB));
+}
+
+TEST(LearningRun, SingleClassMaterialBreedsNothingAndGetsADefaultRule) {
+  TempDir dir;
+  WriteFile(dir.File("one.nam"), "only.\nx: a, b.\n");
+  WriteFile(dir.File("one.dat"), "a,only\nb,only\n");
+  WriteFile(dir.File("one.tes"), "a,only\n");
+  Session s;
+  s.Load(dir.File("one.nam"));
+  s.Learn();
+  const auto log = s.Log();
+  EXPECT_TRUE(Has(log, "Start: "));
+  EXPECT_FALSE(Has(log, "New random population"));
+  EXPECT_TRUE(Has(log, "Ready: "));
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 1);
+  EXPECT_EQ(ReadFile(dir.File("one.bst")), "111  R1: 0/0\r\n");
+}
+
+TEST(LearningRun, ARuleSetEndingInADefaultRuleRunsNoSearch) {
+  TempDir dir;
+  Session s;
+  LoadVote(s, dir);
+  s.Learn();
+  const int32_t count = s.p.Rules.RuleSetCount;
+  ASSERT_GE(count, 2);
+  // The default rule is not counted in Edit10.
+  EXPECT_EQ(s.ui.GetText(Edit::Edit10), std::to_string(count - 1));
+  const size_t before = s.Log().size();
+  s.Learn();
+  const auto log = s.Log();
+  const std::vector<std::string> second(log.begin() + static_cast<long>(before), log.end());
+  EXPECT_FALSE(Has(second, "New random population"));
+  EXPECT_TRUE(Has(second, "Ready: "));
+  EXPECT_EQ(s.p.Rules.RuleSetCount, count);
+}
+
+TEST(LearningRun, FewGenerationsBreedOneGenerationPerSearch) {
+  for (const char* maxGenerations : {"1", "2"}) {
+    TempDir dir;
+    Session s;
+    LoadVote(s, dir);
+    s.Set(Edit::MaxGenerationsE, maxGenerations);
+    s.Learn();
+    // Memo2 is cleared before every search: each holds two generation lines.
+    int lines = 0;
+    for (const auto& e : s.ui.Events()) {
+      if (e == "Memo2 clear") {
+        EXPECT_TRUE(lines == 0 || lines == 2) << lines;
+        lines = 0;
+      } else if (e.rfind("Memo2+ Generation=", 0) == 0) {
+        ++lines;
+      }
+    }
+    EXPECT_EQ(lines, 2);
+  }
+}
+
+// With a patience factor of 0 a search ends through patience only right after
+// a generation that raised MaxFit (the test is for equality), so every search
+// ends on a rise, on the average coming within one point, or at the bound.
+TEST(LearningRun, PatienceFactorZeroEndsOnlyAfterARise) {
+  TempDir dir;
+  Session s;
+  LoadVote(s, dir);
+  s.Set(Edit::PatientFactorE, "0");
+  s.Set(Edit::MaxGenerationsE, "40");
+  s.Learn();
+  ASSERT_TRUE(s.ui.Errors().empty());
+  std::vector<std::pair<double, double>> search;  // MaxFit, AvgFit per generation
+  int searches = 0;
+  auto check = [&] {
+    if (search.size() < 2) return;
+    ++searches;
+    const auto [maxFit, avgFit] = search.back();
+    const bool rose = maxFit > search[search.size() - 2].first;
+    const bool settled = avgFit + 1.0 > maxFit - 0.01;  // the line shows two decimals
+    const bool bound = search.size() >= 40;
+    EXPECT_TRUE(rose || settled || bound)
+        << "search " << searches << " ended after " << search.size() << " generations";
+    // Before the end no generation raised MaxFit, or patience would have ended it.
+    for (size_t g = 1; g + 1 < search.size(); ++g)
+      EXPECT_FALSE(search[g].first > search[g - 1].first && g > 0) << "search " << searches;
+  };
+  for (const auto& e : s.ui.Events()) {
+    if (e == "Memo2 clear") {
+      check();
+      search.clear();
+    } else if (e.rfind("Memo2+ Generation=", 0) == 0) {
+      const size_t m = e.find("MaxFit="), a = e.find("AvgFit=");
+      search.emplace_back(std::stod(e.substr(m + 7)), std::stod(e.substr(a + 7)));
+    }
+  }
+  check();
+  EXPECT_GE(searches, 2);
+}
+
+TEST(LearningRun, StopDuringASearchTakesNoRuleAndAddsNoDefaultRule) {
+  TempDir dir;
+  Session s;
+  LoadVote(s, dir);
+  s.ui.armed = true;
+  s.Learn();
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  const auto log = s.Log();
+  EXPECT_EQ(Count(log, "New random population"), 1);
+  EXPECT_TRUE(Has(log, "Name representation of the rules:"));
+  EXPECT_TRUE(Has(log, "Ready: "));
+  EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
+  EXPECT_TRUE(s.ui.Enabled(Button::SaveRulesB));
+
+  // Resumed, the run starts from the rule set there (none) and learns on.
+  s.ui.armed = false;
+  s.Learn();
+  EXPECT_GE(s.p.Rules.RuleSetCount, 1);
+}
+
+TEST(LearningRun, CommandsAndParameterChangesWaitForTheRun) {
+  Session s;
+  s.p.Learning.Active = true;
+  LearnRulesBClick(s.p, s.ui);
+  s.Set(Edit::NPopElementsE, "40");
+  EXPECT_EQ(s.ui.Lines(Memo::Memo2), std::vector<std::string>{RefusedDuringRun("Learn rules")});
+  EXPECT_EQ(s.p.Params.PopSize, 0);
+  EXPECT_TRUE(s.p.Learning.ParamsPending);
+  FinishLearning(s.p, s.ui);
+  EXPECT_EQ(s.p.Params.PopSize, 40);
+  EXPECT_FALSE(LearningActive(s.p));
+}

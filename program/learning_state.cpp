@@ -1,0 +1,5 @@
+#include "program/learning_state.h"
+
+std::string RefusedDuringRun(const std::string& command) {
+  return "\"" + command + "\" is not possible while rules are being learned; stop the run first.";
+}

@@ -1,0 +1,127 @@
+#include "program/load_command.h"
+
+#include <string>
+
+#include "base/guard.h"
+#include "base/heap.h"
+#include "base/number_format.h"
+#include "base/user_interface.h"
+#include "material/discretise.h"
+#include "material/loader.h"
+#include "program/material_check.h"
+#include "program/program.h"
+
+namespace {
+
+const char* const kLogRule = "=========================================================";
+
+// A continuous feature whose range is empty, or so wide that its interval
+// names cannot be written, cannot be cut into intervals; found before any
+// feature is cut, so that no example is left half converted (and cut again by
+// the next load).
+void CheckRanges(const TMaterial& m) {
+  const bool examplesToConvert = (m.LearnExamples.AsRead && m.LearnCount() > 0) ||
+                                 (m.TestExamples.AsRead && m.TestCount() > 0);
+  for (int f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    if (feature.Kind == 's') continue;
+    if (examplesToConvert && feature.Max - feature.Min == 0)
+      Fail("feature " + FormatInt(f) + " has an empty range (division by zero)");
+    for (int32_t j = 1; j <= feature.NFeatures; ++j) IntervalName(feature, j);
+  }
+}
+
+}  // namespace
+
+void CountClassFractions(TMaterial& m) {
+  const int classes = std::min<int>(m.ClassCount, MaxClasses);
+  // 1 - Clear.
+  for (int c = 1; c <= classes; ++c) m.ClassFraction[c] = 0;
+  // 2 - Count; a class number that is no class counts for none.
+  const ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    const double cls = learn.Value(e, 0);
+    for (int c = 1; c <= classes; ++c)
+      if (cls == c) {
+        m.ClassFraction[c] += 1;
+        break;
+      }
+  }
+  // 3 - Divide.
+  if (learn.Count() > 0)
+    for (int c = 1; c <= classes; ++c) m.ClassFraction[c] /= learn.Count();
+}
+
+void LoadNamesBClick(Program& p, UserInterface& ui) {
+  if (LearningActive(p)) {
+    ui.AddLine(Memo::Memo2, RefusedDuringRun("Load C45 Material"));
+    return;
+  }
+  TMaterial& m = p.Material;
+  RunLog& log = p.Log;
+  const char sep = p.Locale.DecimalSeparator;
+  Guard(ui, "Error in LoadNamesBClick!", [&] {
+    // 1..3 - The dialog; without examples of both kinds the command ends silently.
+    WriteMessage(log, ui, "Load C45 material");
+    const LoadCounts counts = LoadMaterial(m, ui);
+    if (counts.LearnCount == 0 || counts.TestCount == 0 || m.Stem.empty()) return;
+
+    const std::string unfit = MaterialUnfit(m);
+    if (!unfit.empty()) {
+      ui.ShowError("This material cannot be used to learn rules: " + unfit + ".");
+      return;
+    }
+
+    // 4 - The first successful load opens the run log.
+    if (!log.LogOpen) {
+      log.LogFileName = m.Stem + ".log";
+      ui.SetText(Edit::StemFileE, m.Stem);
+      log.LogOpen = true;
+      log.Open(log.LogFileName);
+      log.WriteLine(kLogRule);
+      log.WriteLine("Genetic Algorithm (Ortolan)");
+      log.WriteLine(p.Locale.Now());
+      log.WriteLine(kLogRule);
+    }
+
+    // 5..6 - Class fractions and the default class; the lowest of equal ones wins.
+    CountClassFractions(m);
+    TRuleSet& rules = p.Rules;
+    rules.DefaultP = 0;
+    rules.DefaultClass = 1;
+    for (int c = 1; c <= m.ClassCount; ++c) {
+      log.WriteLine("Fraction class " + FormatInt(c) + ": " + LogReal(m.ClassFraction[c], sep));
+      if (m.ClassFraction[c] > rules.DefaultP) {
+        rules.DefaultP = m.ClassFraction[c];
+        rules.DefaultClass = c;
+      }
+    }
+
+    // 7..8 - Intervals for the continuous features (only examples still as
+    // read are converted), then the rule layout.
+    CheckRanges(m);
+    int32_t conditionBits = 0;
+    for (int f = 1; f <= m.FeatureCount; ++f) {
+      DiscretiseFeature(m, f);
+      conditionBits += m.Features[f].NValues;
+    }
+    m.LearnExamples.AsRead = false;
+    m.TestExamples.AsRead = false;
+    m.ConditionBits = conditionBits;
+    m.RuleLength = m.ClassCount + m.ConditionBits;
+
+    // 9..11 - Report, reset "BitString 1 chance", read the parameters again.
+    log.WriteLine("Continuous features translated to discrete features");
+    ui.AddLine(Memo::Memo2, "Continuous features translated to discrete features");
+    ui.SetText(Edit::BitStringChanceE, LogReal(0.5, sep));
+    InitParameters(p.Params, p.Random, p.Locale, ui);
+
+    // 12..15 - Counts, memory, and the commands that need material.
+    WriteMessage(log, ui, FormatInt(counts.LearnCount) + " dat-examples available");
+    WriteMessage(log, ui, FormatInt(counts.TestCount) + " tes-examples available");
+    ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+    ui.SetEnabled(Button::LearnRulesB, true);
+    ui.SetEnabled(Button::LoadRulesB, true);
+    log.Flush();
+  });
+}

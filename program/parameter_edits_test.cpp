@@ -1,0 +1,192 @@
+// Every parameter edit given texts a person may type or paste: the boxes of the
+// parameter reader, and no population size outside its limits ever reaches
+// the learner.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/recording_ui.h"
+#include "base/test_support.h"
+#include "material/loader.h"
+#include "program/learning_run.h"
+#include "program/load_command.h"
+#include "program/program.h"
+
+using testing_support::CrLfLines;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+namespace {
+
+// What InitParameters reads, the seed included.
+struct Values {
+  int32_t Seed;
+  double Chance, Threshold;
+  int32_t PopSize, MaxGenerations, Patience;
+  double Covering;
+  int32_t MinCovering;
+  bool UseDefault;
+
+  bool operator==(const Values&) const = default;
+};
+
+Values Read(const Program& p) {
+  const TRunParameters& r = p.Params;
+  return {p.Random.RandomState, r.BitString1Chance, r.RuleRelThreshold, r.PopSize,
+          r.MaxGenerations,     r.PatienceFactor,   r.CoveringWeight,   r.MinCovering,
+          r.UseDefault};
+}
+
+// How a field that does not convert is reported.
+enum class Conversion { Integer, ResetReal, Real };
+
+struct Field {
+  Edit Control;
+  Conversion Kind;
+  double Values::*Real = nullptr;    // the field as a real ...
+  int32_t Values::*Whole = nullptr;  // ... or as a whole number
+};
+
+// In the order InitParameters reads them.
+const Field kFields[] = {
+    {Edit::RandomSeedE, Conversion::Integer, nullptr, &Values::Seed},
+    {Edit::BitStringChanceE, Conversion::ResetReal, &Values::Chance},
+    {Edit::RuleRelThresholdE, Conversion::ResetReal, &Values::Threshold},
+    {Edit::NPopElementsE, Conversion::Integer, nullptr, &Values::PopSize},
+    {Edit::MaxGenerationsE, Conversion::Integer, nullptr, &Values::MaxGenerations},
+    {Edit::PatientFactorE, Conversion::Integer, nullptr, &Values::Patience},
+    {Edit::CoveringWeightE, Conversion::Real, &Values::Covering},
+    {Edit::MinCoveringE, Conversion::Integer, nullptr, &Values::MinCovering},
+};
+
+// The texts, and what a real field makes of them (none is a whole number).
+const struct {
+  const char* Text;
+  bool RealConverts;
+} kTexts[] = {
+    {"", false},    {"-", false},    {"2147483648", true}, {"1e309", false},
+    {"nan", false}, {"0x10", false}, {" 5", false},        {"5 ", false},
+};
+
+struct Session {
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  Program& p = *program;
+  RecordingUi ui;
+
+  Session() { p.Locale = testing_support::FixedLocale(); }
+  void Set(Edit edit, const std::string& text) {
+    ui.SetText(edit, text);
+    ParameterChanged(p, ui);
+  }
+};
+
+}  // namespace
+
+TEST(ParameterEdits, TextsThatDoNotConvertGiveTheirBoxAndKeepTheFieldsTheyShould) {
+  for (const Field& field : kFields) {
+    for (const auto& t : kTexts) {
+      SCOPED_TRACE(std::string(ControlName(field.Control)) + " = '" + t.Text + "'");
+      Session s;
+      const std::pair<Edit, const char*> start[] = {
+          {Edit::RandomSeedE, "7"},        {Edit::BitStringChanceE, "0.3"},
+          {Edit::RuleRelThresholdE, "60"}, {Edit::NPopElementsE, "40"},
+          {Edit::MaxGenerationsE, "9"},    {Edit::PatientFactorE, "4"},
+          {Edit::CoveringWeightE, "0.25"}, {Edit::MinCoveringE, "3"}};
+      for (const auto& [edit, text] : start) s.ui.SetText(edit, text);
+      s.Set(Edit::RandomSeedE, "7");
+      const Values before = Read(s.p);
+      ASSERT_EQ(before, (Values{7, 0.3, 60, 40, 9, 4, 0.25, 3, false}));
+
+      // A change of the last fields as well shows whether they were read.
+      if (field.Control != Edit::MinCoveringE) s.ui.SetText(Edit::MinCoveringE, "8");
+      s.ui.SetChecked(CheckBox::CheckBox1, true);
+      s.ui.ClearEvents();
+      s.Set(field.Control, t.Text);
+
+      Values expected = before;
+      const bool converts = field.Kind != Conversion::Integer && t.RealConverts;
+      const bool readOn = converts || field.Kind == Conversion::ResetReal;
+      if (readOn) {
+        expected.MinCovering = field.Control == Edit::MinCoveringE ? 3 : 8;
+        expected.UseDefault = true;
+      }
+      std::vector<std::string> boxes;
+      if (converts) {
+        expected.*field.Real = 2147483648.0;
+      } else if (field.Kind == Conversion::ResetReal) {
+        expected.Chance = 0.5;
+        expected.Threshold = 50;
+        boxes = {"Not a valid real number! (delimiter?)"};
+      } else {
+        boxes = {"Error in Init Parameters!"};
+      }
+      EXPECT_EQ(s.ui.Errors(), boxes);
+      EXPECT_EQ(Read(s.p), expected);
+      EXPECT_EQ(s.ui.GetText(field.Control), t.Text);  // the edit keeps what was typed
+    }
+  }
+}
+
+// No text of "# Pop elements" lets a population size outside 2..1500 reach
+// the learner: the run goes on with the size held.
+TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
+  TempDir dir;
+  Session s;
+  s.ui.QueueFile(FileDialog::LoaderOpenDialog1,
+                 testing_support::CopyDataset("weathernum", dir.Path()) + ".nam");
+  s.ui.LoaderScript = [&s] { NamNameBClick(s.p.Material, s.p.Locale, s.ui); };
+  LoadNamesBClick(s.p, s.ui);
+  s.Set(Edit::NPopElementsE, "30");
+  s.Set(Edit::MaxGenerationsE, "2");
+  s.Set(Edit::MinCoveringE, "2");
+  ASSERT_TRUE(s.ui.Errors().empty());
+
+  std::vector<std::string> texts = {"0", "1", "-1", "1501", "2147483647", "-2147483648"};
+  for (const auto& t : kTexts) texts.push_back(t.Text);
+  for (size_t run = 1; run <= texts.size(); ++run) {
+    const std::string& text = texts[run - 1];
+    SCOPED_TRACE("'" + text + "'");
+    s.ui.ClearEvents();
+    s.Set(Edit::NPopElementsE, text);
+    ASSERT_EQ(s.ui.Errors().size(), 1u);
+    EXPECT_EQ(s.p.Params.PopSize, 30);
+    LearnRulesBClick(s.p, s.ui);
+    WaitForLearning(s.p, s.ui);
+    EXPECT_EQ(s.ui.Errors().size(), 1u);
+    EXPECT_EQ(s.p.Populations.Created, 33);
+    const auto log = CrLfLines(ReadFile(s.p.Log.LogFileName));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Number of rules in the population: 30"),
+              static_cast<long>(run));
+  }
+}
+
+// A size that never passed the reader (the first reading refused it, or the
+// field was set behind the reader's back) is refused by "Learn rules" itself.
+TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
+  TempDir dir;
+  Session s;
+  s.ui.SetText(Edit::NPopElementsE, "5000");  // refused at the first reading, by the load
+  s.ui.QueueFile(FileDialog::LoaderOpenDialog1,
+                 testing_support::CopyDataset("weathernum", dir.Path()) + ".nam");
+  s.ui.LoaderScript = [&s] { NamNameBClick(s.p.Material, s.p.Locale, s.ui); };
+  LoadNamesBClick(s.p, s.ui);
+  ASSERT_EQ(s.ui.Errors().size(), 1u);
+  EXPECT_EQ(s.p.Params.PopSize, 0);
+  for (int32_t size : {0, 1501}) {
+    s.p.Params.PopSize = size;
+    s.ui.ClearEvents();
+    LearnRulesBClick(s.p, s.ui);
+    EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{
+                                 "The number of population elements must lie between 2 and 1500."});
+    EXPECT_FALSE(LearningActive(s.p));
+    EXPECT_EQ(s.p.Populations.Created, 0);
+  }
+  const auto log = CrLfLines(ReadFile(s.p.Log.LogFileName));
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& l) { return l.rfind("Start: ", 0) == 0; }),
+            0);
+}

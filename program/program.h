@@ -1,0 +1,68 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/locale_info.h"
+#include "base/random.h"
+#include "base/run_log.h"
+#include "base/run_parameters.h"
+#include "learner/population.h"
+#include "material/material.h"
+#include "program/learning_state.h"
+#include "ruleset/rule_set.h"
+
+class FastEvaluator;
+
+// The single instance of every piece of program-wide state, alive from start-up
+// to the end of the process. Large: keep it on the heap.
+struct Program {
+  Program();
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  LocaleInfo Locale;
+  TMaterial Material;
+  TRunParameters Params;
+  RandomGenerator Random;
+  Population Populations;
+  TRuleSet Rules;
+  RunLog Log;
+  LearningState Learning;
+
+  // How a generation is counted: the bit-parallel evaluator on Threads threads
+  // (0: every core), or with Reference the plain count of every example.
+  struct {
+    bool Reference = false;
+    int Threads = 0;
+  } Evaluation;
+  std::unique_ptr<FastEvaluator> Evaluator;
+
+  LearnerContext Learner(UserInterface& ui) {
+    return LearnerContext{Material,
+                          Params,
+                          Random,
+                          ui,
+                          Locale.DecimalSeparator,
+                          Evaluation.Reference ? nullptr : Evaluator.get()};
+  }
+};
+
+// The change handlers of the parameter edits and CheckBox1: InitParameters, or
+// held back while a learning run goes on.
+void ParameterChanged(Program& p, UserInterface& ui);
+
+// Whether a learning worker is running (commands that would change its data
+// refuse).
+inline bool LearningActive(const Program& p) {
+  return p.Learning.Active.load();
+}
+
+// The program is ending: a learning run stops after its current generation and
+// starts no further search.
+void RequestExit(Program& p);
+
+// "Exit", the part before the application ends: StopRequested, then the run log
+// closed. A failure shows "Error in Button1Click!" and returns false.
+bool ExitBClick(Program& p, UserInterface& ui);

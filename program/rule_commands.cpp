@@ -1,0 +1,66 @@
+#include "program/rule_commands.h"
+
+#include "base/guard.h"
+#include "base/heap.h"
+#include "base/number_format.h"
+#include "base/user_interface.h"
+#include "program/material_check.h"
+#include "program/program.h"
+#include "ruleset/evaluation.h"
+#include "ruleset/rule_file.h"
+#include "ruleset/rule_set.h"
+
+namespace {
+
+// The rule set and the run log belong to a running learner: a command that
+// would read them half-written or change them is refused.
+bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command) {
+  if (!LearningActive(p)) return false;
+  ui.AddLine(Memo::Memo2, RefusedDuringRun(command));
+  return true;
+}
+
+}  // namespace
+
+void TestRulesBClick(Program& p, UserInterface& ui) {
+  if (RefusedWhileLearning(p, ui, "Test rules")) return;
+  Guard(ui, "Error in TestRulesBClick!", [&] {
+    // 1 - Nothing to test.
+    if (p.Rules.RuleSetCount < 1) {
+      WriteMessage(p.Log, ui, "No rules available for testing.");
+      return;
+    }
+    // A refused or failed load may have left a feature table that no longer
+    // fits the examples and the rules.
+    const std::string mismatch = RuleLayoutMismatch(p.Material);
+    if (!mismatch.empty()) {
+      ui.ShowError("The rules cannot be tested on this material: " + mismatch + ".");
+      return;
+    }
+    // 2..4 - The test, the rules with their test counts, and the list.
+    TestRuleSetBin(p.Rules, p.Material, p.Locale, p.Log, ui);
+    CountRuleSetPerformance(p.Rules, 1, p.Material, p.Locale, p.Log, ui);
+    if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
+    if (p.Log.IsFileOpen()) p.Log.Flush();
+  });
+}
+
+void SaveRulesBClick(Program& p, UserInterface& ui) {
+  if (RefusedWhileLearning(p, ui, "Save rules")) return;
+  Guard(ui, "Error in SaveRulesBClick!",
+        [&] { SaveRuleSetBin(p.Rules, p.Material, p.Material.Stem + ".rls", ui); });
+}
+
+void LoadRulesBClick(Program& p, UserInterface& ui) {
+  if (RefusedWhileLearning(p, ui, "Load rules")) return;
+  Guard(ui, "Error in LoadRulesBClick!", [&] {
+    // 1..2 - After Cancel the name is empty and the reader gives its own box.
+    const std::string fileName = ui.ChooseFile(FileDialog::MainOpenDialog1, 3);
+    ReadRuleSetBin(p.Rules, p.Material, fileName, p.Log, ui);
+    // 3..5 - Memory, the list, the rule count.
+    ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+    if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
+    ui.SetText(Edit::Edit10, FormatInt(p.Rules.RuleSetCount));
+    if (p.Log.IsFileOpen()) p.Log.Flush();
+  });
+}
