@@ -92,7 +92,7 @@ void ReadWithReader(benchmark::State& state, const Material& material) {
   TMaterial m;
   ConsoleUi ui;
   if (ReadNames(m, material.Names, kLocale, ui) != 0) state.SkipWithError("names file");
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     if (ReadDat(m, material.Dat, kLocale, ui) != 0) state.SkipWithError("learning file");
     benchmark::DoNotOptimize(m.LearnCount());
   }
@@ -102,7 +102,7 @@ void ReadWithReader(benchmark::State& state, const Material& material) {
 
 void ReadWithGetline(benchmark::State& state, const Material& material) {
   int64_t lines = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     std::ifstream in(material.Dat, std::ios::binary);
     std::string line;
     lines = 0;

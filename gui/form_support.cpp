@@ -37,7 +37,7 @@ QString ResolvedFamily(const QString& face) {
   for (const auto& row : substitutes) {
     if (face.compare(QLatin1String(row[0]), Qt::CaseInsensitive) != 0) continue;
     for (int i = 1; i < 3; ++i) {
-      const QString family = QString::fromLatin1(row[i]);
+      QString family = QString::fromLatin1(row[i]);
       if (QFontDatabase::hasFamily(family)) return family;
     }
   }
@@ -119,7 +119,7 @@ LocaleInfo LocaleInfoFrom(const QLocale& locale) {
   const QString timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
   // Runs on the learning worker too: it works on its own copy of the locale.
   info.DateTimeNow = [locale, dateFormat, timeFormat] {
-    const QLocale own = locale;
+    const QLocale own = locale;  // NOLINT(performance-unnecessary-copy-initialization)
     const QDateTime now = QDateTime::currentDateTime();
     return ToCore(own.toString(now.date(), dateFormat) + QLatin1String("  ") +
                   own.toString(now.time(), timeFormat));

@@ -274,7 +274,7 @@ QString QtUserInterface::DefaultChoose(FileDialog dialog, QWidget* owner,
   if (!info.LastFolder.isEmpty()) fileDialog.setDirectory(info.LastFolder);
   if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
     return QString();
-  const QString path = fileDialog.selectedFiles().constFirst();
+  QString path = fileDialog.selectedFiles().constFirst();
   info.LastFolder = QFileInfo(path).absolutePath();
   return path;
 }

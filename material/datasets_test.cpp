@@ -44,7 +44,7 @@ std::map<std::string, Figures> ReadmeFigures() {
   std::string line;
   while (std::getline(in, line)) {
     const auto c = Cells(line);
-    if (c.size() < 7 || c[0].rfind("[", 0) != 0) continue;
+    if (c.size() < 7 || c[0].rfind('[', 0) != 0) continue;
     const std::string name = c[0].substr(1, c[0].find(']') - 1);
     const size_t slash = c[4].find('/');
     figures[name] = {std::stoi(c[2]),

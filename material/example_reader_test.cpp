@@ -37,6 +37,7 @@ int32_t Read(TMaterial& m, ExampleKind kind, const std::string& text, RecordingU
 
 std::vector<double> Row(const ExampleTable& t, int32_t e) {
   std::vector<double> v;
+  v.reserve(t.Width());
   for (int f = 0; f < t.Width(); ++f) v.push_back(t.Value(e, f));
   return v;
 }

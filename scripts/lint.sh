@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Keeps the code as it is committed: every C++ file formatted with the committed
+# .clang-format, and no finding of the committed .clang-tidy checks.
+#   scripts/lint.sh [BUILD_DIR]   (a configured build folder with compile_commands.json)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+cd "$root"
+status=0
+
+unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep -c 'warning:' || true)
+if [ "$unformatted" -gt 0 ]; then
+  echo "clang-format: $unformatted places differ from .clang-format; run: git ls-files '*.cpp' '*.h' | xargs clang-format -i" >&2
+  git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep 'warning:' | head -20 >&2
+  status=1
+fi
+
+# The fuzz harnesses are built by clang only (scripts/fuzz.sh) and are not in
+# this build's compile commands.
+findings=$(mktemp)
+trap 'rm -f "$findings"' EXIT
+git ls-files '*.cpp' | grep -v '^fuzz/' |
+  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$findings" 2>&1 || true
+if grep -q -E '(warning|error): ' "$findings"; then
+  grep -E -A3 '(warning|error): ' "$findings" >&2
+  echo "clang-tidy: $(grep -c -E '(warning|error): ' "$findings") findings" >&2
+  status=1
+fi
+exit $status
