@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Keeps the code as it is committed: every C++ file formatted with the committed
-# .clang-format, and no finding of the committed .clang-tidy checks.
+# Keeps the code as it is committed: the includes follow the layers
+# (scripts/layers.sh), every C++ file is formatted with the committed
+# .clang-format, and the committed .clang-tidy checks find nothing.
 #   scripts/lint.sh [BUILD_DIR]   (a configured build folder with compile_commands.json)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 cd "$root"
 status=0
+
+scripts/layers.sh || status=1
 
 unformatted=$(git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run 2>&1 | grep -c 'warning:' || true)
 if [ "$unformatted" -gt 0 ]; then
