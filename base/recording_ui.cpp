@@ -1,18 +1,7 @@
 #include "base/recording_ui.h"
 
-namespace {
-
-const Edit kAllEdits[] = {
-    Edit::Edit7,           Edit::Edit9,          Edit::Edit10,           Edit::Edit12,
-    Edit::StemFileE,       Edit::RandomSeedE,    Edit::BitStringChanceE, Edit::NPopElementsE,
-    Edit::MaxGenerationsE, Edit::PatientFactorE, Edit::CoveringWeightE,  Edit::RuleRelThresholdE,
-    Edit::MinCoveringE,    Edit::NamNameE,       Edit::DatNameE,         Edit::TesNameE,
-    Edit::LoaderEdit1};
-
-}  // namespace
-
 RecordingUi::RecordingUi() {
-  for (Edit e : kAllEdits) edits_[e] = InitialText(e);
+  for (const EditRow& row : EditRows()) edits_[row.Id] = row.Text;
 }
 
 void RecordingUi::Note(const std::string& event) {

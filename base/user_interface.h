@@ -2,43 +2,7 @@
 
 #include <string>
 
-// The controls the core may touch, named as the program names them. The loader
-// dialog's own controls carry the prefix Loader where the main window has a
-// control of the same name.
-enum class Memo { Memo1, Memo2, Memo3, LoaderMemo1 };
-
-enum class Edit {
-  Edit7,
-  Edit9,
-  Edit10,
-  Edit12,
-  StemFileE,
-  RandomSeedE,
-  BitStringChanceE,
-  NPopElementsE,
-  MaxGenerationsE,
-  PatientFactorE,
-  CoveringWeightE,
-  RuleRelThresholdE,
-  MinCoveringE,
-  NamNameE,
-  DatNameE,
-  TesNameE,
-  LoaderEdit1,
-};
-
-enum class Button { LearnRulesB, LoadRulesB, SaveRulesB, DatMatB, TesMatB, TranslateToAnn };
-
-enum class CheckBox { CheckBox1, ShowRulesCB, ShowPopCB, TraceClassificationCB };
-
-// The two file-open dialogs: the main window's (filters Names, Learning or Test
-// Material, Rules, All) and the loader dialog's (nam, dat, tes).
-enum class FileDialog { MainOpenDialog1, LoaderOpenDialog1 };
-
-const char* ControlName(Memo memo);
-const char* ControlName(Edit edit);
-const char* ControlName(Button button);
-const char* ControlName(CheckBox box);
+#include "base/controls.h"
 
 // The one way the core talks to the person. The program implements it with
 // widgets (every call from the learning worker is handed to the GUI thread in
@@ -76,8 +40,3 @@ class UserInterface {
   // join it (on its own thread) and take up held-back parameter changes.
   virtual void LearningFinished() {}
 };
-
-// The text an edit shows when its window is first shown.
-const char* InitialText(Edit edit);
-// Whether a button is enabled when its window is first shown.
-bool InitiallyEnabled(Button button);

@@ -12,8 +12,7 @@ void PutLine(std::FILE* out, const std::string& line) {
 }  // namespace
 
 ConsoleUi::ConsoleUi() {
-  for (int e = static_cast<int>(Edit::Edit7); e <= static_cast<int>(Edit::LoaderEdit1); ++e)
-    edits_[static_cast<Edit>(e)] = InitialText(static_cast<Edit>(e));
+  for (const EditRow& row : EditRows()) edits_[row.Id] = row.Text;
 }
 
 void ConsoleUi::ShowError(const std::string& text) {

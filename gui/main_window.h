@@ -3,72 +3,24 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "gui/form_controls.h"
+
 class QAction;
-class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QMenu;
-class QPlainTextEdit;
-class QPushButton;
 class QtUserInterface;
 struct Program;
 
-// The main window (form GeSeCo). Its controls carry the program's names as
-// object names and sit at fixed client positions; each handler calls one core
-// routine through the port's boundary, so no exception reaches Qt.
-class TGeSeCo : public QMainWindow {
+// The main window (form GeSeCo). Its controls are built from the tables of
+// base/controls.h: they carry the program's names as object names and sit at
+// fixed client positions; each handler calls one core routine through the
+// port's boundary, so no exception reaches Qt.
+class TGeSeCo : public QMainWindow, public FormControls {
   Q_OBJECT
 
  public:
-  // The filter of OpenDialog1, used by "Load rules".
-  static constexpr const char* OpenDialog1Filter =
-      "Names|*.nam|Learning or Test Material|*.dat; *.tes|Rules|*.rls|All|*.*";
-
   // Builds the window and registers its controls with `ui`.
   TGeSeCo(Program& p, QtUserInterface& ui);
   ~TGeSeCo() override;
-
-  QGroupBox* GroupBox1;
-  QPushButton* LoadNamesB;
-  QPushButton* LoadRulesB;
-  QPushButton* SaveRulesB;
-  QLabel* Label1;
-  QLineEdit* StemFileE;
-  QLabel* Label9;
-  QLineEdit* Edit12;
-  QLabel* Label8;
-  QLineEdit* Edit7;
-  QLabel* Seed;
-  QLineEdit* RandomSeedE;
-  QLabel* Label5;
-  QLineEdit* BitStringChanceE;
-  QLabel* Label2;
-  QLineEdit* NPopElementsE;
-  QLabel* Label3;
-  QLineEdit* MaxGenerationsE;
-  QLabel* Label4;
-  QLineEdit* PatientFactorE;
-  QLabel* Label10;
-  QLineEdit* CoveringWeightE;
-  QLabel* Label6;
-  QLineEdit* RuleRelThresholdE;
-  QLabel* Label7;
-  QLineEdit* MinCoveringE;
-  QCheckBox* CheckBox1;
-  QLineEdit* Edit9;
-  QCheckBox* ShowRulesCB;
-  QLabel* Label11;
-  QLineEdit* Edit10;
-  QPlainTextEdit* Memo3;
-  QCheckBox* ShowPopCB;
-  QCheckBox* TraceClassificationCB;
-  QPlainTextEdit* Memo1;
-  QPlainTextEdit* Memo2;
-  QPushButton* LearnRulesB;
-  QPushButton* StopLearningB;
-  QPushButton* TestRulesB;
-  QPushButton* ExitB;
 
   QMenu* File1;
   QAction* LoadC45material1;
@@ -95,11 +47,11 @@ class TGeSeCo : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void BuildControls(QWidget* client);
   void BuildMenu();
   void ConnectHandlers();
-  // Connects a button's click to a handler run at the port's boundary.
-  void OnClick(QPushButton* button, const char* name, void (*handler)(Program&, QtUserInterface&));
+  // Connects a button's click to a handler run at the port's boundary under
+  // the name ControlName(button) + "Click".
+  void OnClick(Button button, void (*handler)(Program&, QtUserInterface&));
 
   Program& p_;
   QtUserInterface& ui_;

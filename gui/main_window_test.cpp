@@ -22,12 +22,17 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "base/controls.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "base/test_support.h"
@@ -132,12 +137,171 @@ QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
   };
   ModalAnswerer answerer([&](QWidget* modal) {
     if (modal != &g.Loader) return PressOk(modal);
-    g.Loader.NamNameB->click();
-    g.Loader.ExitB->click();
+    g.Loader.Control(Button::NamNameB)->click();
+    g.Loader.Control(Button::LoaderExitB)->click();
   });
-  g.Window.LoadNamesB->click();
+  g.Window.Control(Button::LoadNamesB)->click();
   if (answerer.TimedOut) answerer.Texts << QStringLiteral("timed out");
   return answerer.Texts;
+}
+
+// One data row per control that the tables put on `form`: group boxes, the
+// edits' labels, edits, memos, buttons and check boxes. `client` names the
+// widget whose client area holds the controls without a group box.
+void AddControlRows(Form form, const char* client) {
+  QTest::addColumn<QString>("parent");
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QRect>("geometry");  // labels: size 0 x 0, only the position counts
+  QTest::addColumn<QString>("text");    // a pattern the whole text matches
+  QTest::addColumn<QString>("hint");
+  QTest::addColumn<QString>("description");
+  QTest::addColumn<bool>("enabled");
+  QTest::addColumn<bool>("readOnly");
+  QTest::addColumn<bool>("scrollBars");
+  QTest::addColumn<QString>("face");  // empty: the form's
+  QTest::addColumn<int>("pixelSize");
+  QTest::addColumn<bool>("bold");
+  const auto parent = [client](const char* name) { return L1(WidgetName(*name ? name : client)); };
+  const auto geometry = [](const Placement& at) {
+    return QRect(at.Left, at.Top, at.Width, at.Height);
+  };
+  const auto exactly = [](const char* text) {
+    return QRegularExpression::anchoredPattern(QRegularExpression::escape(L1(text)));
+  };
+  const auto add = [&](const char* name, const char* parentName, const char* kind, QRect place,
+                       const QString& text, const char* hint, const char* description, bool enabled,
+                       bool readOnly, bool scrollBars, const FontChoice& font) {
+    QTest::newRow(WidgetName(name))
+        << parent(parentName) << L1(kind) << place << text << L1(hint) << L1(description) << enabled
+        << readOnly << scrollBars << L1(font.Face ? font.Face : "") << font.PixelSize << font.Bold;
+  };
+  for (const GroupBoxRow& r : GroupBoxRows())
+    if (r.Where == form)
+      add(r.Name, r.Parent, "QGroupBox", geometry(r.At), exactly(r.Caption), "", "", true, false,
+          false, {});
+  for (const EditRow& r : EditRows()) {
+    if (r.Where != form) continue;
+    if (r.Label.Name)
+      add(r.Label.Name, r.Parent, "QLabel", QRect(r.Label.Left, r.Label.Top, 0, 0),
+          exactly(r.Label.Caption), "", r.Label.Description, r.Enabled, false, false, {});
+    // The loader's creation handler shows the memory in use.
+    const QString text = r.Id == Edit::LoaderEdit1 ? L1("^[0-9]+$") : exactly(r.Text);
+    add(r.Name, r.Parent, "QLineEdit", geometry(r.At), text, r.Hint, "", r.Enabled, r.ReadOnly,
+        false, {});
+  }
+  for (const MemoRow& r : MemoRows())
+    if (r.Where == form)
+      add(r.Name, r.Parent, "QPlainTextEdit", geometry(r.At), exactly(""), r.Hint, "", true, false,
+          r.ScrollBars, {});
+  for (const ButtonRow& r : ButtonRows())
+    if (r.Where == form)
+      add(r.Name, r.Parent, "QPushButton", geometry(r.At), exactly(r.Caption), r.Hint, "",
+          r.Enabled, false, false, r.Font);
+  for (const CheckBoxRow& r : CheckBoxRows())
+    if (r.Where == form)
+      add(r.Name, r.Parent, "QCheckBox", geometry(r.At), exactly(r.Caption), r.Hint, "", true,
+          false, false, {});
+}
+
+// The control of the current data row, found below `root` (the widget that
+// holds every control of its form), against its row.
+void CheckControl(QWidget* root) {
+  QFETCH(QString, parent);
+  QFETCH(QString, kind);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, text);
+  QFETCH(QString, hint);
+  QFETCH(QString, description);
+  QFETCH(bool, enabled);
+  QFETCH(bool, readOnly);
+  QFETCH(bool, scrollBars);
+  QFETCH(QString, face);
+  QFETCH(int, pixelSize);
+  QFETCH(bool, bold);
+  const QList<QWidget*> found = root->findChildren<QWidget*>(L1(QTest::currentDataTag()));
+  QCOMPARE(found.size(), 1);
+  QWidget* control = found.first();
+  QCOMPARE(L1(control->metaObject()->className()), kind);
+  QCOMPARE(control->parentWidget()->objectName(), parent);
+  if (geometry.size().isEmpty())
+    QCOMPARE(control->pos(), geometry.topLeft());
+  else
+    QCOMPARE(control->geometry(), geometry);
+  QVERIFY2(QRegularExpression(text).match(ControlText(control)).hasMatch(),
+           qPrintable(ControlText(control)));
+  QCOMPARE(control->toolTip(), hint);
+  QCOMPARE(control->accessibleDescription(), description);
+  QCOMPARE(control->isEnabled(), enabled);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) QCOMPARE(edit->isReadOnly(), readOnly);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+    const Qt::ScrollBarPolicy policy = scrollBars ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded;
+    QCOMPARE(memo->horizontalScrollBarPolicy(), policy);
+    QCOMPARE(memo->verticalScrollBarPolicy(), policy);
+    QCOMPARE(memo->lineWrapMode(),
+             scrollBars ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
+  }
+  QFont want = root->font();
+  if (!face.isEmpty()) {
+    want = FormFont(face, pixelSize, bold);
+  } else {
+    if (pixelSize) want.setPixelSize(pixelSize);
+    if (bold) want.setBold(true);
+  }
+  QCOMPARE(control->font(), want);
+}
+
+// The controls of `form` that the tables place there, in the form's order.
+QStringList ControlsInOrder(Form form) {
+  std::vector<std::pair<int, QString>> order;
+  for (const GroupBoxRow& r : GroupBoxRows())
+    if (r.Where == form) order.emplace_back(r.Order, L1(WidgetName(r.Name)));
+  for (const EditRow& r : EditRows()) {
+    if (r.Where != form) continue;
+    if (r.Label.Name) order.emplace_back(r.Order, L1(WidgetName(r.Label.Name)));
+    order.emplace_back(r.Order, L1(WidgetName(r.Name)));
+  }
+  for (const MemoRow& r : MemoRows())
+    if (r.Where == form) order.emplace_back(r.Order, L1(WidgetName(r.Name)));
+  for (const ButtonRow& r : ButtonRows())
+    if (r.Where == form) order.emplace_back(r.Order, L1(WidgetName(r.Name)));
+  for (const CheckBoxRow& r : CheckBoxRows())
+    if (r.Where == form) order.emplace_back(r.Order, L1(WidgetName(r.Name)));
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  QStringList names;
+  for (const auto& [at, name] : order) names << name;
+  return names;
+}
+
+// The tab order and the stacking order of a form's controls follow the
+// tables' order; `root` holds every control of the form.
+void CheckOrder(Form form, QWidget* root) {
+  const QStringList all = ControlsInOrder(form);
+  // Tab order: the window's focus chain, of the controls that take the focus by Tab.
+  QStringList tabbed, chain;
+  for (const QString& name : all) {
+    auto* control = root->findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    if (control->focusPolicy() & Qt::TabFocus) tabbed << name;
+  }
+  QWidget* window = root->window();
+  QWidget* w = window;
+  do {
+    if ((w->focusPolicy() & Qt::TabFocus) && root->isAncestorOf(w) && all.contains(w->objectName()))
+      chain << w->objectName();
+    w = w->nextInFocusChain();
+  } while (w != window);
+  QCOMPARE(chain, tabbed);
+  // Stacking order: the children of one parent in the order they were
+  // created, later ones on top.
+  for (const QString& name : all) {
+    QStringList siblings, wanted;
+    for (const QObject* sibling : root->findChild<QWidget*>(name)->parentWidget()->children())
+      if (all.contains(sibling->objectName())) siblings << sibling->objectName();
+    for (const QString& other : all)
+      if (siblings.contains(other)) wanted << other;
+    QCOMPARE(siblings, wanted);
+  }
 }
 
 }  // namespace
@@ -149,6 +313,8 @@ class MainWindowTest : public QObject {
   void initTestCase() { ApplyProgramStyle(); }
   void MainWindowControls_data();
   void MainWindowControls();
+  void ControlsFollowTheTablesOrder();
+  void EveryControlIsFoundByItsEnum();
   void MainWindowFormAndMenu();
   void FileDialogFilters();
   void FileDialogIsShownOnItsEntry();
@@ -174,98 +340,67 @@ class MainWindowTest : public QObject {
 // --- the main window -----------------------------------------------------------
 
 void MainWindowTest::MainWindowControls_data() {
-  QTest::addColumn<QString>("parent");
-  QTest::addColumn<QString>("kind");
-  QTest::addColumn<QRect>("geometry");  // labels: size 0 x 0, only the position counts
-  QTest::addColumn<QString>("text");
-  QTest::addColumn<bool>("enabled");
-  struct Row {
-    const char* Name;
-    const char* Parent;
-    const char* Kind;
-    QRect Geometry;
-    const char* Text;
-    bool Enabled;
-  };
-  const char* const client = "GeSeCoClient";
-  const Row rows[] = {
-      {"GroupBox1", client, "QGroupBox", {8, 0, 217, 129}, "Material", true},
-      {"LoadNamesB", "GroupBox1", "QPushButton", {8, 16, 97, 25}, "Load C45 Material", true},
-      {"LoadRulesB", "GroupBox1", "QPushButton", {112, 16, 97, 25}, "Load rules", false},
-      {"SaveRulesB", "GroupBox1", "QPushButton", {112, 48, 97, 25}, "Save rules", false},
-      {"Label1",
-       "GroupBox1",
-       "QLabel",
-       {8, 80, 0, 0},
-       "Pathname + stem .log, .rls and .bst file:",
-       true},
-      {"StemFileE", "GroupBox1", "QLineEdit", {8, 100, 201, 21}, "", true},
-      {"Label9", client, "QLabel", {8, 136, 0, 0}, "Progress", true},
-      {"Edit12", client, "QLineEdit", {8, 152, 105, 21}, "", true},
-      {"Label8", client, "QLabel", {128, 136, 0, 0}, "Memory in Use", true},
-      {"Edit7", client, "QLineEdit", {128, 152, 97, 21}, "0", true},
-      {"Seed", client, "QLabel", {240, 8, 0, 0}, "Randomize seed", true},
-      {"RandomSeedE", client, "QLineEdit", {344, 8, 57, 21}, "1", true},
-      {"Label5", client, "QLabel", {240, 32, 0, 0}, "BitString 1 chance", true},
-      {"BitStringChanceE", client, "QLineEdit", {344, 32, 57, 21}, "0.5", true},
-      {"Label2", client, "QLabel", {240, 56, 0, 0}, "# Pop elements", true},
-      {"NPopElementsE", client, "QLineEdit", {344, 56, 57, 21}, "500", true},
-      {"Label3", client, "QLabel", {240, 80, 0, 0}, "Max generations", true},
-      {"MaxGenerationsE", client, "QLineEdit", {344, 80, 57, 21}, "500", true},
-      {"Label4", client, "QLabel", {240, 104, 0, 0}, "Patience factor", true},
-      {"PatientFactorE", client, "QLineEdit", {344, 104, 57, 21}, "25", true},
-      {"Label10", client, "QLabel", {240, 128, 0, 0}, "Covering weight", false},
-      {"CoveringWeightE", client, "QLineEdit", {344, 128, 57, 21}, "0", false},
-      {"Label6", client, "QLabel", {240, 152, 0, 0}, "Minimum fitness", true},
-      {"RuleRelThresholdE", client, "QLineEdit", {344, 152, 57, 21}, "50", true},
-      {"Label7", client, "QLabel", {240, 176, 0, 0}, "Minimum covering", true},
-      {"MinCoveringE", client, "QLineEdit", {344, 176, 57, 21}, "100", true},
-      {"CheckBox1", client, "QCheckBox", {416, 16, 121, 17}, "Use default rule P=", true},
-      {"Edit9", client, "QLineEdit", {536, 8, 33, 21}, "", true},
-      {"ShowRulesCB", client, "QCheckBox", {416, 32, 97, 17}, "Show rules", true},
-      {"Label11", client, "QLabel", {600, 32, 0, 0}, "#Rules", true},
-      {"Edit10", client, "QLineEdit", {640, 24, 41, 21}, "", true},
-      {"Memo3", client, "QPlainTextEdit", {416, 48, 265, 161}, "", true},
-      {"ShowPopCB", client, "QCheckBox", {416, 216, 113, 17}, "Show population", true},
-      {"TraceClassificationCB",
-       client,
-       "QCheckBox",
-       {568, 216, 113, 17},
-       "Log classification",
-       true},
-      {"Memo1", client, "QPlainTextEdit", {416, 232, 265, 201}, "", true},
-      {"Memo2", client, "QPlainTextEdit", {8, 208, 393, 225}, "", true},
-      {"LearnRulesB", client, "QPushButton", {8, 440, 89, 25}, "Learn rules", false},
-      {"StopLearningB", client, "QPushButton", {104, 440, 89, 25}, "Stop learning", true},
-      {"TestRulesB", client, "QPushButton", {200, 440, 89, 25}, "Test rules", true},
-      {"ExitB", client, "QPushButton", {600, 440, 81, 25}, "Exit", true},
-  };
-  for (const Row& r : rows)
-    QTest::newRow(r.Name) << L1(r.Parent) << L1(r.Kind) << r.Geometry << L1(r.Text) << r.Enabled;
+  AddControlRows(Form::Main, "GeSeCoClient");
 }
 
 void MainWindowTest::MainWindowControls() {
-  QFETCH(QString, parent);
-  QFETCH(QString, kind);
-  QFETCH(QRect, geometry);
-  QFETCH(QString, text);
-  QFETCH(bool, enabled);
   Gui g;
-  auto* control = g.Window.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
-  QVERIFY(control);
-  QCOMPARE(L1(control->metaObject()->className()), kind);
-  QCOMPARE(control->parentWidget()->objectName(), parent);
-  if (geometry.size().isEmpty())
-    QCOMPARE(control->pos(), geometry.topLeft());
-  else
-    QCOMPARE(control->geometry(), geometry);
-  QCOMPARE(ControlText(control), text);
-  QCOMPARE(control->isEnabled(), enabled);
   // Client positions count from below the menu.
   QCOMPARE(g.Window.centralWidget()->objectName(), L1("GeSeCoClient"));
-  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  CheckControl(g.Window.centralWidget());
+}
+
+void MainWindowTest::ControlsFollowTheTablesOrder() {
+  Gui g;
+  CheckOrder(Form::Main, g.Window.centralWidget());
+  CheckOrder(Form::Loader, &g.Loader);
+}
+
+// Every row with an enum value is its form's control, found by that value and
+// reached through the port.
+void MainWindowTest::EveryControlIsFoundByItsEnum() {
+  Gui g;
+  const auto form = [&](Form where) -> FormControls& {
+    if (where == Form::Main) return g.Window;
+    return g.Loader;
+  };
+  const auto other = [&](Form where) -> FormControls& {
+    return form(where == Form::Main ? Form::Loader : Form::Main);
+  };
+  const auto check = [&](auto id, const auto& row, QWidget* control, QWidget* elsewhere) {
+    QVERIFY2(control, row.Name);
+    QCOMPARE(control->objectName(), L1(WidgetName(row.Name)));
+    QCOMPARE(control->window(), row.Where == Form::Main ? static_cast<QWidget*>(&g.Window)
+                                                        : static_cast<QWidget*>(&g.Loader));
+    QVERIFY2(!elsewhere, row.Name);
+    QCOMPARE(L1(ControlName(id)), L1(row.Name));
+  };
+  // A parameter edit's change reads the parameters: a text they take.
+  ModalAnswerer answerer(PressOk);
+  for (const EditRow& r : EditRows()) {
+    check(r.Id, r, form(r.Where).Control(r.Id), other(r.Where).Control(r.Id));
+    g.Ui.SetText(r.Id, "7");
+    QCOMPARE(form(r.Where).Control(r.Id)->text(), L1("7"));
+    QCOMPARE(g.Ui.GetText(r.Id), std::string("7"));
+  }
+  QCOMPARE(answerer.Texts, QStringList());
+  QCOMPARE(g.P->Params.PopSize, 7);
+  for (const MemoRow& r : MemoRows()) {
+    check(r.Id, r, form(r.Where).Control(r.Id), other(r.Where).Control(r.Id));
+    g.Ui.AddLine(r.Id, "a line");
+    QCOMPARE(form(r.Where).Control(r.Id)->toPlainText(), L1("a line"));
+  }
+  for (const ButtonRow& r : ButtonRows()) {
+    check(r.Id, r, form(r.Where).Control(r.Id), other(r.Where).Control(r.Id));
+    QCOMPARE(InitiallyEnabled(r.Id), r.Enabled);
+    g.Ui.SetEnabled(r.Id, !r.Enabled);
+    QCOMPARE(form(r.Where).Control(r.Id)->isEnabled(), !r.Enabled);
+  }
+  for (const CheckBoxRow& r : CheckBoxRows()) {
+    check(r.Id, r, form(r.Where).Control(r.Id), other(r.Where).Control(r.Id));
+    QCOMPARE(g.Ui.IsChecked(r.Id), false);
+    g.Ui.SetChecked(r.Id, true);
+    QVERIFY(form(r.Where).Control(r.Id)->isChecked());
   }
 }
 
@@ -273,15 +408,17 @@ void MainWindowTest::MainWindowFormAndMenu() {
   Gui g;
   QCOMPARE(g.Window.windowTitle(), L1("Genetic Algorithm (Ortolan) to learn a set of rules v1.06"));
   QCOMPARE(g.Window.frameGeometry(), QRect(292, 128, 695, 519));
-  QCOMPARE(g.Window.LoadNamesB->toolTip(), L1("load the features and the possible values"));
+  QCOMPARE(g.Window.Control(Button::LoadNamesB)->toolTip(),
+           L1("load the features and the possible values"));
   QCOMPARE(g.Window.font().pixelSize(), 11);
   for (QPushButton* command :
-       {g.Window.LearnRulesB, g.Window.StopLearningB, g.Window.TestRulesB, g.Window.ExitB}) {
+       {g.Window.Control(Button::LearnRulesB), g.Window.Control(Button::StopLearningB),
+        g.Window.Control(Button::TestRulesB), g.Window.Control(Button::ExitB)}) {
     QVERIFY(command->font().bold());
     QCOMPARE(command->font().pixelSize(), 13);
     QCOMPARE(command->font().family(), ResolvedFamily(L1("Arial")));
   }
-  QCOMPARE(g.Window.LoadNamesB->font().bold(), false);
+  QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
   const QList<QAction*> top = g.Window.menuBar()->actions();
   QCOMPARE(top.size(), 2);
@@ -299,15 +436,15 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QTest::qWait(20);
   QVERIFY(!QApplication::activeModalWidget());
   QVERIFY(g.Window.isVisible());
-  QVERIFY(g.Window.Memo2->toPlainText().isEmpty());
+  QVERIFY(g.Window.Control(Memo::Memo2)->toPlainText().isEmpty());
 }
 
 void MainWindowTest::FileDialogFilters() {
   Gui g;
-  QCOMPARE(QtNameFilters(TGeSeCo::OpenDialog1Filter),
+  QCOMPARE(QtNameFilters(RowOf(FileDialog::MainOpenDialog1).Filter),
            QStringList({L1("Names (*.nam)"), L1("Learning or Test Material (*.dat *.tes)"),
                         L1("Rules (*.rls)"), L1("All (*)")}));
-  QCOMPARE(QtNameFilters(TLoadC45F::OpenDialog1Filter),
+  QCOMPARE(QtNameFilters(RowOf(FileDialog::LoaderOpenDialog1).Filter),
            QStringList({L1("c45 name files (*.nam)"), L1("c45 data files (*.dat)"),
                         L1("c45 test files (*.tes)")}));
   QCOMPARE(QtNameFilters(""), QStringList());
@@ -385,8 +522,8 @@ void MainWindowTest::TypingReadsTheParameters() {
   TRunParameters& params = g.P->Params;
   QCOMPARE(params.PopSize, 0);  // nothing is read at start-up
 
-  g.Window.NPopElementsE->selectAll();
-  QTest::keyClicks(g.Window.NPopElementsE, L1("300"));
+  g.Window.Control(Edit::NPopElementsE)->selectAll();
+  QTest::keyClicks(g.Window.Control(Edit::NPopElementsE), L1("300"));
   QCOMPARE(params.PopSize, 300);
   QCOMPARE(params.MaxGenerations, 500);
   QCOMPARE(params.PatienceFactor, 25);
@@ -395,17 +532,17 @@ void MainWindowTest::TypingReadsTheParameters() {
   QCOMPARE(params.MinCovering, 100);
   QCOMPARE(g.P->Random.RandomState, 1);
 
-  g.Window.RandomSeedE->selectAll();
-  QTest::keyClicks(g.Window.RandomSeedE, L1("77"));
+  g.Window.Control(Edit::RandomSeedE)->selectAll();
+  QTest::keyClicks(g.Window.Control(Edit::RandomSeedE), L1("77"));
   QCOMPARE(g.P->Random.RandomState, 77);
 
   QCOMPARE(params.UseDefault, false);
-  QTest::mouseClick(g.Window.CheckBox1, Qt::LeftButton);
+  QTest::mouseClick(g.Window.Control(CheckBox::CheckBox1), Qt::LeftButton);
   QCOMPARE(params.UseDefault, true);
 
   // An empty edit gives the routine's box; what was read before stays.
   ModalAnswerer answerer(PressOk);
-  g.Window.NPopElementsE->clear();
+  g.Window.Control(Edit::NPopElementsE)->clear();
   QVERIFY(!answerer.TimedOut);
   QCOMPARE(answerer.Texts, QStringList({L1("Error in Init Parameters!")}));
   QCOMPARE(params.PopSize, 300);
@@ -424,20 +561,21 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
   // to k: nothing lost, nothing early, nothing late.
   int changes = 0;
   QStringList faults;
-  QObject::connect(g.Window.Edit12, &QLineEdit::textChanged, [&](const QString& text) {
-    ++changes;
-    const int k = text.toInt();
-    const int first = (k - 1) / Segment * Segment + 1;
-    QTextDocument* doc = g.Window.Memo2->document();
-    const QString want =
-        L1("line ") + QString::number(first) + L1(" .. line ") + QString::number(k);
-    const QString got = doc->firstBlock().text() + L1(" .. ") + doc->lastBlock().text();
-    if (got != want || doc->blockCount() != k - first + 1) faults << want + L1(" but ") + got;
-  });
+  QObject::connect(
+      g.Window.Control(Edit::Edit12), &QLineEdit::textChanged, [&](const QString& text) {
+        ++changes;
+        const int k = text.toInt();
+        const int first = (k - 1) / Segment * Segment + 1;
+        QTextDocument* doc = g.Window.Control(Memo::Memo2)->document();
+        const QString want =
+            L1("line ") + QString::number(first) + L1(" .. line ") + QString::number(k);
+        const QString got = doc->firstBlock().text() + L1(" .. ") + doc->lastBlock().text();
+        if (got != want || doc->blockCount() != k - first + 1) faults << want + L1(" but ") + got;
+      });
 
   bool checkedSeen = false, tickedByPersonSeen = false;
   std::string textSeen;
-  g.Window.TraceClassificationCB->click();
+  g.Window.Control(CheckBox::TraceClassificationCB)->click();
   std::atomic<bool> done{false};
   std::thread worker([&] {
     for (int i = 1; i <= Count; ++i) {
@@ -464,9 +602,9 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
   QVERIFY(checkedSeen);
   QVERIFY(tickedByPersonSeen);
   QCOMPARE(textSeen, std::string("0.65"));
-  QVERIFY(!g.Window.ShowPopCB->isChecked());
-  QCOMPARE(g.Window.SaveRulesB->isEnabled(), Count % 2 == 1);
-  const QStringList lines = MemoLines(g.Window.Memo2);
+  QVERIFY(!g.Window.Control(CheckBox::ShowPopCB)->isChecked());
+  QCOMPARE(g.Window.Control(Button::SaveRulesB)->isEnabled(), Count % 2 == 1);
+  const QStringList lines = MemoLines(g.Window.Control(Memo::Memo2));
   QCOMPARE(lines.size(), Count - (Count - 1) / Segment * Segment);
   QCOMPARE(lines.last(), L1("line ") + QString::number(Count));
 }
@@ -482,7 +620,7 @@ void MainWindowTest::WorkerErrorBoxBlocksTheWorker() {
   ModalAnswerer answerer([&](QWidget* modal) {
     auto* box = qobject_cast<QMessageBox*>(modal);
     if (!box) return PressOk(modal);
-    memoWhenShown = g.Window.Memo2->toPlainText();
+    memoWhenShown = g.Window.Control(Memo::Memo2)->toPlainText();
     text = box->text();
     icon = box->icon();
     buttons = static_cast<int>(box->buttons().size());
@@ -539,12 +677,12 @@ void MainWindowTest::ExitServesTheRunThenClosesTheLog() {
   if (byFrame)
     g.Window.close();
   else
-    g.Window.ExitB->click();
+    g.Window.Control(Button::ExitB)->click();
 
   QCOMPARE(quits, 1);
   QVERIFY(!LearningActive(p));
   QVERIFY(!p.Learning.Worker.joinable());
-  QCOMPARE(MemoLines(g.Window.Memo2), QStringList({L1("Ready: the last line")}));
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)), QStringList({L1("Ready: the last line")}));
   QVERIFY(!p.Log.IsFileOpen());
   QCOMPARE(CrLfLines(ReadFile(logPath)), std::vector<std::string>({"Ready: the last line"}));
 }
@@ -554,12 +692,12 @@ void MainWindowTest::ExitDuringARealRunLosesNoLine() {
   TempDir dir;
   const std::string stem = CopyDataset("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
-  g.Window.MinCoveringE->setText(L1("10"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
   int quits = 0;
   g.Window.QuitApplication = [&] { ++quits; };
-  g.Window.LearnRulesB->click();
+  g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(LearningActive(*g.P));
-  g.Window.ExitB->click();
+  g.Window.Control(Button::ExitB)->click();
   QCOMPARE(quits, 1);
   QVERIFY(!LearningActive(*g.P));
   QVERIFY(!g.P->Learning.Worker.joinable());
@@ -572,76 +710,16 @@ void MainWindowTest::ExitDuringARealRunLosesNoLine() {
 // --- the loader dialog ------------------------------------------------------------
 
 void MainWindowTest::LoaderDialogControls_data() {
-  QTest::addColumn<QString>("kind");
-  QTest::addColumn<QRect>("geometry");  // in the dialog's client pixels; labels as above
-  QTest::addColumn<QString>("caption");
-  QTest::addColumn<QString>("hint");
-  QTest::addColumn<bool>("enabled");
-  struct Row {
-    const char* Name;
-    const char* Kind;
-    QRect Geometry;
-    const char* Caption;
-    const char* Hint;
-    bool Enabled;
-  };
-  const Row rows[] = {
-      {"Memo1", "QPlainTextEdit", {8, 8, 409, 217}, "", "", true},
-      {"GroupBox1", "QGroupBox", {8, 280, 281, 121}, "Material", "", true},
-      {"NamNameB", "QPushButton", {16, 296, 49, 25}, "Nam", "Define Nam-file in C4.5 format", true},
-      {"NamNameE", "QLineEdit", {72, 296, 209, 21}, "", "", false},
-      {"DatMatB",
-       "QPushButton",
-       {16, 328, 49, 25},
-       "Dat",
-       "Define the learning material in C4.5 format",
-       false},
-      {"DatNameE", "QLineEdit", {72, 328, 209, 21}, "", "", false},
-      {"TesMatB",
-       "QPushButton",
-       {16, 360, 49, 25},
-       "Tes",
-       "Define the testmaterial (if available) in C4.5 format",
-       false},
-      {"TesNameE", "QLineEdit", {72, 360, 209, 21}, "", "", false},
-      {"Label1", "QLabel", {296, 288, 0, 0}, "Memory in Use:", "", true},
-      {"TranslateToAnn",
-       "QPushButton",
-       {296, 336, 121, 25},
-       "TranslateTo Ann",
-       "Translate the files in c4.5 format to local NN-format",
-       false},
-      {"ExitB", "QPushButton", {360, 376, 57, 25}, "OK", "Exit the c4.5 load modul", true},
-  };
-  for (const Row& r : rows)
-    QTest::newRow(r.Name) << L1(r.Kind) << r.Geometry << L1(r.Caption) << L1(r.Hint) << r.Enabled;
+  AddControlRows(Form::Loader, "LoadC45F");
 }
 
 void MainWindowTest::LoaderDialogControls() {
-  QFETCH(QString, kind);
-  QFETCH(QRect, geometry);
-  QFETCH(QString, caption);
-  QFETCH(QString, hint);
-  QFETCH(bool, enabled);
   Gui g;
   TLoadC45F& d = g.Loader;
   QCOMPARE(d.windowTitle(), L1("Load C45 material"));
   QCOMPARE(d.frameGeometry().size(), QSize(434, 433));
   QVERIFY(!d.isVisible());
-  auto* control = d.findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
-  QVERIFY(control);
-  QCOMPARE(L1(control->metaObject()->className()), kind);
-  if (geometry.size().isEmpty())
-    QCOMPARE(control->mapTo(&d, QPoint(0, 0)), geometry.topLeft());
-  else
-    QCOMPARE(QRect(control->mapTo(&d, QPoint(0, 0)), control->size()), geometry);
-  QCOMPARE(ControlText(control), caption);
-  QCOMPARE(control->toolTip(), hint);
-  QCOMPARE(control->isEnabled(), enabled);
-  QVERIFY(d.NamNameE->isReadOnly());
-  QVERIFY(d.ExitB->font().bold());
-  // The creation handler shows the memory in use.
-  QVERIFY(QRegularExpression(L1("^[0-9]+$")).match(d.Edit1->text()).hasMatch());
+  CheckControl(&d);
 }
 
 void MainWindowTest::LoaderDialogIsReused() {
@@ -656,8 +734,8 @@ void MainWindowTest::LoaderDialogIsReused() {
     ++showings;
     centred = d.frameGeometry();
     if (showings == 1) {
-      d.Memo1->appendPlainText(L1("Names:"));
-      d.ExitB->click();
+      d.Control(Memo::LoaderMemo1)->appendPlainText(L1("Names:"));
+      d.Control(Button::LoaderExitB)->click();
     } else {
       d.close();
     }
@@ -666,7 +744,7 @@ void MainWindowTest::LoaderDialogIsReused() {
   g.Ui.ShowLoaderDialog();
   QVERIFY(!answerer.TimedOut);
   QCOMPARE(showings, 2);
-  QCOMPARE(d.Memo1->toPlainText(), L1("Names:"));
+  QCOMPARE(d.Control(Memo::LoaderMemo1)->toPlainText(), L1("Names:"));
   const QRect screen = d.screen()->geometry();
   QCOMPARE(centred.center().x() - screen.center().x(), 0);
   QVERIFY(std::abs(centred.center().y() - screen.center().y()) <= 1);
@@ -682,16 +760,16 @@ void MainWindowTest::LoaderReadsTheChosenMaterial() {
     return QString::fromStdString(stem + ".nam");
   };
   ModalAnswerer answerer(PressOk);
-  g.Loader.NamNameB->click();
+  g.Loader.Control(Button::NamNameB)->click();
   QVERIFY(!answerer.TimedOut);
   QCOMPARE(answerer.Texts, QStringList());
   QCOMPARE(filterIndex, 1);
-  QCOMPARE(g.Loader.NamNameE->text(), QString::fromStdString(stem + ".nam"));
-  QCOMPARE(g.Loader.DatNameE->text(), QString::fromStdString(stem + ".dat"));
-  QCOMPARE(g.Loader.TesNameE->text(), QString::fromStdString(stem + ".tes"));
-  QVERIFY(g.Loader.DatMatB->isEnabled());
-  QVERIFY(g.Loader.TesMatB->isEnabled());
-  const QStringList memo = MemoLines(g.Loader.Memo1);
+  QCOMPARE(g.Loader.Control(Edit::NamNameE)->text(), QString::fromStdString(stem + ".nam"));
+  QCOMPARE(g.Loader.Control(Edit::DatNameE)->text(), QString::fromStdString(stem + ".dat"));
+  QCOMPARE(g.Loader.Control(Edit::TesNameE)->text(), QString::fromStdString(stem + ".tes"));
+  QVERIFY(g.Loader.Control(Button::DatMatB)->isEnabled());
+  QVERIFY(g.Loader.Control(Button::TesMatB)->isEnabled());
+  const QStringList memo = MemoLines(g.Loader.Control(Memo::LoaderMemo1));
   QVERIFY(!memo.isEmpty());
   QCOMPARE(memo.first(), L1("Names:"));
   QVERIFY(memo.last().endsWith(L1(" tes-elements readed.")));
@@ -704,30 +782,31 @@ void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
   TempDir dir;
   const std::string stem = CopyDataset("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
-  QVERIFY(g.Window.LearnRulesB->isEnabled());
-  QVERIFY(g.Window.LoadRulesB->isEnabled());
-  QCOMPARE(g.Window.StemFileE->text(), QString::fromStdString(stem));
-  QVERIFY(MemoLines(g.Window.Memo2).filter(L1(" dat-examples available")).size() == 1);
+  QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
+  QVERIFY(g.Window.Control(Button::LoadRulesB)->isEnabled());
+  QCOMPARE(g.Window.Control(Edit::StemFileE)->text(), QString::fromStdString(stem));
+  QVERIFY(MemoLines(g.Window.Control(Memo::Memo2)).filter(L1(" dat-examples available")).size() ==
+          1);
 
-  g.Window.MinCoveringE->setText(L1("10"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
   QCOMPARE(g.P->Params.MinCovering, 10);
-  g.Window.ShowRulesCB->setChecked(true);
-  g.Window.LearnRulesB->click();
+  g.Window.Control(CheckBox::ShowRulesCB)->setChecked(true);
+  g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(!g.P->Learning.Worker.joinable());
-  QVERIFY(g.Window.LearnRulesB->isEnabled());
-  QVERIFY(g.Window.SaveRulesB->isEnabled());
+  QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
+  QVERIFY(g.Window.Control(Button::SaveRulesB)->isEnabled());
   QVERIFY(g.P->Rules.RuleSetCount >= 1);
-  QVERIFY(!g.Window.Memo3->toPlainText().isEmpty());
+  QVERIFY(!g.Window.Control(Memo::Memo3)->toPlainText().isEmpty());
   g.P->Log.Flush();
   const std::vector<std::string> log = CrLfLines(ReadFile(stem + ".log"));
   QVERIFY(!log.empty());
   QVERIFY(QString::fromStdString(log.back()).startsWith(L1("Ready: ")));
 
-  const int before = g.Window.Memo2->blockCount();
+  const int before = g.Window.Control(Memo::Memo2)->blockCount();
   ModalAnswerer answerer(PressOk);
-  g.Window.TestRulesB->click();
-  QVERIFY(g.Window.Memo2->blockCount() > before);
+  g.Window.Control(Button::TestRulesB)->click();
+  QVERIFY(g.Window.Control(Memo::Memo2)->blockCount() > before);
   QCOMPARE(answerer.Texts, QStringList());
 }
 
@@ -795,29 +874,30 @@ void MainWindowTest::TheWholeRoad() {
   QDir::setCurrent(QString::fromStdString(dir.Path()));
   const std::string stem = CopyDataset("vote", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
-  g.Window.BitStringChanceE->setText(L1("0.9"));
-  g.Window.NPopElementsE->setText(L1("200"));
-  g.Window.MinCoveringE->setText(L1("5"));
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("200"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
   QCOMPARE(g.P->Params.BitString1Chance, 0.9);
 
   // Learn: the population is shown once, then the box is unticked; a test
   // asked for during the run is refused.
-  g.Window.ShowPopCB->setChecked(true);
-  g.Window.LearnRulesB->click();
+  g.Window.Control(CheckBox::ShowPopCB)->setChecked(true);
+  g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(LearningActive(*g.P));
-  g.Window.TestRulesB->click();
+  g.Window.Control(Button::TestRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
-  QVERIFY(!g.Window.ShowPopCB->isChecked());
-  QCOMPARE(MemoLines(g.Window.Memo1).size(), 200);
-  QVERIFY(MemoLines(g.Window.Memo1).first().startsWith(L1("1: ")));
+  QVERIFY(!g.Window.Control(CheckBox::ShowPopCB)->isChecked());
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo1)).size(), 200);
+  QVERIFY(MemoLines(g.Window.Control(Memo::Memo1)).first().startsWith(L1("1: ")));
   QVERIFY(g.P->Rules.RuleSetCount >= 2);
 
   auto answerer = std::make_unique<ModalAnswerer>(PressOk);
-  g.Window.TestRulesB->click();
-  const QStringList first = MemoLines(g.Window.Memo2).filter(L1("Test Performance: ("));
+  g.Window.Control(Button::TestRulesB)->click();
+  const QStringList first =
+      MemoLines(g.Window.Control(Memo::Memo2)).filter(L1("Test Performance: ("));
   QCOMPARE(first.size(), 1);
 
-  g.Window.SaveRulesB->click();
+  g.Window.Control(Button::SaveRulesB)->click();
   QVERIFY(QFileInfo::exists(QString::fromStdString(stem + ".rls")));
   const int32_t count = g.P->Rules.RuleSetCount;
   g.Ui.Chooser = [stem](FileDialog dialog, QWidget*, const QStringList&, int filter) {
@@ -825,11 +905,12 @@ void MainWindowTest::TheWholeRoad() {
                ? QString::fromStdString(stem + ".rls")
                : QString();
   };
-  g.Window.LoadRulesB->click();
+  g.Window.Control(Button::LoadRulesB)->click();
   QCOMPARE(g.P->Rules.RuleSetCount, count);
-  QCOMPARE(g.Window.Edit10->text(), QString::number(count));
-  g.Window.TestRulesB->click();
-  const QStringList again = MemoLines(g.Window.Memo2).filter(L1("Test Performance: ("));
+  QCOMPARE(g.Window.Control(Edit::Edit10)->text(), QString::number(count));
+  g.Window.Control(Button::TestRulesB)->click();
+  const QStringList again =
+      MemoLines(g.Window.Control(Memo::Memo2)).filter(L1("Test Performance: ("));
   QCOMPARE(again.size(), 2);
   QCOMPARE(again.last(), first.first());
 
@@ -839,11 +920,11 @@ void MainWindowTest::TheWholeRoad() {
   // The export, from the loader dialog.
   ModalAnswerer loader([&](QWidget* modal) {
     if (modal != &g.Loader) return PressOk(modal);
-    QVERIFY(g.Loader.TranslateToAnn->isEnabled());
-    g.Loader.TranslateToAnn->click();
-    g.Loader.ExitB->click();
+    QVERIFY(g.Loader.Control(Button::TranslateToAnn)->isEnabled());
+    g.Loader.Control(Button::TranslateToAnn)->click();
+    g.Loader.Control(Button::LoaderExitB)->click();
   });
-  g.Window.LoadNamesB->click();
+  g.Window.Control(Button::LoadNamesB)->click();
   QCOMPARE(loader.Texts, QStringList());
   QCOMPARE(static_cast<int>(CrLfLines(ReadFile(dir.File("ann.lrn"))).size()),
            g.P->Material.LearnCount());
@@ -896,7 +977,8 @@ void MainWindowTest::GrabForms() {
   const QString folder = qEnvironmentVariable("GESECO_GRAB_DIR");
   if (folder.isEmpty()) QSKIP("GESECO_GRAB_DIR is not set");
   Gui g;
-  g.Loader.Memo1->appendPlainText(L1("Names:\nClasses: good, bad, \nage: continuous, \n"));
+  g.Loader.Control(Memo::LoaderMemo1)
+      ->appendPlainText(L1("Names:\nClasses: good, bad, \nage: continuous, \n"));
   g.Loader.show();
   QVERIFY(QTest::qWaitForWindowExposed(&g.Loader));
   QVERIFY(g.Loader.grab().save(folder + L1("/geseco-loader.png")));
@@ -913,9 +995,9 @@ void MainWindowTest::GrabForms() {
   TempDir dir;
   const std::string stem = CopyDataset("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
-  g.Window.MinCoveringE->setText(L1("10"));
-  g.Window.ShowRulesCB->setChecked(true);
-  g.Window.LearnRulesB->click();
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+  g.Window.Control(CheckBox::ShowRulesCB)->setChecked(true);
+  g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
 }

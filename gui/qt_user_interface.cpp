@@ -49,7 +49,8 @@ QStringList QtNameFilters(const std::string& filter) {
   return filters;
 }
 
-QtUserInterface::QtUserInterface(QObject* parent) : QObject(parent) {
+QtUserInterface::QtUserInterface(QObject* parent)
+    : QObject(parent), checkedCopy_(CheckBoxRows().size()) {
   Chooser = [this](FileDialog dialog, QWidget* owner, const QStringList& nameFilters,
                    int filterIndex) {
     return DefaultChoose(dialog, owner, nameFilters, filterIndex);

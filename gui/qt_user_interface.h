@@ -4,13 +4,13 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <array>
 #include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/user_interface.h"
 
@@ -131,7 +131,7 @@ class QtUserInterface : public QObject, public UserInterface {
   bool drainPosted_ = false;
 
   // The check boxes' states as other threads see them.
-  std::array<std::atomic<bool>, 4> checkedCopy_{};
+  std::vector<std::atomic<bool>> checkedCopy_;  // one per check box row
 
   std::atomic<bool> endRequested_{false};
   bool endHandled_ = false;
