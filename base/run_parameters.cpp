@@ -10,6 +10,11 @@
 #include "base/run_log.h"
 #include "base/user_interface.h"
 
+std::string PopSizeLimits() {
+  return "The number of population elements must lie between " + FormatInt(MinPopSize) + " and " +
+         FormatInt(MaxPopSize);
+}
+
 void InitParameters(TRunParameters& params, RandomGenerator& random, const LocaleInfo& locale,
                     UserInterface& ui) {
   const char sep = locale.DecimalSeparator;
@@ -34,10 +39,8 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
 
     // 5..10 - The rest; the first that fails ends the reading.
     const int32_t popSize = StrToInt(ui.GetText(Edit::NPopElementsE));
-    if (popSize < MinPopSize || popSize > MaxPopSize) {
-      ui.ShowError("The number of population elements must lie between " + FormatInt(MinPopSize) +
-                   " and " + FormatInt(MaxPopSize) + "; it stays " + FormatInt(params.PopSize) +
-                   ".");
+    if (!PopSizeFits(popSize)) {
+      ui.ShowError(PopSizeLimits() + "; it stays " + FormatInt(params.PopSize) + ".");
     } else {
       params.PopSize = popSize;
     }

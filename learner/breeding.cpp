@@ -45,8 +45,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     const int32_t popSize = cx.Params.PopSize;
     // Two different parents are needed, and the last pair's spare child needs
     // the slot behind the population.
-    if (popSize < MinPopSize || popSize > MaxPopSize)
-      Fail("population size " + FormatInt(popSize) + " cannot breed");
+    if (!PopSizeFits(popSize)) Fail("population size " + FormatInt(popSize) + " cannot breed");
     if (popSize + 1 > pop.Created) Fail("the population was not created for this size");
     if (keepCount < 1 || keepCount >= popSize)
       Fail("cannot keep " + FormatInt(keepCount) + " of " + FormatInt(popSize));

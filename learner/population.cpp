@@ -36,7 +36,7 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
     pop.NextPop.fill(nullptr);
     pop.Created = 0;
     std::vector<TRule>().swap(pop.Storage);
-    if (popSize < MinPopSize || popSize > MaxPopSize)
+    if (!PopSizeFits(popSize))
       Fail("population size " + FormatInt(popSize) + " does not fit the population");
 
     // 2 - One block for both arrays: Pop owns the first half, NextPop the second.

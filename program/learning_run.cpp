@@ -5,6 +5,7 @@
 #include "base/guard.h"
 #include "base/heap.h"
 #include "base/number_format.h"
+#include "base/run_parameters.h"
 #include "base/user_interface.h"
 #include "learner/breeding.h"
 #include "learner/fast_eval.h"
@@ -54,9 +55,8 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
       return;
     }
     const int32_t popSize = p.Params.PopSize;
-    if (popSize < MinPopSize || popSize > MaxPopSize) {
-      ui.ShowError("The number of population elements must lie between " + FormatInt(MinPopSize) +
-                   " and " + FormatInt(MaxPopSize) + ".");
+    if (!PopSizeFits(popSize)) {
+      ui.ShowError(PopSizeLimits() + ".");
       return;
     }
 
