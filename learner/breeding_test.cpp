@@ -11,7 +11,6 @@ namespace {
 
 using learner_testing::Learner;
 using learner_testing::MakeMaterial;
-using learner_testing::RankedIndex;
 using learner_testing::Text;
 
 // The first random population from seed 1 (see the population's tests), given
@@ -54,7 +53,7 @@ TEST(UpdatePop, OneGenerationFromSeedOne) {
 
   EXPECT_TRUE(l.Ui.Errors().empty());
   // The draws, in their order.
-  const auto take = [&] { return RankedIndex(g.RandomReal(), 7); };
+  const auto take = [&] { return TakePopEl(*l.Pop, {*l.Material, l.Params, g, l.Ui}, 7); };
   const auto cut = [&] { return g.RandomInt(7) + 1; };
   // 3 - Survivors 2 and 4; 2 and 1 again are already taken; then 5.
   EXPECT_EQ(take(), 2);
@@ -99,7 +98,7 @@ TEST(UpdatePop, EqualPicksAreDrawnAgainAndAChildMutates) {
 
   UpdatePop(*l.Pop, l.Context(), 4);
 
-  const auto take = [&] { return RankedIndex(g.RandomReal(), 7); };
+  const auto take = [&] { return TakePopEl(*l.Pop, {*l.Material, l.Params, g, l.Ui}, 7); };
   const auto cut = [&] { return g.RandomInt(7) + 1; };
   EXPECT_EQ(take(), 6);
   EXPECT_EQ(take(), 5);
