@@ -22,7 +22,7 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
     // 1 - The seed goes straight into the generator.
     random.RandomState = StrToInt(ui.GetText(Edit::RandomSeedE));
 
-    // 2..4 - The two reals; either failing resets both.
+    // 2 - The two reals; either failing resets both.
     double chance = 0, threshold = 0;
     const bool chanceOk = TryStrToFloat(ui.GetText(Edit::BitStringChanceE), sep, chance);
     bool thresholdOk = false;
@@ -37,7 +37,7 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
       ui.ShowError("Not a valid real number! (delimiter?)");
     }
 
-    // 5..10 - The rest; the first that fails ends the reading.
+    // 3 - The rest; the first that fails ends the reading.
     const int32_t popSize = StrToInt(ui.GetText(Edit::NPopElementsE));
     if (!PopSizeFits(popSize)) {
       ui.ShowError(PopSizeLimits() + "; it stays " + FormatInt(params.PopSize) + ".");
