@@ -10,6 +10,11 @@
 #include "base/run_log.h"
 #include "base/user_interface.h"
 
+std::string PopSizeLimits() {
+  return "The number of population elements must lie between " + FormatInt(MinPopSize) + " and " +
+         FormatInt(MaxPopSize);
+}
+
 void InitParameters(TRunParameters& params, RandomGenerator& random, const LocaleInfo& locale,
                     UserInterface& ui) {
   const char sep = locale.DecimalSeparator;
@@ -17,7 +22,7 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
     // 1 - The seed goes straight into the generator.
     random.RandomState = StrToInt(ui.GetText(Edit::RandomSeedE));
 
-    // 2..4 - The two reals; either failing resets both.
+    // 2 - The two reals; either failing resets both.
     double chance = 0, threshold = 0;
     const bool chanceOk = TryStrToFloat(ui.GetText(Edit::BitStringChanceE), sep, chance);
     bool thresholdOk = false;
@@ -32,12 +37,10 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
       ui.ShowError("Not a valid real number! (delimiter?)");
     }
 
-    // 5..10 - The rest; the first that fails ends the reading.
+    // 3 - The rest; the first that fails ends the reading.
     const int32_t popSize = StrToInt(ui.GetText(Edit::NPopElementsE));
-    if (popSize < MinPopSize || popSize > MaxPopSize) {
-      ui.ShowError("The number of population elements must lie between " + FormatInt(MinPopSize) +
-                   " and " + FormatInt(MaxPopSize) + "; it stays " + FormatInt(params.PopSize) +
-                   ".");
+    if (!PopSizeFits(popSize)) {
+      ui.ShowError(PopSizeLimits() + "; it stays " + FormatInt(params.PopSize) + ".");
     } else {
       params.PopSize = popSize;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class UserInterface;
 class RunLog;
@@ -10,6 +11,16 @@ struct RandomGenerator;
 // Population capacity: PopSize must lie in MinPopSize..MaxPopSize.
 constexpr int32_t MinPopSize = 2;
 constexpr int32_t MaxPopSize = 1500;
+
+// Whether popSize lies within the limits: the one check of them, made by the
+// parameter reader, "Learn rules", the population storage and breeding.
+constexpr bool PopSizeFits(int32_t popSize) {
+  return popSize >= MinPopSize && popSize <= MaxPopSize;
+}
+
+// "The number of population elements must lie between 2 and 1500", the limits
+// as every message about them begins.
+std::string PopSizeLimits();
 
 // The eight values that steer the genetic algorithm, read from the main window.
 struct TRunParameters {

@@ -91,7 +91,8 @@ TEST(InitParameters, APopulationSizeOutsideItsLimitsIsRefused) {
     f.ui.SetText(Edit::MaxGenerationsE, "9");
     f.Read();
     ASSERT_EQ(f.ui.Errors().size(), 1u) << text;
-    EXPECT_NE(f.ui.Errors()[0].find("between 2 and 1500"), std::string::npos);
+    EXPECT_EQ(f.ui.Errors()[0],
+              "The number of population elements must lie between 2 and 1500; it stays 500.");
     EXPECT_EQ(f.params.PopSize, 500) << text;
     EXPECT_EQ(f.params.MaxGenerations, 9) << text;  // the other fields are read normally
   }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the tests: scratch folders, files, line-ending variants
-// and the real data sets.
+// Helpers shared by the tests: scratch folders, files, line-ending variants,
+// a stream that fails part way and the real data sets.
 
 #include <unistd.h>
 
@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/locale_info.h"
@@ -136,6 +139,21 @@ inline std::string CopyDataset(const std::string& name, const std::string& dir) 
   }
   return dir + "/" + name;
 }
+
+// A stream buffer that gives `text` and then fails to read: the device error
+// of a file that breaks off part way.
+class FailingBuf : public std::streambuf {
+ public:
+  explicit FailingBuf(std::string text) : text_(std::move(text)) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+
+ protected:
+  int_type underflow() override { throw std::runtime_error("device error"); }
+
+ private:
+  std::string text_;
+};
 
 // A point locale whose clock always gives the same stamp.
 inline LocaleInfo FixedLocale(char separator = '.') {

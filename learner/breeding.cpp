@@ -45,20 +45,19 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     const int32_t popSize = cx.Params.PopSize;
     // Two different parents are needed, and the last pair's spare child needs
     // the slot behind the population.
-    if (popSize < MinPopSize || popSize > MaxPopSize)
-      Fail("population size " + FormatInt(popSize) + " cannot breed");
+    if (!PopSizeFits(popSize)) Fail("population size " + FormatInt(popSize) + " cannot breed");
     if (popSize + 1 > pop.Created) Fail("the population was not created for this size");
     if (keepCount < 1 || keepCount >= popSize)
       Fail("cannot keep " + FormatInt(keepCount) + " of " + FormatInt(popSize));
     CheckConditionPart(cx.Material);
 
-    // 1..2 - The fittest always survives.
+    // 1 - The fittest always survives.
     std::array<bool, MaxPopSize + 1> taken{};
     const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
     CopyRule(*pop.NextPop[1], *pop.Pop[1], length);
     taken[1] = true;
 
-    // 3 - Further survivors by ranking, each element at most once.
+    // 2 - Further survivors by ranking, each element at most once.
     for (int32_t k = 2; k <= keepCount; ++k) {
       int32_t p;
       do {
@@ -68,7 +67,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       taken[p] = true;
     }
 
-    // 4 - Children of ranked pairs; a pair of equal picks is drawn again.
+    // 3 - Children of ranked pairs; a pair of equal picks is drawn again.
     int32_t i = keepCount;
     do {
       const int32_t a = TakePopEl(pop, cx, popSize);
@@ -79,7 +78,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       }
     } while (i < popSize);
 
-    // 5 - The new generation into Pop; only children mutate, and only they are
+    // 4 - The new generation into Pop; only children mutate, and only they are
     // evaluated again.
     for (int32_t k = 1; k <= popSize; ++k) {
       TRule& e = *pop.Pop[k];
@@ -109,7 +108,7 @@ void TwoPointCrossover(Population& pop, const LearnerContext& cx, int32_t childI
     const int32_t lo = std::min(c1, c2);
     const int32_t hi = std::max(c1, c2);
 
-    // 2..3 - Copies of the parents with lo+1..hi exchanged; the class part stays.
+    // 2 - Copies of the parents with lo+1..hi exchanged; the class part stays.
     const RuleBits& first = pop.Pop[parent1]->Bits;
     const RuleBits& second = pop.Pop[parent2]->Bits;
     RuleBits& child1 = pop.NextPop[childIndex + 1]->Bits;

@@ -11,7 +11,6 @@ namespace {
 
 using learner_testing::Learner;
 using learner_testing::MakeMaterial;
-using learner_testing::RankedIndex;
 using learner_testing::Text;
 
 // The first random population from seed 1 (see the population's tests), given
@@ -54,15 +53,15 @@ TEST(UpdatePop, OneGenerationFromSeedOne) {
 
   EXPECT_TRUE(l.Ui.Errors().empty());
   // The draws, in their order.
-  const auto take = [&] { return RankedIndex(g.RandomReal(), 7); };
+  const auto take = [&] { return TakePopEl(*l.Pop, {*l.Material, l.Params, g, l.Ui}, 7); };
   const auto cut = [&] { return g.RandomInt(7) + 1; };
-  // 3 - Survivors 2 and 4; 2 and 1 again are already taken; then 5.
+  // 2 - Survivors 2 and 4; 2 and 1 again are already taken; then 5.
   EXPECT_EQ(take(), 2);
   EXPECT_EQ(take(), 4);
   EXPECT_EQ(take(), 2);
   EXPECT_EQ(take(), 1);
   EXPECT_EQ(take(), 5);
-  // 4 - Parents 3 and 6 cut at 4 and 5, then 7 and 4 cut at 3 and 1.
+  // 3 - Parents 3 and 6 cut at 4 and 5, then 7 and 4 cut at 3 and 1.
   EXPECT_EQ(take(), 3);
   EXPECT_EQ(take(), 6);
   EXPECT_EQ(cut(), 4);
@@ -71,7 +70,7 @@ TEST(UpdatePop, OneGenerationFromSeedOne) {
   EXPECT_EQ(take(), 4);
   EXPECT_EQ(cut(), 3);
   EXPECT_EQ(cut(), 1);
-  // 5 - One real draw per child; none mutates.
+  // 4 - One real draw per child; none mutates.
   for (int child = 5; child <= 7; ++child) EXPECT_GE(g.RandomReal(), 0.001);
   EXPECT_EQ(l.Random.RandomState, g.RandomState);
 
@@ -99,7 +98,7 @@ TEST(UpdatePop, EqualPicksAreDrawnAgainAndAChildMutates) {
 
   UpdatePop(*l.Pop, l.Context(), 4);
 
-  const auto take = [&] { return RankedIndex(g.RandomReal(), 7); };
+  const auto take = [&] { return TakePopEl(*l.Pop, {*l.Material, l.Params, g, l.Ui}, 7); };
   const auto cut = [&] { return g.RandomInt(7) + 1; };
   EXPECT_EQ(take(), 6);
   EXPECT_EQ(take(), 5);

@@ -25,7 +25,7 @@ inline int32_t ValueNumber(double x) {
 int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
   // A layout beyond the capacity of a rule string matches nothing.
   if (m.ConditionBits + m.ClassCount > MaxRuleLength) return 0;
-  // 1..2 - Feature after feature; the first rejected value ends the test.
+  // 1 - Feature after feature; the first rejected value ends the test.
   int offset = 0;
   for (int f = 1; f <= m.FeatureCount; ++f) {
     const int n = m.Features[f].NValues;
@@ -40,7 +40,7 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
     }
     offset += n;
   }
-  // 4 - The highest class position set wins.
+  // 2 - The highest class position set wins.
   int32_t result = 0;
   for (int c = 1; c <= m.ClassCount; ++c)
     if (bits[m.ConditionBits + c] == '1') result = c;
@@ -102,7 +102,7 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
     // 2 - Their fitness; the elements carried over keep theirs.
     for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = FitnessF(pop, cx, k);
 
-    // 3..5 - The statistics. Ties keep the lowest index; improved means some
+    // 3 - The statistics. Ties keep the lowest index; improved means some
     // element is strictly fitter than element 1.
     pop.FittestIndex = 1;
     pop.MaxFit = pop.Pop[1]->Fitness;
@@ -120,7 +120,7 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
     pop.PatienceCount = improved ? 0 : pop.PatienceCount + 1;
     pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) / popSize);
 
-    // 6 - The generation line, to Memo2 only.
+    // 4 - The generation line, to Memo2 only.
     const TRule& best = *pop.Pop[pop.FittestIndex];
     const char sep = cx.DecimalSeparator;
     std::string line = "Generation=" + FormatInt(pop.Generation) +

@@ -3,7 +3,6 @@
 // A hand-built material, the run parameters and a population for the learner's
 // tests.
 
-#include <cmath>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -51,11 +50,6 @@ inline RuleBits Bits(const std::string& text, char filler = 'x') {
   bits.fill(filler);
   for (size_t p = 0; p < text.size(); ++p) bits[p + 1] = text[p];
   return bits;
-}
-
-// The index the linear ranking gives for the real draw r over n elements.
-inline int32_t RankedIndex(double r, int32_t n) {
-  return static_cast<int32_t>(n * (1.5L - std::sqrt(2.25L - 2.0L * r))) + 1;
 }
 
 // Everything a learner routine reads: the tiny material of three features of

@@ -36,7 +36,7 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
     pop.NextPop.fill(nullptr);
     pop.Created = 0;
     std::vector<TRule>().swap(pop.Storage);
-    if (popSize < MinPopSize || popSize > MaxPopSize)
+    if (!PopSizeFits(popSize))
       Fail("population size " + FormatInt(popSize) + " does not fit the population");
 
     // 2 - One block for both arrays: Pop owns the first half, NextPop the second.
@@ -85,7 +85,7 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
     for (int32_t p = 1; p <= m.ConditionBits; ++p)
       e.Bits[p] = cx.Random.RandomReal() < cx.Params.BitString1Chance ? '1' : '0';
 
-    // 3..5 - Exactly one class. With the default class in use it is not drawn,
+    // 3 - Exactly one class. With the default class in use it is not drawn,
     // unless it is the only class there is: then the first draw is taken.
     for (int32_t p = m.ConditionBits + 1; p <= m.RuleLength; ++p) e.Bits[p] = '0';
     int32_t c = cx.Random.RandomInt(m.ClassCount) + 1;
@@ -153,11 +153,11 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
 int32_t TakePopEl(Population&, const LearnerContext& cx, int32_t n) {
   int32_t index = 0;
   const bool drawn = Guard(cx.Ui, "Error in TakePopEl!", [&] {
-    // 1..3 - Linear ranking: u has density 1.5 - u on [0, 1).
+    // 1 - Linear ranking: u has density 1.5 - u on [0, 1).
     const long double r = cx.Random.RandomReal();
     const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
     index = static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
-    // 4 - Never reached through UpdatePop; an index beyond the population is
+    // 2 - Never reached through UpdatePop; an index beyond the population is
     // brought back into it so that no caller reads past it.
     const int32_t popSize = cx.Params.PopSize;
     if (index < 1 || index > popSize) {

@@ -5,16 +5,20 @@
 #include <memory>
 #include <vector>
 
+#include "base/run_parameters.h"
 #include "learner/rule.h"
 #include "material/material.h"
 
 class UserInterface;
 class RunLog;
 struct LocaleInfo;
-struct TRunParameters;
 struct RandomGenerator;
 
-constexpr int PopulationSlots = 1503;  // PopSize + 3 at most
+// The most elements a population holds: the largest population and the three
+// spare elements PrepareEmptyPopulation creates behind every population.
+// Breeding may put the last pair's second child into the first spare element
+// of NextPop; nothing writes the others, which keep their filler.
+constexpr int PopulationSlots = MaxPopSize + 3;
 
 // The current generation Pop and the breeding space NextPop, indexed from 1,
 // with the statistics of the current search.

@@ -335,13 +335,55 @@ TEST(TakePopEl, RanksFavourTheFirstElementsLinearly) {
     // One real draw per call.
     RandomGenerator replay;
     replay.RandomState = before;
-    ASSERT_EQ(index, learner_testing::RankedIndex(replay.RandomReal(), 10));
+    replay.RandomReal();
+    ASSERT_EQ(l.Random.RandomState, replay.RandomState);
     ++counts[index];
   }
   EXPECT_NEAR(counts[1] / double(draws), 0.145, 0.002);
   EXPECT_NEAR(counts[10] / double(draws), 0.055, 0.002);
   for (int k = 1; k < 10; ++k) EXPECT_GT(counts[k], counts[k + 1]) << k;
   EXPECT_TRUE(l.Ui.Errors().empty());
+}
+
+// The indices of the first draws from seed 1, over ten elements.
+TEST(TakePopEl, TheFirstIndicesFromSeedOne) {
+  Learner l(10);
+  l.Random.RandomState = 1;
+  std::vector<int32_t> indices;
+  for (int i = 0; i < 24; ++i) indices.push_back(TakePopEl(*l.Pop, l.Context(), 10));
+  EXPECT_EQ(indices, (std::vector<int32_t>{1, 8, 2, 2, 6, 3, 2, 3, 4, 1, 4, 1,
+                                           8, 1, 3, 9, 3, 7, 3, 6, 8, 6, 3, 2}));
+  EXPECT_TRUE(l.Ui.Errors().empty());
+}
+
+// Each state is one whose next real draw is the one named: 0 takes the first
+// element, the largest real below 1 the last, and of two elements the first is
+// taken exactly while the real stays below 0.625.
+TEST(TakePopEl, TheEndsOfTheDrawAndTheSplitOfTwoElements) {
+  const struct {
+    double Real;
+    int32_t State, N, Index;
+  } cases[] = {
+      {0, 649090867, 1, 1},
+      {0, 649090867, 7, 1},
+      {0, 649090867, 1500, 1},
+      {1 - 0x1p-32, 1298181734, 1, 1},
+      {1 - 0x1p-32, 1298181734, 2, 2},
+      {1 - 0x1p-32, 1298181734, 7, 7},
+      {1 - 0x1p-32, 1298181734, 1500, 1500},
+      {0.625 - 0x1p-32, 1835052646, 2, 1},
+      {0.625, 1185961779, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("state " + std::to_string(c.State) + " over " + std::to_string(c.N));
+    RandomGenerator next;
+    next.RandomState = c.State;
+    ASSERT_EQ(next.RandomReal(), c.Real);
+    Learner l(std::max(c.N, MinPopSize));
+    l.Random.RandomState = c.State;
+    EXPECT_EQ(TakePopEl(*l.Pop, l.Context(), c.N), c.Index);
+    EXPECT_TRUE(l.Ui.Errors().empty());
+  }
 }
 
 TEST(TakePopEl, AnIndexBeyondThePopulationShowsItsBoxAndStaysInside) {

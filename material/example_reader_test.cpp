@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
-#include <stdexcept>
 
 #include "base/guard.h"
 #include "base/heap.h"
@@ -11,6 +10,7 @@
 #include "base/test_support.h"
 #include "material/names_reader.h"
 
+using testing_support::FailingBuf;
 using testing_support::FixedLocale;
 
 namespace {
@@ -41,20 +41,6 @@ std::vector<double> Row(const ExampleTable& t, int32_t e) {
   for (int f = 0; f < t.Width(); ++f) v.push_back(t.Value(e, f));
   return v;
 }
-
-// A stream that gives `text` and then fails to read.
-class FailingBuf : public std::streambuf {
- public:
-  explicit FailingBuf(std::string text) : text_(std::move(text)) {
-    setg(text_.data(), text_.data(), text_.data() + text_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("device error"); }
-
- private:
-  std::string text_;
-};
 
 std::string NotFound(const std::string& name) {
   return "Attribute name " + name + " not in NAM-file!";

@@ -4,12 +4,12 @@
 
 #include <memory>
 #include <sstream>
-#include <stdexcept>
 
 #include "base/guard.h"
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 
+using testing_support::FailingBuf;
 using testing_support::FixedLocale;
 
 namespace {
@@ -34,20 +34,6 @@ std::string FaultyContinuous(int n) {
          ": in case of a continuous feature add also Min, Max, NFeatures."
          "Example:                           age: continuous, 0, 120, 10.";
 }
-
-// A stream that gives `text` and then fails to read.
-class FailingBuf : public std::streambuf {
- public:
-  explicit FailingBuf(std::string text) : text_(std::move(text)) {
-    setg(text_.data(), text_.data(), text_.data() + text_.size());
-  }
-
- protected:
-  int_type underflow() override { throw std::runtime_error("device error"); }
-
- private:
-  std::string text_;
-};
 
 struct NamesCase {
   const char* Title;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,9 @@
 #include "program/learning_run.h"
 #include "program/load_command.h"
 #include "program/program.h"
+#include "program/program_test_support.h"
 #include "program/rule_commands.h"
 
-using testing_support::ReadFile;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -78,19 +76,12 @@ Snapshot Take(const Program& p) {
   return s;
 }
 
-struct Session {
-  TempDir dir;
-  std::unique_ptr<Program> program = std::make_unique<Program>();
-  Program& p = *program;
-  RecordingUi ui;
-
+struct Session : program_testing::Session<> {
   Session() {
-    p.Locale = testing_support::FixedLocale();
     ui.OnTextChanged = [this](Edit e) {
       if (e == Edit::BitStringChanceE) ParameterChanged(p, ui);
     };
   }
-  std::string File(const std::string& name) const { return dir.File(name); }
 
   // One showing of the loader dialog: each press is "nam:F", "dat:F" or
   // "tes:F", the button Nam, Dat or Tes with F picked in its file dialog, or
@@ -111,24 +102,9 @@ struct Session {
     };
     LoadNamesBClick(p, ui);
   }
-  void Set(Edit edit, const std::string& text) {
-    ui.SetText(edit, text);
-    ParameterChanged(p, ui);
-  }
-  void Learn() {
-    LearnRulesBClick(p, ui);
-    WaitForLearning(p, ui);
-  }
   void LoadRules(const std::string& name) {
     ui.QueueFile(FileDialog::MainOpenDialog1, name[0] == '/' ? name : File(name));
     LoadRulesBClick(p, ui);
-  }
-  // The run log as far as it reached its file (nothing when it is no file).
-  std::string LogText() {
-    const std::string& path = p.Log.LogFileName;
-    if (path.empty() || !std::filesystem::is_regular_file(path)) return "";
-    if (p.Log.IsFileOpen()) p.Log.Flush();
-    return ReadFile(path);
   }
 };
 

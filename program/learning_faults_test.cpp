@@ -7,21 +7,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/recording_ui.h"
 #include "base/test_support.h"
-#include "material/loader.h"
 #include "program/learning_run.h"
-#include "program/load_command.h"
-#include "program/program.h"
+#include "program/program_test_support.h"
 #include "program/rule_commands.h"
 #include "ruleset/rule_set.h"
 
 using testing_support::ReadFile;
-using testing_support::TempDir;
 
 namespace {
 
@@ -35,32 +31,10 @@ class HookUi : public RecordingUi {
   }
 };
 
-struct Session {
-  TempDir dir;
-  std::unique_ptr<Program> program = std::make_unique<Program>();
-  Program& p = *program;
-  HookUi ui;
-  std::string stem;
+// The vote data set loaded, with small runs.
+struct Session : program_testing::Session<HookUi> {
+  std::string stem = LoadVote();
 
-  // The vote data set loaded, with small runs.
-  Session() {
-    p.Locale = testing_support::FixedLocale();
-    stem = testing_support::CopyDataset("vote", dir.Path());
-    ui.QueueFile(FileDialog::LoaderOpenDialog1, stem + ".nam");
-    ui.LoaderScript = [this] { NamNameBClick(p.Material, p.Locale, ui); };
-    LoadNamesBClick(p, ui);
-    for (const auto& [edit, text] : {std::pair{Edit::BitStringChanceE, "0.9"},
-                                     {Edit::NPopElementsE, "60"},
-                                     {Edit::MaxGenerationsE, "30"},
-                                     {Edit::MinCoveringE, "10"}}) {
-      ui.SetText(edit, text);
-      ParameterChanged(p, ui);
-    }
-  }
-  void Learn() {
-    LearnRulesBClick(p, ui);
-    WaitForLearning(p, ui);
-  }
   std::vector<std::string> Rules() const {
     std::vector<std::string> rules;
     for (int32_t r = 1; r <= p.Rules.RuleSetCount; ++r)
@@ -109,7 +83,7 @@ TEST(LearningFaults, ARuleFileThatCannotBeRewrittenMidRun) {
   EXPECT_EQ(std::count(errors.begin(), errors.end(), "Error in SaveRuleSetBin!"),
             static_cast<long>(errors.size()));
   EXPECT_EQ(s.Rules(), clean.Rules);
-  const auto log = testing_support::CrLfLines(ReadFile(s.p.Log.LogFileName));
+  const auto log = s.Log();
   EXPECT_EQ(log.back().rfind("Ready: ", 0), 0u);
   EXPECT_FALSE(LearningActive(s.p));
   EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));

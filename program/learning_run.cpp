@@ -5,6 +5,7 @@
 #include "base/guard.h"
 #include "base/heap.h"
 #include "base/number_format.h"
+#include "base/run_parameters.h"
 #include "base/user_interface.h"
 #include "learner/breeding.h"
 #include "learner/fast_eval.h"
@@ -54,9 +55,8 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
       return;
     }
     const int32_t popSize = p.Params.PopSize;
-    if (popSize < MinPopSize || popSize > MaxPopSize) {
-      ui.ShowError("The number of population elements must lie between " + FormatInt(MinPopSize) +
-                   " and " + FormatInt(MaxPopSize) + ".");
+    if (!PopSizeFits(popSize)) {
+      ui.ShowError(PopSizeLimits() + ".");
       return;
     }
 
@@ -65,14 +65,14 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
     // Without every element the worker would have nothing to breed in.
     if (p.Populations.Created < popSize + 3) return;
 
-    // 2..3 - The progress target, shown with the coverage before the recount.
+    // 2 - The progress target, shown with the coverage before the recount.
     p.Learning.ToCover = p.Params.UseDefault
                              ? RoundHalfEven((1.0L - p.Rules.DefaultP) *
                                              static_cast<long double>(p.Material.LearnCount()))
                              : p.Material.LearnCount();
     ui.SetText(Edit::Edit12, Progress(p));
 
-    // 4 - One worker; the GUI thread joins it when it says it has finished.
+    // 3 - One worker; the GUI thread joins it when it says it has finished.
     p.Learning.Active = true;
     try {
       p.Learning.Worker = std::thread([&p, &ui] {
@@ -119,7 +119,7 @@ void LearnRules(Program& p, UserInterface& ui) {
   const LearnerContext cx = p.Learner(ui);
 
   Guard(ui, "Error in LearnRules!", [&] {
-    // 1..7 - The parameter block, the coverage of the rules already there, and
+    // 1 - The parameter block, the coverage of the rules already there, and
     // the start of the run.
     WriteParameters(params,
                     {m.Stem.c_str(), rules.DefaultClass, rules.DefaultP, p.Random.RandomState},
@@ -131,7 +131,7 @@ void LearnRules(Program& p, UserInterface& ui) {
     int32_t failedSearches = 0;
     log.WriteLine("Start: " + p.Locale.Now());
 
-    // 8 - One search per rule, while there is something left to learn.
+    // 2 - One search per rule, while there is something left to learn.
     while (rules.CoveredCount < m.LearnCount() && rules.RuleSetCount < MaxLearnedRules &&
            failedSearches < MaxFailedSearches && rules.DefaultP <= SingleClassShare &&
            !Stopping(p)) {
@@ -145,14 +145,14 @@ void LearnRules(Program& p, UserInterface& ui) {
       log.WriteLine(newPopulation);
       ui.AddLine(Memo::Memo2, newPopulation);
 
-      // 8.7 - The first generation, counted over the examples uncovered now.
+      // The first generation, counted over the examples uncovered now.
       if (cx.Evaluator) cx.Evaluator->Index(m);
       GenerateRandomPop(pop, cx, rules.DefaultClass);
       CalculatePopFitness(pop, cx, 1);
       SortPopulation(pop, params.PopSize, ui);
       if (ui.IsChecked(CheckBox::ShowPopCB)) UpdatePopListBox(pop, cx);
 
-      // 8.8 - Breed until the population settles.
+      // Breed until the population settles.
       for (;;) {
         ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
         ++pop.Generation;
@@ -167,7 +167,7 @@ void LearnRules(Program& p, UserInterface& ui) {
         if (Stopping(p)) break;
       }
 
-      // 8.9 - Take the fittest rule when it is reliable and general enough.
+      // Take the fittest rule when it is reliable and general enough.
       const int32_t fittest = pop.FittestIndex;
       const bool taken = FitnessF(pop, cx, fittest) >= params.RuleRelThreshold &&
                          pop.Pop[fittest]->Match >= params.MinCovering && !Stopping(p);
@@ -176,7 +176,7 @@ void LearnRules(Program& p, UserInterface& ui) {
         continue;
       }
 
-      // 8.10 - Into the rule set; its examples are set aside.
+      // Into the rule set; its examples are set aside.
       UpdateRuleSetAndDefaults(rules, *pop.Pop[fittest], fittest, m, ui);
       log.WriteLine("Generation " + FormatInt(pop.Generation));
       if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
@@ -187,7 +187,7 @@ void LearnRules(Program& p, UserInterface& ui) {
       log.Flush();
     }
 
-    // 9..10 - Close the rule set with a default rule when examples are left.
+    // 3 - Close the rule set with a default rule when examples are left.
     ui.SetEnabled(Button::LearnRulesB, true);
     ui.SetEnabled(Button::SaveRulesB, true);
     if (rules.CoveredCount < m.LearnCount() && rules.RuleSetCount < MaxRules && !Stopping(p)) {
@@ -197,7 +197,7 @@ void LearnRules(Program& p, UserInterface& ui) {
       SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
     }
 
-    // 11..13 - The readable rules and the end of the run.
+    // 4 - The readable rules and the end of the run.
     ShowRuleSetBin(rules, m, p.Locale, log, ui);
     ui.SetText(Edit::Edit12, Progress(p));
     log.WriteLine("Ready: " + p.Locale.Now());

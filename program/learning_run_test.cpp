@@ -3,19 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 #include "learner/fast_eval.h"
 #include "learner/fitness.h"
-#include "material/loader.h"
-#include "program/load_command.h"
 #include "program/program.h"
+#include "program/program_test_support.h"
 
-using testing_support::CrLfLines;
 using testing_support::ReadFile;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
@@ -31,31 +27,8 @@ class StoppingUi : public RecordingUi {
   }
 };
 
-struct Session {
-  std::unique_ptr<Program> program = std::make_unique<Program>();
-  Program& p = *program;
-  StoppingUi ui;
-
-  Session() {
-    p.Locale = testing_support::FixedLocale();
-    ui.program = &p;
-  }
-  void Load(const std::string& nam) {
-    ui.LoaderScript = [this, nam] {
-      ui.QueueFile(FileDialog::LoaderOpenDialog1, nam);
-      NamNameBClick(p.Material, p.Locale, ui);
-    };
-    LoadNamesBClick(p, ui);
-  }
-  void Set(Edit edit, const std::string& text) {
-    ui.SetText(edit, text);
-    ParameterChanged(p, ui);
-  }
-  void Learn() {
-    LearnRulesBClick(p, ui);
-    WaitForLearning(p, ui);
-  }
-  std::vector<std::string> Log() const { return CrLfLines(ReadFile(p.Log.LogFileName)); }
+struct Session : program_testing::Session<StoppingUi> {
+  Session() { ui.program = &p; }
 };
 
 bool Has(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -68,31 +41,20 @@ int Count(const std::vector<std::string>& lines, const std::string& prefix) {
       lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
-// The vote data set with small parameters.
-void LoadVote(Session& s, const TempDir& dir) {
-  s.Load(testing_support::CopyDataset("vote", dir.Path()) + ".nam");
-  s.Set(Edit::BitStringChanceE, "0.9");
-  s.Set(Edit::NPopElementsE, "60");
-  s.Set(Edit::MaxGenerationsE, "30");
-  s.Set(Edit::MinCoveringE, "10");
-  ASSERT_TRUE(s.ui.Errors().empty());
-}
-
 }  // namespace
 
 TEST(LearningRun, OneSeedAndOneMaterialGiveTheSameRunTwice) {
   std::vector<std::string> logs[2];
   std::string rules[2];
   for (int run = 0; run < 2; ++run) {
-    TempDir dir;
     Session s;
-    LoadVote(s, dir);
+    s.LoadVote();
     s.Learn();
     EXPECT_TRUE(s.ui.Errors().empty());
     logs[run] = s.Log();
     for (auto& l : logs[run])
       if (l.rfind("Stem of the training", 0) == 0) l = "stem";
-    rules[run] = ReadFile(dir.File("vote.bst"));
+    rules[run] = ReadFile(s.File("vote.bst"));
     EXPECT_GE(s.p.Rules.RuleSetCount, 1);
   }
   EXPECT_EQ(logs[0], logs[1]);
@@ -105,11 +67,10 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
     std::vector<std::string> logs[2];
     std::string rules[2];
     for (int run = 0; run < 2; ++run) {
-      TempDir dir;
       Session s;
       s.p.Evaluation.Reference = run == 1;
       s.p.Evaluation.Threads = 3;
-      s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+      s.LoadDataset(name);
       s.Set(Edit::BitStringChanceE, "0.8");
       s.Set(Edit::NPopElementsE, "80");
       s.Set(Edit::MinCoveringE, "3");
@@ -118,7 +79,7 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
       logs[run] = s.Log();
       for (auto& l : logs[run])
         if (l.rfind("Stem of the training", 0) == 0) l = "stem";
-      rules[run] = ReadFile(dir.File(std::string(name) + ".bst"));
+      rules[run] = ReadFile(s.File(std::string(name) + ".bst"));
     }
     EXPECT_EQ(logs[0], logs[1]) << name;
     EXPECT_EQ(rules[0], rules[1]) << name;
@@ -129,9 +90,8 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
 // the bit-parallel count equals the reference count.
 TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
   for (const std::string& name : testing_support::DatasetNames()) {
-    TempDir dir;
     Session s;
-    s.Load(testing_support::CopyDataset(name, dir.Path()) + ".nam");
+    s.LoadDataset(name);
     ASSERT_TRUE(s.ui.Errors().empty()) << name;
     TMaterial& m = s.p.Material;
     RandomGenerator g;
@@ -165,9 +125,8 @@ TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
 }
 
 TEST(LearningRun, TheRunLogReceivesItsLinesInOrder) {
-  TempDir dir;
   Session s;
-  LoadVote(s, dir);
+  s.LoadVote();
   s.Learn();
   const auto log = s.Log();
   auto at = [&](const std::string& prefix) {
@@ -190,25 +149,23 @@ TEST(LearningRun, TheRunLogReceivesItsLinesInOrder) {
 }
 
 TEST(LearningRun, SingleClassMaterialBreedsNothingAndGetsADefaultRule) {
-  TempDir dir;
-  WriteFile(dir.File("one.nam"), "only.\nx: a, b.\n");
-  WriteFile(dir.File("one.dat"), "a,only\nb,only\n");
-  WriteFile(dir.File("one.tes"), "a,only\n");
   Session s;
-  s.Load(dir.File("one.nam"));
+  WriteFile(s.File("one.nam"), "only.\nx: a, b.\n");
+  WriteFile(s.File("one.dat"), "a,only\nb,only\n");
+  WriteFile(s.File("one.tes"), "a,only\n");
+  s.Load(s.File("one.nam"));
   s.Learn();
   const auto log = s.Log();
   EXPECT_TRUE(Has(log, "Start: "));
   EXPECT_FALSE(Has(log, "New random population"));
   EXPECT_TRUE(Has(log, "Ready: "));
   EXPECT_EQ(s.p.Rules.RuleSetCount, 1);
-  EXPECT_EQ(ReadFile(dir.File("one.bst")), "111  R1: 0/0\r\n");
+  EXPECT_EQ(ReadFile(s.File("one.bst")), "111  R1: 0/0\r\n");
 }
 
 TEST(LearningRun, ARuleSetEndingInADefaultRuleRunsNoSearch) {
-  TempDir dir;
   Session s;
-  LoadVote(s, dir);
+  s.LoadVote();
   s.Learn();
   const int32_t count = s.p.Rules.RuleSetCount;
   ASSERT_GE(count, 2);
@@ -225,9 +182,8 @@ TEST(LearningRun, ARuleSetEndingInADefaultRuleRunsNoSearch) {
 
 TEST(LearningRun, FewGenerationsBreedOneGenerationPerSearch) {
   for (const char* maxGenerations : {"1", "2"}) {
-    TempDir dir;
     Session s;
-    LoadVote(s, dir);
+    s.LoadVote();
     s.Set(Edit::MaxGenerationsE, maxGenerations);
     s.Learn();
     // Memo2 is cleared before every search: each holds two generation lines.
@@ -248,9 +204,8 @@ TEST(LearningRun, FewGenerationsBreedOneGenerationPerSearch) {
 // a generation that raised MaxFit (the test is for equality), so every search
 // ends on a rise, on the average coming within one point, or at the bound.
 TEST(LearningRun, PatienceFactorZeroEndsOnlyAfterARise) {
-  TempDir dir;
   Session s;
-  LoadVote(s, dir);
+  s.LoadVote();
   s.Set(Edit::PatientFactorE, "0");
   s.Set(Edit::MaxGenerationsE, "40");
   s.Learn();
@@ -284,9 +239,8 @@ TEST(LearningRun, PatienceFactorZeroEndsOnlyAfterARise) {
 }
 
 TEST(LearningRun, StopDuringASearchTakesNoRuleAndAddsNoDefaultRule) {
-  TempDir dir;
   Session s;
-  LoadVote(s, dir);
+  s.LoadVote();
   s.ui.armed = true;
   s.Learn();
   EXPECT_EQ(s.p.Rules.RuleSetCount, 0);

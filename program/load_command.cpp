@@ -61,7 +61,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
   RunLog& log = p.Log;
   const char sep = p.Locale.DecimalSeparator;
   Guard(ui, "Error in LoadNamesBClick!", [&] {
-    // 1..3 - The dialog; without examples of both kinds the command ends silently.
+    // 1 - The dialog; without examples of both kinds the command ends silently.
     WriteMessage(log, ui, "Load C45 material");
     const LoadCounts counts = LoadMaterial(m, ui);
     if (counts.LearnCount == 0 || counts.TestCount == 0 || m.Stem.empty()) return;
@@ -72,7 +72,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
       return;
     }
 
-    // 4 - The first successful load opens the run log.
+    // 2 - The first successful load opens the run log.
     if (!log.LogOpen) {
       log.LogFileName = m.Stem + ".log";
       ui.SetText(Edit::StemFileE, m.Stem);
@@ -84,7 +84,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
       log.WriteLine(kLogRule);
     }
 
-    // 5..6 - Class fractions and the default class; the lowest of equal ones wins.
+    // 3 - Class fractions and the default class; the lowest of equal ones wins.
     CountClassFractions(m);
     TRuleSet& rules = p.Rules;
     rules.DefaultP = 0;
@@ -97,7 +97,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
       }
     }
 
-    // 7..8 - Intervals for the continuous features (only examples still as
+    // 4 - Intervals for the continuous features (only examples still as
     // read are converted), then the rule layout.
     CheckRanges(m);
     int32_t conditionBits = 0;
@@ -110,13 +110,13 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     m.ConditionBits = conditionBits;
     m.RuleLength = m.ClassCount + m.ConditionBits;
 
-    // 9..11 - Report, reset "BitString 1 chance", read the parameters again.
+    // 5 - Report, reset "BitString 1 chance", read the parameters again.
     log.WriteLine("Continuous features translated to discrete features");
     ui.AddLine(Memo::Memo2, "Continuous features translated to discrete features");
     ui.SetText(Edit::BitStringChanceE, LogReal(0.5, sep));
     InitParameters(p.Params, p.Random, p.Locale, ui);
 
-    // 12..15 - Counts, memory, and the commands that need material.
+    // 6 - Counts, memory, and the commands that need material.
     WriteMessage(log, ui, FormatInt(counts.LearnCount) + " dat-examples available");
     WriteMessage(log, ui, FormatInt(counts.TestCount) + " tes-examples available");
     ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));

@@ -5,20 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/recording_ui.h"
-#include "base/test_support.h"
-#include "material/loader.h"
 #include "program/learning_run.h"
 #include "program/load_command.h"
 #include "program/program.h"
-
-using testing_support::CrLfLines;
-using testing_support::ReadFile;
-using testing_support::TempDir;
+#include "program/program_test_support.h"
 
 namespace {
 
@@ -72,17 +65,7 @@ const struct {
     {"nan", false}, {"0x10", false}, {" 5", false},        {"5 ", false},
 };
 
-struct Session {
-  std::unique_ptr<Program> program = std::make_unique<Program>();
-  Program& p = *program;
-  RecordingUi ui;
-
-  Session() { p.Locale = testing_support::FixedLocale(); }
-  void Set(Edit edit, const std::string& text) {
-    ui.SetText(edit, text);
-    ParameterChanged(p, ui);
-  }
-};
+using Session = program_testing::Session<>;
 
 }  // namespace
 
@@ -134,12 +117,8 @@ TEST(ParameterEdits, TextsThatDoNotConvertGiveTheirBoxAndKeepTheFieldsTheyShould
 // No text of "# Pop elements" lets a population size outside 2..1500 reach
 // the learner: the run goes on with the size held.
 TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
-  TempDir dir;
   Session s;
-  s.ui.QueueFile(FileDialog::LoaderOpenDialog1,
-                 testing_support::CopyDataset("weathernum", dir.Path()) + ".nam");
-  s.ui.LoaderScript = [&s] { NamNameBClick(s.p.Material, s.p.Locale, s.ui); };
-  LoadNamesBClick(s.p, s.ui);
+  s.LoadDataset("weathernum");
   s.Set(Edit::NPopElementsE, "30");
   s.Set(Edit::MaxGenerationsE, "2");
   s.Set(Edit::MinCoveringE, "2");
@@ -154,11 +133,10 @@ TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
     s.Set(Edit::NPopElementsE, text);
     ASSERT_EQ(s.ui.Errors().size(), 1u);
     EXPECT_EQ(s.p.Params.PopSize, 30);
-    LearnRulesBClick(s.p, s.ui);
-    WaitForLearning(s.p, s.ui);
+    s.Learn();
     EXPECT_EQ(s.ui.Errors().size(), 1u);
     EXPECT_EQ(s.p.Populations.Created, 33);
-    const auto log = CrLfLines(ReadFile(s.p.Log.LogFileName));
+    const auto log = s.Log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "Number of rules in the population: 30"),
               static_cast<long>(run));
   }
@@ -167,13 +145,9 @@ TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
 // A size that never passed the reader (the first reading refused it, or the
 // field was set behind the reader's back) is refused by "Learn rules" itself.
 TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
-  TempDir dir;
   Session s;
   s.ui.SetText(Edit::NPopElementsE, "5000");  // refused at the first reading, by the load
-  s.ui.QueueFile(FileDialog::LoaderOpenDialog1,
-                 testing_support::CopyDataset("weathernum", dir.Path()) + ".nam");
-  s.ui.LoaderScript = [&s] { NamNameBClick(s.p.Material, s.p.Locale, s.ui); };
-  LoadNamesBClick(s.p, s.ui);
+  s.LoadDataset("weathernum");
   ASSERT_EQ(s.ui.Errors().size(), 1u);
   EXPECT_EQ(s.p.Params.PopSize, 0);
   for (int32_t size : {0, 1501}) {
@@ -185,7 +159,7 @@ TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
     EXPECT_FALSE(LearningActive(s.p));
     EXPECT_EQ(s.p.Populations.Created, 0);
   }
-  const auto log = CrLfLines(ReadFile(s.p.Log.LogFileName));
+  const auto log = s.Log();
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& l) { return l.rfind("Start: ", 0) == 0; }),
             0);

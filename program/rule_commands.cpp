@@ -37,7 +37,7 @@ void TestRulesBClick(Program& p, UserInterface& ui) {
       ui.ShowError("The rules cannot be tested on this material: " + mismatch + ".");
       return;
     }
-    // 2..4 - The test, the rules with their test counts, and the list.
+    // 2 - The test, the rules with their test counts, and the list.
     TestRuleSetBin(p.Rules, p.Material, p.Locale, p.Log, ui);
     CountRuleSetPerformance(p.Rules, 1, p.Material, p.Locale, p.Log, ui);
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
@@ -54,10 +54,10 @@ void SaveRulesBClick(Program& p, UserInterface& ui) {
 void LoadRulesBClick(Program& p, UserInterface& ui) {
   if (RefusedWhileLearning(p, ui, "Load rules")) return;
   Guard(ui, "Error in LoadRulesBClick!", [&] {
-    // 1..2 - After Cancel the name is empty and the reader gives its own box.
+    // 1 - After Cancel the name is empty and the reader gives its own box.
     const std::string fileName = ui.ChooseFile(FileDialog::MainOpenDialog1, 3);
     ReadRuleSetBin(p.Rules, p.Material, fileName, p.Log, ui);
-    // 3..5 - Memory, the list, the rule count.
+    // 2 - Memory, the list, the rule count.
     ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(p.Rules, p.Material, ui);
     ui.SetText(Edit::Edit10, FormatInt(p.Rules.RuleSetCount));

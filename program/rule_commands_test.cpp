@@ -5,10 +5,9 @@
 #include <algorithm>
 
 #include "base/recording_ui.h"
-#include "material/loader.h"
 #include "program/learning_run.h"
-#include "program/load_command.h"
 #include "program/program.h"
+#include "program/program_test_support.h"
 #include "ruleset/ruleset_test_support.h"
 
 namespace {
@@ -17,19 +16,12 @@ using ruleset_testing::AddExample;
 using ruleset_testing::SetRule;
 using testing_support::CrLfLines;
 using testing_support::ReadFile;
-using testing_support::TempDir;
 using testing_support::WriteFile;
 
 // A program with hand-built material (f1 of 2 values, f2 of 3; classes c1, c2),
 // its run log open, and two rules.
-struct Session {
-  TempDir dir;
-  std::unique_ptr<Program> program = std::make_unique<Program>();
-  Program& p = *program;
-  RecordingUi ui;
-
+struct Session : program_testing::Session<> {
   Session() {
-    p.Locale = testing_support::FixedLocale();
     p.Material = *ruleset_testing::MakeMaterial({2, 3}, 2);
     p.Material.Stem = dir.File("m");
     p.Log.LogFileName = dir.File("m.log");
@@ -44,10 +36,6 @@ struct Session {
     AddExample(t, 1, {1, 1});  // rule 1, right
     AddExample(t, 2, {1, 2});  // rule 1, wrong
     AddExample(t, 2, {2, 3});  // rule 2, right
-  }
-  std::vector<std::string> Log() {
-    p.Log.Flush();
-    return CrLfLines(ReadFile(p.Log.LogFileName));
   }
 };
 
@@ -177,26 +165,15 @@ TEST(RuleCommands, RefusedWhileRulesAreLearned) {
 // Real material end to end: the learned rules, saved after a test and loaded
 // again, give the same test.
 TEST(RuleCommands, SavedRulesLoadBackToTheSameTestOnRealMaterial) {
-  TempDir dir;
-  auto program = std::make_unique<Program>();
-  Program& p = *program;
-  p.Locale = testing_support::FixedLocale();
-  RecordingUi ui;
-  const std::string stem = testing_support::CopyDataset("vote", dir.Path());
-  ui.LoaderScript = [&] {
-    ui.QueueFile(FileDialog::LoaderOpenDialog1, stem + ".nam");
-    NamNameBClick(p.Material, p.Locale, ui);
-  };
-  LoadNamesBClick(p, ui);
+  program_testing::Session<> s;
+  const std::string stem = s.LoadDataset("vote");
+  Program& p = s.p;
+  RecordingUi& ui = s.ui;
   ASSERT_GT(p.Material.TestCount(), 0);
-  for (const auto& [edit, text] :
-       {std::pair{Edit::NPopElementsE, "60"}, std::pair{Edit::MaxGenerationsE, "30"},
-        std::pair{Edit::MinCoveringE, "10"}}) {
-    ui.SetText(edit, text);
-    ParameterChanged(p, ui);
-  }
-  LearnRulesBClick(p, ui);
-  WaitForLearning(p, ui);
+  s.Set(Edit::NPopElementsE, "60");
+  s.Set(Edit::MaxGenerationsE, "30");
+  s.Set(Edit::MinCoveringE, "10");
+  s.Learn();
   ASSERT_EQ(ui.Errors(), std::vector<std::string>{});
   ASSERT_GE(p.Rules.RuleSetCount, 1);
 

@@ -82,7 +82,7 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
       return;
     }
     if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
-    // 2..3 - A fresh matrix, counts from zero.
+    // 2 - A fresh matrix, counts from zero.
     TConfusionMatrix matrix(m.ClassCount, m.ClassCount, ui);
     for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
       rules.RuleSet[r].OK = 0;
@@ -90,7 +90,7 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
     }
     int32_t correct = 0, classified = 0;
 
-    // 4 - Each test example is decided by the first rule that matches it.
+    // 3 - Each test example is decided by the first rule that matches it.
     const ExampleTable& tests = m.TestExamples;
     for (int32_t e = 1; e <= tests.Count(); ++e) {
       const TExample example = tests[e];
@@ -118,17 +118,17 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
       }
     }
 
-    // 5 - The score, before anything is written.
+    // 4 - The score, before anything is written.
     if (tests.Count() == 0) Fail("no test examples");
     const double score = static_cast<double>(static_cast<long double>(correct) * 100 /
                                              static_cast<long double>(tests.Count()));
-    // 6 - The performance line, to the run log and then to Memo2.
+    // 5 - The performance line, to the run log and then to Memo2.
     const std::string text = "Test Performance: (" + FormatInt(correct) + "/#" +
                              FormatInt(classified) + ") #examples=" + FormatInt(tests.Count()) +
                              " Score=" + FormatFixed(score, 2, locale.DecimalSeparator) + "%";
     log.WriteLine(text);
     ui.AddLine(Memo::Memo2, text);
-    // 7 - The matrix.
+    // 6 - The matrix.
     matrix.Log(log, m.ClassCount, m.ClassCount);
   });
 }

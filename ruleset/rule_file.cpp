@@ -88,7 +88,7 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
       entry.OK = 0;
       entry.Match = 0;
     }
-    // 4..5 - The rule set is what the file held.
+    // 4 - The rule set is what the file held.
     std::copy(read.begin(), read.end(), rules.RuleSet.begin() + 1);
     rules.RuleSetCount = n;
   });

@@ -20,14 +20,14 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
   Guard(ui, "Error in UpdateRuleSetAndDefaults! Fittest=" + FormatInt(fittestIndex), [&] {
     if (rules.RuleSetCount < 0 || rules.RuleSetCount >= MaxRules) Fail("the rule set is full");
     if (m.ClassCount < 0 || m.ClassCount > MaxClasses) Fail("class count out of range");
-    // 1..2 - Append the rule with its counts.
+    // 1 - Append the rule with its counts.
     const int32_t n = ++rules.RuleSetCount;
     TRuleSetEntry& entry = rules.RuleSet[n];
     entry.Bits = fittest.Bits;
     entry.OK = fittest.OK;
     entry.Match = fittest.Match;
 
-    // 3..4 - Set aside every uncovered example the rule matches, whatever class
+    // 2 - Set aside every uncovered example the rule matches, whatever class
     // it predicts; count the classes of the rest.
     std::vector<int32_t> count(m.ClassCount + 1, 0);
     ExampleTable& learn = m.LearnExamples;
@@ -42,7 +42,7 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
       }
     }
 
-    // 5 - The largest class, ties to the lowest number.
+    // 3 - The largest class, ties to the lowest number.
     int32_t best = 0, defaultClass = 1;
     int64_t total = 0;
     for (int32_t c = 1; c <= m.ClassCount; ++c) {
@@ -52,7 +52,7 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
         defaultClass = c;
       }
     }
-    // 6 - Its share of the uncovered examples; with none left, class 1 and 1.
+    // 4 - Its share of the uncovered examples; with none left, class 1 and 1.
     if (total > 0) {
       rules.DefaultP =
           static_cast<double>(static_cast<long double>(best) / static_cast<long double>(total));

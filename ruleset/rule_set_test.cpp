@@ -159,7 +159,7 @@ TEST(CountRuleSetPerformance, WritesRulesFromFromRuleThenTheDefaultClass) {
 }
 
 TEST(CountRuleSetPerformance, ShareUsesTheLocaleSeparatorAndRoundsHalfUp) {
-  // 0.995 is stored just below 0.995 and so stays 0.99; 0.125 is exact.
+  // The real 0.995 is stored just below 0.995 and so stays 0.99; 0.125 is exact.
   const struct {
     double P;
     const char* Text;

@@ -57,7 +57,7 @@ void ShowRuleSetBin(const TRuleSet& rules, const TMaterial& m, const LocaleInfo&
     log.WriteLine("Name representation of the rules:");
     log.WriteLine("================================");
     log.WriteLine("");
-    // 2..3 - One IF ... THEN block per rule.
+    // 2 - One IF ... THEN block per rule.
     int64_t sumOK = 0, sumMatch = 0;
     for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
       const TRuleSetEntry& entry = rules.RuleSet[r];
@@ -82,7 +82,7 @@ void ShowRuleSetBin(const TRuleSet& rules, const TMaterial& m, const LocaleInfo&
         if (entry.Bits[m.ConditionBits + c] == '1') log.WriteLine(m.Features[0].Values[c]);
       log.WriteLine("");
     }
-    // 4 - The estimate: the examples no rule accounts for go to the default share.
+    // 3 - The estimate: the examples no rule accounts for go to the default share.
     const int32_t learnCount = m.LearnCount();
     const long double uncovered = static_cast<long double>(learnCount) - sumMatch;
     const double estimate = static_cast<double>(sumOK + uncovered * rules.DefaultP);

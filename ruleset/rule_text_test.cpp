@@ -60,7 +60,7 @@ TEST(ShowRuleSetBin, RendersEachRuleAsAnIfThenBlock) {
       {"Intervals1And3",
        "111101110100",
        {heading, "age in [0..20][40..60]", "THEN", "class = yes", ""}},
-      // 2.5 goes to the even 2, and Min is not added.
+      // The half, 2.5, goes to the even 2, and Min is not added.
       {"LowerHalf", "111111100100", {heading, "w in [0..2]", "THEN", "class = yes", ""}},
       {"UpperHalf", "111111010100", {heading, "w in [2..5]", "THEN", "class = yes", ""}},
       {"NoIntervalAtAll", "111000110100", {heading, "THEN", "class = yes", ""}},
