@@ -350,6 +350,7 @@ TEST(TakePopEl, TheFirstIndicesFromSeedOne) {
   Learner l(10);
   l.Random.RandomState = 1;
   std::vector<int32_t> indices;
+  indices.reserve(24);
   for (int i = 0; i < 24; ++i) indices.push_back(TakePopEl(*l.Pop, l.Context(), 10));
   EXPECT_EQ(indices, (std::vector<int32_t>{1, 8, 2, 2, 6, 3, 2, 3, 4, 1, 4, 1,
                                            8, 1, 3, 9, 3, 7, 3, 6, 8, 6, 3, 2}));

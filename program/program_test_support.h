@@ -42,7 +42,7 @@ struct Session {
 
   // Copies the real data set `name` into the folder and loads it; gives its stem.
   std::string LoadDataset(const std::string& name) {
-    const std::string stem = testing_support::CopyDataset(name, dir.Path());
+    std::string stem = testing_support::CopyDataset(name, dir.Path());
     Load(stem + ".nam");
     return stem;
   }
@@ -51,7 +51,7 @@ struct Session {
   // a '1', 60 of them, at most 30 generations, and rules covering at least 10
   // learning examples.
   std::string LoadVote() {
-    const std::string stem = LoadDataset("vote");
+    std::string stem = LoadDataset("vote");
     Set(Edit::BitStringChanceE, "0.9");
     Set(Edit::NPopElementsE, "60");
     Set(Edit::MaxGenerationsE, "30");
