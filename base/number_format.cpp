@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "base/guard.h"
+
 namespace {
 
 // A finite non-negative decimal: digit i stands for digit[i] * 10^(exponent - i).
@@ -154,4 +156,10 @@ int32_t RoundHalfEvenSlow(long double value) {
   if (r <= static_cast<long double>(std::numeric_limits<int32_t>::min()))
     return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(r);
+}
+
+int64_t RoundHalfEven64(long double value) {
+  const long double r = std::nearbyintl(value);
+  if (!(r >= -9.2e18L && r <= 9.2e18L)) Fail("an interval bound beyond the integer range");
+  return static_cast<int64_t>(r);
 }

@@ -39,6 +39,11 @@ std::string PadLeft(const std::string& text, int width);
 // numbers held as reals, ToCover, KeepCount). Values beyond the 32-bit range are
 // clamped to it.
 int32_t RoundHalfEvenSlow(long double value);
+
+// Nearest integer, a tie going to the even one, in 64 bits (interval bounds,
+// which may lie beyond the 32-bit range). A value beyond the 64-bit range, or
+// not a number, is a Failure.
+int64_t RoundHalfEven64(long double value);
 inline int32_t RoundHalfEven(long double value) {
   // Whole numbers, nearly all that the learner rounds, need no rounding mode.
   if (value >= -2147483648.0L && value <= 2147483647.0L) {

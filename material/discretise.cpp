@@ -12,14 +12,6 @@ double RangeOf(const TFeature& f) {
   return static_cast<double>(static_cast<long double>(f.Max) - f.Min);
 }
 
-// Nearest integer, a tie to the even one; interval bounds may lie beyond the
-// 32-bit range.
-int64_t RoundBound(long double value) {
-  const long double r = std::nearbyintl(value);
-  if (!(r >= -9.2e18L && r <= 9.2e18L)) Fail("an interval bound beyond the integer range");
-  return static_cast<int64_t>(r);
-}
-
 void ToIntervals(ExampleTable& table, const TFeature& f, int32_t feature) {
   if (!table.AsRead || feature >= table.Width()) return;
   for (int32_t e = 1; e <= table.Count(); ++e)
@@ -33,8 +25,8 @@ std::string IntervalName(const TFeature& f, int32_t j) {
   // bounds are distances from Min.
   const long double range = RangeOf(f);
   const long double n = f.NFeatures;
-  const int64_t lo = RoundBound(static_cast<long double>(j - 1) / n * range);
-  const int64_t hi = RoundBound(static_cast<long double>(j) / n * range);
+  const int64_t lo = RoundHalfEven64(static_cast<long double>(j - 1) / n * range);
+  const int64_t hi = RoundHalfEven64(static_cast<long double>(j) / n * range);
   const std::string name = "[" + FormatInt(lo) + "..." + FormatInt(hi) + "]";
   return name.size() > MaxNameLength ? name.substr(0, MaxNameLength) : name;
 }

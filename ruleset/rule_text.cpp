@@ -28,14 +28,15 @@ std::string ConditionLine(const TFeature& feature, const RuleBits& bits, int32_t
       line += "}";
     }
   } else if (k > 0 && k < n) {
-    // Interval bounds counted from Min, multiplied before the division.
+    // Interval bounds counted from Min, multiplied before the division, in 64
+    // bits as the interval names are.
     const long double range =
         static_cast<long double>(feature.Max) - static_cast<long double>(feature.Min);
     line = feature.Name + " in ";
     for (int32_t v = 1; v <= n; ++v) {
       if (bits[offset + v] != '1') continue;
-      const int32_t lo = RoundHalfEven(range * (v - 1) / n);
-      const int32_t hi = RoundHalfEven(range * v / n);
+      const int64_t lo = RoundHalfEven64(range * (v - 1) / n);
+      const int64_t hi = RoundHalfEven64(range * v / n);
       line += "[" + FormatInt(lo) + ".." + FormatInt(hi) + "]";
     }
   }
