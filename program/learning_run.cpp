@@ -32,6 +32,23 @@ std::string Progress(const Program& p) {
   return FormatInt(p.Rules.CoveredCount) + "/" + FormatInt(p.Learning.ToCover);
 }
 
+// The worker's whole life: the run, then the word to the owner, whatever
+// ended the run. Nothing may leave a thread's body (std::terminate), and an
+// owner that never hears the end would wait for it for ever.
+void RunWorker(Program& p, UserInterface& ui) {
+  try {
+    LearnRules(p, ui);
+  } catch (...) {
+    // ProgramEnd: the end of the program is already under way.
+  }
+  try {
+    ui.LearningFinished();
+  } catch (...) {
+    // Nobody will join this worker: let the next command do it.
+    p.Learning.Active = false;
+  }
+}
+
 }  // namespace
 
 void StopLearningBClick(Program& p) {
@@ -73,12 +90,12 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
     ui.SetText(Edit::Edit12, Progress(p));
 
     // 3 - One worker; the GUI thread joins it when it says it has finished.
+    // "Stop learning" counts from here: a press before the worker runs its
+    // first search stops the run too.
+    p.Learning.StopRequested = false;
     p.Learning.Active = true;
     try {
-      p.Learning.Worker = std::thread([&p, &ui] {
-        LearnRules(p, ui);
-        ui.LearningFinished();
-      });
+      p.Learning.Worker = std::thread([&p, &ui] { RunWorker(p, ui); });
     } catch (...) {
       p.Learning.Active = false;
       throw;
@@ -112,20 +129,23 @@ void LearnRules(Program& p, UserInterface& ui) {
   RunLog& log = p.Log;
   const TRunParameters& params = p.Params;
   const char sep = p.Locale.DecimalSeparator;
-  // The evaluator's threads live for the run, not for a generation.
-  if (!p.Evaluation.Reference && (!p.Evaluator || (p.Evaluation.Threads > 0 &&
-                                                   p.Evaluator->Threads() != p.Evaluation.Threads)))
-    p.Evaluator = std::make_unique<FastEvaluator>(p.Evaluation.Threads);
-  const LearnerContext cx = p.Learner(ui);
 
   Guard(ui, "Error in LearnRules!", [&] {
+    // The evaluator's threads live for the run, not for a generation.
+    if (!p.Evaluation.Reference &&
+        (!p.Evaluator ||
+         (p.Evaluation.Threads > 0 && p.Evaluator->Threads() != p.Evaluation.Threads))) {
+      p.Evaluator.reset();
+      p.Evaluator = p.Evaluation.Make(p.Evaluation.Threads);
+    }
+    const LearnerContext cx = p.Learner(ui);
+
     // 1 - The parameter block, the coverage of the rules already there, and
     // the start of the run.
     WriteParameters(params,
                     {m.Stem.c_str(), rules.DefaultClass, rules.DefaultP, p.Random.RandomState},
                     p.Locale, log, ui);
     UpdateReadyInfo(p, ui);
-    p.Learning.StopRequested = false;
     ui.SetEnabled(Button::LearnRulesB, false);
     const int32_t keepCount = RoundHalfEven(static_cast<long double>(params.PopSize) * 0.6L);
     int32_t failedSearches = 0;

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
+#include "base/guard.h"
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 #include "learner/fast_eval.h"
@@ -268,4 +271,59 @@ TEST(LearningRun, CommandsAndParameterChangesWaitForTheRun) {
   FinishLearning(s.p, s.ui);
   EXPECT_EQ(s.p.Params.PopSize, 40);
   EXPECT_FALSE(LearningActive(s.p));
+}
+
+// "Stop learning" pressed right after "Learn rules", before the worker has
+// begun its first search, stops the run: no rule, no default rule.
+TEST(LearningRun, AStopPressedAsTheRunStartsIsKept) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Session s;
+    s.LoadVote();
+    LearnRulesBClick(s.p, s.ui);
+    StopLearningBClick(s.p);
+    WaitForLearning(s.p, s.ui);
+    EXPECT_TRUE(s.ui.Errors().empty());
+    EXPECT_EQ(s.p.Rules.RuleSetCount, 0) << "attempt " << attempt;
+    EXPECT_TRUE(Has(s.Log(), "Ready: "));
+  }
+}
+
+// Whatever fails on the worker, the run ends in its box, the owner hears of
+// the end and the program can learn again.
+TEST(LearningRun, AFailureOnTheWorkerEndsTheRunAndLocksNothingOut) {
+  using Maker = std::unique_ptr<FastEvaluator> (*)(int);
+  struct FailureCase {
+    const char* Name;
+    Maker Make;
+    std::vector<std::string> Boxes;
+  };
+  const std::vector<FailureCase> cases = {
+      {"ThreadsCannotStart",
+       [](int) -> std::unique_ptr<FastEvaluator> {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       },
+       {"Error in LearnRules!"}},
+      {"OutOfMemory",
+       [](int) -> std::unique_ptr<FastEvaluator> { throw std::bad_alloc(); },
+       {"Error in LearnRules!"}},
+      // The program is ending: no box, but the owner still hears the end.
+      {"ProgramEnd", [](int) -> std::unique_ptr<FastEvaluator> { throw ProgramEnd{}; }, {}},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Session s;
+    s.LoadVote();
+    s.p.Evaluation.Make = c.Make;
+    s.Learn();
+    EXPECT_EQ(s.ui.Errors(), c.Boxes);
+    EXPECT_EQ(s.ui.LearningFinishedCalls(), 1);
+    EXPECT_FALSE(LearningActive(s.p));
+    EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+
+    s.p.Evaluation.Make = MakeFastEvaluator;
+    s.Learn();
+    EXPECT_EQ(s.ui.Errors(), c.Boxes);
+    EXPECT_EQ(s.ui.LearningFinishedCalls(), 2);
+    EXPECT_GE(s.p.Rules.RuleSetCount, 1);
+  }
 }

@@ -3,8 +3,19 @@
 #include "base/guard.h"
 #include "learner/fast_eval.h"
 
+std::unique_ptr<FastEvaluator> MakeFastEvaluator(int threads) {
+  return std::make_unique<FastEvaluator>(threads);
+}
+
 Program::Program() = default;
-Program::~Program() = default;
+Program::~Program() {
+  // A worker whose end was never taken up (its owner went away first) must not
+  // outlive the state it works on.
+  if (Learning.Worker.joinable()) {
+    RequestExit(*this);
+    Learning.Worker.join();
+  }
+}
 
 void ParameterChanged(Program& p, UserInterface& ui) {
   if (LearningActive(p)) {

@@ -14,6 +14,9 @@
 
 class FastEvaluator;
 
+// A bit-parallel evaluator on `threads` threads (0: every core).
+std::unique_ptr<FastEvaluator> MakeFastEvaluator(int threads);
+
 // The single instance of every piece of program-wide state, alive from start-up
 // to the end of the process. Large: keep it on the heap.
 struct Program {
@@ -36,6 +39,9 @@ struct Program {
   struct {
     bool Reference = false;
     int Threads = 0;
+    // Builds the evaluator (and starts its threads) for a run; tests put a
+    // failing one here.
+    std::unique_ptr<FastEvaluator> (*Make)(int threads) = MakeFastEvaluator;
   } Evaluation;
   std::unique_ptr<FastEvaluator> Evaluator;
 
