@@ -94,8 +94,11 @@ bool QtUserInterface::OnGuiThread() const {
 void QtUserInterface::PostDrain() {
   // Called with mutex_ held.
   drainPosted_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { DrainQueue(true); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "DrainPosted", Qt::QueuedConnection);
+}
+
+void QtUserInterface::DrainPosted() {
+  DrainQueue(true);
 }
 
 void QtUserInterface::Post(Update update) {
@@ -172,25 +175,32 @@ void QtUserInterface::RunOnGui(const std::function<void()>& body) {
     body();
     return;
   }
-  // Qt's blocking call waits on a semaphore of its own; the lock taken on both
-  // sides of the hand-over also orders the caller's data with the GUI thread's
-  // for tools that only see standard locks.
+  std::lock_guard<std::mutex> caller(callerMutex_);
+  {
+    std::lock_guard<std::mutex> handOver(handOverMutex_);
+    handedOver_ = &body;
+    handOverFailure_ = nullptr;
+  }
+  // Qt's blocking call returns once RunHandedOver has run on the GUI thread.
+  QMetaObject::invokeMethod(this, "RunHandedOver", Qt::BlockingQueuedConnection);
   std::exception_ptr failure;
-  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
-  QMetaObject::invokeMethod(
-      this,
-      [&] {
-        std::lock_guard<std::mutex> handOver(handOverMutex_);
-        try {
-          Drain();
-          body();
-        } catch (...) {
-          failure = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  { std::lock_guard<std::mutex> handOver(handOverMutex_); }
+  {
+    std::lock_guard<std::mutex> handOver(handOverMutex_);
+    handedOver_ = nullptr;
+    failure = std::move(handOverFailure_);
+  }
   if (failure) std::rethrow_exception(failure);
+}
+
+void QtUserInterface::RunHandedOver() {
+  std::lock_guard<std::mutex> handOver(handOverMutex_);
+  if (!handedOver_) return;
+  try {
+    Drain();
+    (*handedOver_)();
+  } catch (...) {
+    handOverFailure_ = std::current_exception();
+  }
 }
 
 // --- the port ----------------------------------------------------------------
@@ -306,21 +316,23 @@ void QtUserInterface::EndProgram() {
   endRequested_ = true;
   if (!OnGuiThread()) {
     // The end is carried out between events on the GUI thread.
-    QMetaObject::invokeMethod(
-        this, [this] { RunHandler("EndProgram", [] {}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "EndPosted", Qt::QueuedConnection);
   }
 }
 
+void QtUserInterface::EndPosted() {
+  RunHandler("EndProgram", [] {});
+}
+
 void QtUserInterface::LearningFinished() {
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        Drain();
-        RunHandler("FinishLearning", [this] {
-          if (OnLearningFinished) OnLearningFinished();
-        });
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, "FinishPosted", Qt::QueuedConnection);
+}
+
+void QtUserInterface::FinishPosted() {
+  Drain();
+  RunHandler("FinishLearning", [this] {
+    if (OnLearningFinished) OnLearningFinished();
+  });
 }
 
 // --- the boundary with Qt ----------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -92,6 +93,16 @@ class QtUserInterface : public QObject, public UserInterface {
   // Applies the updates queued so far by other threads (GUI thread only).
   void Drain() { DrainQueue(false); }
 
+ private Q_SLOTS:
+  // The GUI thread's side of the hand-overs from other threads, invoked by
+  // name: whatever they take crosses under this class's own locks, never inside
+  // a functor that Qt's event queue carries (the queue's locking is invisible
+  // to ThreadSanitizer, which Debian's Qt is not built with).
+  void DrainPosted();
+  void RunHandedOver();
+  void EndPosted();
+  void FinishPosted();
+
  private:
   struct Update {
     enum class Kind { AddLine, Clear, SetText, SetEnabled, SetChecked };
@@ -136,5 +147,10 @@ class QtUserInterface : public QObject, public UserInterface {
   std::atomic<bool> endRequested_{false};
   bool endHandled_ = false;
   int handlerDepth_ = 0;
+  // RunOnGui: one caller at a time; the body and its failure cross under
+  // handOverMutex_.
+  std::mutex callerMutex_;
   std::mutex handOverMutex_;
+  const std::function<void()>* handedOver_ = nullptr;
+  std::exception_ptr handOverFailure_;
 };
