@@ -91,6 +91,7 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
 // On every real data set, random rules over a random set of uncovered examples:
 // the bit-parallel count equals the reference count.
 TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
   for (const std::string& name : testing_support::DatasetNames()) {
     Session s;
     s.LoadDataset(name);
