@@ -1,7 +1,8 @@
 #pragma once
 
 // Helpers shared by the tests: scratch folders, files, line-ending variants,
-// a stream that fails part way and the real data sets.
+// a stream that fails part way, the examples of the repository and the real
+// data sets.
 
 #include <unistd.h>
 
@@ -116,28 +117,57 @@ inline std::vector<LineEndingVariant> LineEndingVariants() {
   };
 }
 
+// The small data sets kept in the repository's examples/ folder.
+inline std::string ExamplesDir() {
+  return GESECO_EXAMPLES_DIR;
+}
+
+// The real data sets, a folder outside the repository chosen when the build is
+// configured; the tests that need it are skipped when it is not there.
 inline std::string DatasetsDir() {
   return GESECO_DATASETS_DIR;
 }
 
-// The names of the real data sets (one folder each).
+inline bool HaveDatasets() {
+  std::error_code ec;
+  return std::filesystem::is_directory(DatasetsDir(), ec);
+}
+
+// Why a test of the real data sets did not run.
+inline std::string NoDatasets() {
+  return "the real data sets are not at " + DatasetsDir() +
+         "; configure with -DGESECO_DATASETS_DIR=FOLDER to run this test on a copy elsewhere";
+}
+
+// The names of the real data sets (one folder each); none when the folder is
+// missing.
 inline std::vector<std::string> DatasetNames() {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(DatasetsDir()))
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(DatasetsDir(), ec))
     if (entry.is_directory() && entry.path().filename() != "arff")
       names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// Copies data set `name` (nam, dat, tes) into dir; returns the stem there.
-inline std::string CopyDataset(const std::string& name, const std::string& dir) {
+// Copies the material `name` (nam, dat, tes) of folder from/name into dir;
+// returns the stem there.
+inline std::string CopyMaterial(const std::string& from, const std::string& name,
+                                const std::string& dir) {
   for (const char* ext : {".nam", ".dat", ".tes"}) {
-    std::filesystem::copy_file(DatasetsDir() + "/" + name + "/" + name + ext,
-                               dir + "/" + name + ext,
+    std::filesystem::copy_file(from + "/" + name + "/" + name + ext, dir + "/" + name + ext,
                                std::filesystem::copy_options::overwrite_existing);
   }
   return dir + "/" + name;
+}
+
+inline std::string CopyDataset(const std::string& name, const std::string& dir) {
+  return CopyMaterial(DatasetsDir(), name, dir);
+}
+
+inline std::string CopyExample(const std::string& name, const std::string& dir) {
+  return CopyMaterial(ExamplesDir(), name, dir);
 }
 
 // A stream buffer that gives `text` and then fails to read: the device error

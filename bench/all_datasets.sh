@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole learning run and test on every data set through the benchmark driver,
 # with the parameters of bench_options (bench/common.sh). Fails when any run shows an error
-# box or ends without a rule set. Prints a table of the test scores.
+# box or ends without a rule set. Prints a table of the test scores. Exits with 77
+# (a skip to CTest) when there is no DATASETS_DIR.
 #   bench/all_datasets.sh [BUILD_DIR] [DATASETS_DIR] [NAME...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +10,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 datasets=${2:-$root/../shared/datasets}
 shift 2 2>/dev/null || shift $#
+if [ ! -d "$datasets" ]; then
+  echo "skipped: the real data sets are not at $datasets; configure with -DGESECO_DATASETS_DIR=FOLDER" \
+    "(or pass DATASETS_DIR) to run on a copy elsewhere" >&2
+  exit 77
+fi
 names=${*:-$(cd "$datasets" && for d in */; do [ -f "$d/${d%/}.nam" ] && echo "${d%/}"; done)}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

@@ -40,9 +40,14 @@ struct Material {
   int64_t Bytes = 0;
 };
 
+// The skin set of the real data sets, a folder outside the repository.
+fs::path SkinDir() {
+  return fs::path(GESECO_DATASETS_DIR) / "skin";
+}
+
 const Material& Skin() {
   static const Material skin = [] {
-    const fs::path from = fs::path(GESECO_DATASETS_DIR) / "skin";
+    const fs::path from = SkinDir();
     Material s;
     s.Names = (ScratchDir() / "skin.nam").string();
     s.Dat = (ScratchDir() / "skin.dat").string();
@@ -172,6 +177,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  std::error_code missing;
+  if (!fs::is_regular_file(SkinDir() / "skin.nam", missing) ||
+      !fs::is_regular_file(SkinDir() / "skin.dat", missing)) {
+    std::fprintf(stderr,
+                 "geseco_read_bench: the skin data set is not at %s (skin.nam, skin.dat);\n"
+                 "configure with -DGESECO_DATASETS_DIR=FOLDER to point at the real data sets.\n",
+                 SkinDir().c_str());
+    return 1;
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.Summary();

@@ -690,7 +690,7 @@ void MainWindowTest::ExitServesTheRunThenClosesTheLog() {
 void MainWindowTest::ExitDuringARealRunLosesNoLine() {
   Gui g;
   TempDir dir;
-  const std::string stem = CopyDataset("iris", dir.Path());
+  const std::string stem = CopyExample("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
   int quits = 0;
@@ -753,7 +753,7 @@ void MainWindowTest::LoaderDialogIsReused() {
 void MainWindowTest::LoaderReadsTheChosenMaterial() {
   Gui g;
   TempDir dir;
-  const std::string stem = CopyDataset("weather", dir.Path());
+  const std::string stem = CopyExample("weather", dir.Path());
   int filterIndex = 0;
   g.Ui.Chooser = [&](FileDialog dialog, QWidget*, const QStringList&, int index) {
     filterIndex = dialog == FileDialog::LoaderOpenDialog1 ? index : -1;
@@ -780,7 +780,7 @@ void MainWindowTest::LoaderReadsTheChosenMaterial() {
 void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
   Gui g;
   TempDir dir;
-  const std::string stem = CopyDataset("iris", dir.Path());
+  const std::string stem = CopyExample("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
   QVERIFY(g.Window.Control(Button::LoadRulesB)->isEnabled());
@@ -872,7 +872,7 @@ void MainWindowTest::TheWholeRoad() {
   TempDir dir;
   const QString oldCwd = QDir::currentPath();
   QDir::setCurrent(QString::fromStdString(dir.Path()));
-  const std::string stem = CopyDataset("vote", dir.Path());
+  const std::string stem = CopyExample("vote", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
   g.Window.Control(Edit::NPopElementsE)->setText(L1("200"));
@@ -993,7 +993,7 @@ void MainWindowTest::GrabForms() {
 
   // The main window after a load and a run.
   TempDir dir;
-  const std::string stem = CopyDataset("iris", dir.Path());
+  const std::string stem = CopyExample("iris", dir.Path());
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
   g.Window.Control(CheckBox::ShowRulesCB)->setChecked(true);

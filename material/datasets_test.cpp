@@ -60,6 +60,7 @@ std::map<std::string, Figures> ReadmeFigures() {
 }  // namespace
 
 TEST(Datasets, EverySetReadsWithoutErrorAndGivesItsFigures) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
   const auto figures = ReadmeFigures();
   const auto names = testing_support::DatasetNames();
   ASSERT_EQ(figures.size(), names.size());
@@ -105,6 +106,7 @@ TEST(Datasets, EverySetReadsWithoutErrorAndGivesItsFigures) {
 // ionosphere's README names values on an interval boundary whose interval
 // number needs the extended arithmetic.
 TEST(Datasets, IonosphereBoundaryValuesTakeTheExtendedInterval) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
   testing_support::TempDir dir;
   const std::string stem = testing_support::CopyDataset("ionosphere", dir.Path());
   TMaterial m;

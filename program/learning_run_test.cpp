@@ -65,15 +65,17 @@ TEST(LearningRun, OneSeedAndOneMaterialGiveTheSameRunTwice) {
   EXPECT_FALSE(rules[0].empty());
 }
 
+// Two-class symbolic material (vote), three classes over intervals of
+// continuous features (iris) and a tiny mixed one (weathernum).
 TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
-  for (const char* name : {"vote", "monks2", "weathernum"}) {
+  for (const char* name : {"vote", "iris", "weathernum"}) {
     std::vector<std::string> logs[2];
     std::string rules[2];
     for (int run = 0; run < 2; ++run) {
       Session s;
       s.p.Evaluation.Reference = run == 1;
       s.p.Evaluation.Threads = 3;
-      s.LoadDataset(name);
+      s.LoadExample(name);
       s.Set(Edit::BitStringChanceE, "0.8");
       s.Set(Edit::NPopElementsE, "80");
       s.Set(Edit::MinCoveringE, "3");
@@ -92,6 +94,7 @@ TEST(LearningRun, TheFastAndThePlainCountLearnTheSameRules) {
 // On every real data set, random rules over a random set of uncovered examples:
 // the bit-parallel count equals the reference count.
 TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
   for (const std::string& name : testing_support::DatasetNames()) {
     Session s;
     s.LoadDataset(name);

@@ -190,6 +190,7 @@ TEST(LoadCommand, MaterialTheLearnerCannotUseIsRefused) {
 // Every real data set loads without a box, with the counts and rule length its
 // README table gives.
 TEST(LoadCommand, EveryDataSetLoads) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
   std::ifstream readme(testing_support::DatasetsDir() + "/README.md");
   std::string line;
   int checked = 0;

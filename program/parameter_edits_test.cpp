@@ -118,7 +118,7 @@ TEST(ParameterEdits, TextsThatDoNotConvertGiveTheirBoxAndKeepTheFieldsTheyShould
 // the learner: the run goes on with the size held.
 TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
   Session s;
-  s.LoadDataset("weathernum");
+  s.LoadExample("weathernum");
   s.Set(Edit::NPopElementsE, "30");
   s.Set(Edit::MaxGenerationsE, "2");
   s.Set(Edit::MinCoveringE, "2");
@@ -147,7 +147,7 @@ TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
 TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
   Session s;
   s.ui.SetText(Edit::NPopElementsE, "5000");  // refused at the first reading, by the load
-  s.LoadDataset("weathernum");
+  s.LoadExample("weathernum");
   ASSERT_EQ(s.ui.Errors().size(), 1u);
   EXPECT_EQ(s.p.Params.PopSize, 0);
   for (int32_t size : {0, 1501}) {

@@ -47,11 +47,18 @@ struct Session {
     return stem;
   }
 
-  // The vote data set with small runs: random rules with a chance of 0.9 for
+  // The same for the example `name` of the repository's examples/ folder.
+  std::string LoadExample(const std::string& name) {
+    std::string stem = testing_support::CopyExample(name, dir.Path());
+    Load(stem + ".nam");
+    return stem;
+  }
+
+  // The vote example with small runs: random rules with a chance of 0.9 for
   // a '1', 60 of them, at most 30 generations, and rules covering at least 10
   // learning examples.
   std::string LoadVote() {
-    std::string stem = LoadDataset("vote");
+    std::string stem = LoadExample("vote");
     Set(Edit::BitStringChanceE, "0.9");
     Set(Edit::NPopElementsE, "60");
     Set(Edit::MaxGenerationsE, "30");

@@ -166,7 +166,7 @@ TEST(RuleCommands, RefusedWhileRulesAreLearned) {
 // again, give the same test.
 TEST(RuleCommands, SavedRulesLoadBackToTheSameTestOnRealMaterial) {
   program_testing::Session<> s;
-  const std::string stem = s.LoadDataset("vote");
+  const std::string stem = s.LoadExample("vote");
   Program& p = s.p;
   RecordingUi& ui = s.ui;
   ASSERT_GT(p.Material.TestCount(), 0);

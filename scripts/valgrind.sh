@@ -3,7 +3,7 @@
 # through the benchmark driver. Exits non-zero on any memory error or any
 # definitely lost block, or when the run itself shows an error box.
 #   scripts/valgrind.sh [BUILD_DIR] [DATA_SET] [DRIVER OPTION...]
-# Defaults: build/, the vote data set, --seed 1 --pop 200 --maxgen 100
+# Defaults: build/, the vote data set (examples/ has it), --seed 1 --pop 200 --maxgen 100
 # --bitchance 0.9 --mincover 5 --test (ten rules).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +24,8 @@ cmake --build "$build" --target geseco_bench
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# The repository's copy when examples/ has the set, so a fresh clone runs it too.
+[ -d "$root/examples/$name" ] && datasets=$root/examples
 cp "$datasets/$name/$name".{nam,dat,tes} "$scratch/"
 status=0
 # shellcheck disable=SC2086
