@@ -1,10 +1,10 @@
 #include "ruleset/rule_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "base/run_log.h"
@@ -27,24 +27,14 @@ void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string
   Guard(ui, "Error in SaveRuleSetBin!", [&] {
     if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
     if (m.RuleLength < 0 || m.RuleLength > MaxRuleLength) Fail("rule length out of range");
-    // 1 - Create the file, or empty it.
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) Fail("cannot create " + fileName);
+    // 1 - The lines go to a temporary file beside the target.
+    AtomicFile file(fileName);
     // 2 - One line per rule.
-    bool ok = true;
-    try {
-      for (int32_t r = 1; ok && r <= rules.RuleSetCount; ++r) {
-        const std::string line = RuleLine(rules.RuleSet[r], r, m.RuleLength);
-        ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-      }
-    } catch (...) {
-      std::fclose(file);
-      throw;
-    }
-    // 3 - A write or close that fails leaves the file in doubt: no success line.
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) Fail("cannot write " + fileName);
+    for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
+      file.Write(RuleLine(rules.RuleSet[r], r, m.RuleLength));
+    // 3 - Only a file written, flushed and closed whole replaces the earlier
+    // one; any failure leaves that as it was, without the success line.
+    file.Commit();
     // 4 - To the pane only, not to the run log.
     ui.AddLine(Memo::Memo2, "Rules saved in " + fileName);
   });

@@ -11,7 +11,8 @@ class RunLog;
 // Writes the whole rule set to `fileName`, one line per rule: the RuleLength
 // bits, two blanks, "R", the number, ": ", OK "/" Match, CR LF. Then
 // "Rules saved in " + fileName to Memo2 only, and only when every write and
-// the close succeeded.
+// the close succeeded. The file is replaced whole or not at all: after a
+// failure the earlier file is as it was.
 void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
                     UserInterface& ui);
 

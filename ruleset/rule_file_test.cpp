@@ -116,6 +116,37 @@ TEST(SaveRuleSetBin, FileThatCannotBeWrittenGivesTheBoxAndNoSavedLine) {
   }
 }
 
+// A disk that fills part way through the save: the earlier rule file stays
+// byte for byte, loads as before, and no temporary file is left beside it.
+TEST(SaveRuleSetBin, ADiskThatFillsKeepsTheEarlierFile) {
+  LogFile log;
+  const std::string file = log.Dir().File("m.rls");
+  auto m = MakeMaterial({2, 3, 2}, 2);
+  auto rules = std::make_unique<TRuleSet>();
+  SetRule(*rules, 1, "111010101", 36, 36);
+  rules->RuleSetCount = 1;
+  RecordingUi ui;
+  SaveRuleSetBin(*rules, *m, file, ui);
+  const std::string earlier = ReadFile(file);
+  const auto entries = testing_support::FolderEntries(log.Dir().Path());
+  for (int32_t r = 1; r <= 300; ++r) SetRule(*rules, r, "100111110", r, 1500);
+  rules->RuleSetCount = 300;
+  ui.ClearMemo(Memo::Memo2);
+  {
+    testing_support::FileSizeLimit limit(4096);
+    SaveRuleSetBin(*rules, *m, file, ui);
+  }
+  EXPECT_EQ(ui.Errors(), std::vector<std::string>{"Error in SaveRuleSetBin!"});
+  EXPECT_TRUE(ui.Lines(Memo::Memo2).empty());
+  EXPECT_EQ(ReadFile(file), earlier);
+  EXPECT_EQ(testing_support::FolderEntries(log.Dir().Path()), entries);
+
+  ReadRuleSetBin(*rules, *m, file, log.Log, ui);
+  EXPECT_EQ(ui.Errors().size(), 1u);
+  EXPECT_EQ(rules->RuleSetCount, 1);
+  EXPECT_EQ(BitsText(rules->RuleSet[1].Bits, 9), "111010101");
+}
+
 TEST(ReadRuleSetBin, AcceptsEveryLineEnding) {
   const std::vector<std::string> lines = {"111010101  R1: 3/4", "100111110  R2: 0/0"};
   for (const auto& variant : testing_support::LineEndingVariants()) {
