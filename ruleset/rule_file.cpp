@@ -1,7 +1,6 @@
 #include "ruleset/rule_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -48,10 +47,9 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
     const int32_t length = m.RuleLength;
     if (length < 0 || length > MaxRuleLength) Fail("rule length out of range");
     // 2 - Open it.
-    if (!CanOpenForReading(fileName)) Fail("cannot open " + fileName);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) Fail("cannot open " + fileName);
-    LineReader reader(in, false);
+    InputFile file;
+    if (!file.Open(fileName)) Fail("cannot open " + fileName);
+    LineReader reader(file.Stream(), false);
     // 3 - One rule per line, gathered aside: a failure part way (a file that
     // cannot be read on, a run log whose disk is full) leaves the rule set as
     // it was instead of half replaced.
