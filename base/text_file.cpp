@@ -10,8 +10,9 @@
 
 #include "base/guard.h"
 
-bool LineReader::Next(std::string& line) {
+bool LineReader::Next(std::string& line, size_t keep) {
   line.clear();
+  length_ = 0;
   if (ended_) return false;
   std::streambuf* buf = in_.rdbuf();
   if (!buf || in_.bad()) Fail("the file cannot be read");
@@ -31,7 +32,7 @@ bool LineReader::Next(std::string& line) {
     if (c == '\n') return true;
     if (c == 26 && ctrlZEnds_) {
       ended_ = true;
-      return !line.empty();
+      return length_ > 0;
     }
     if (c == '\r') {
       // CR LF ends the line; a lone CR is dropped.
@@ -41,7 +42,7 @@ bool LineReader::Next(std::string& line) {
       }
       continue;
     }
-    line.push_back(static_cast<char>(c));
+    if (length_++ < keep) line.push_back(static_cast<char>(c));
   }
 }
 

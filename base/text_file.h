@@ -13,12 +13,18 @@ class LineReader {
 
   // Reads the next line into `line`; false at the end of the file.
   // A failing stream is a Failure.
-  bool Next(std::string& line);
+  bool Next(std::string& line) { return Next(line, std::string::npos); }
+  // The same, keeping at most the first `keep` characters of the line in
+  // `line`; the rest is read past without being held.
+  bool Next(std::string& line, size_t keep);
+  // The length of the line read last, the characters not kept included.
+  size_t LastLength() const { return length_; }
 
  private:
   std::istream& in_;
   bool ctrlZEnds_;
   bool ended_ = false;
+  size_t length_ = 0;
 };
 
 // A file opened for reading only when it is a regular file (not a folder, a

@@ -52,6 +52,20 @@ TEST(LineReader, EdgeCases) {
   EXPECT_EQ(ReadAll(std::string(1 << 20, 'x'), true).at(0).size(), size_t(1) << 20);
 }
 
+TEST(LineReader, KeepsOnlyThePartOfALineAskedFor) {
+  std::istringstream in("abcdef\r\nxy\n\r\n" + std::string(1 << 20, 'z'));
+  LineReader reader(in, false);
+  std::string line;
+  const std::vector<std::pair<std::string, size_t>> expected = {
+      {"abc", 6}, {"xy", 2}, {"", 0}, {"zzz", size_t(1) << 20}};
+  for (const auto& [kept, length] : expected) {
+    ASSERT_TRUE(reader.Next(line, 3));
+    EXPECT_EQ(line, kept);
+    EXPECT_EQ(reader.LastLength(), length);
+  }
+  EXPECT_FALSE(reader.Next(line, 3));
+}
+
 TEST(LineReader, FoldersAndMissingFilesCannotBeOpened) {
   testing_support::TempDir dir;
   EXPECT_FALSE(CanOpenForReading(""));

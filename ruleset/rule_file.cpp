@@ -14,6 +14,12 @@ namespace {
 
 const char kSomethingWrong[] = "Something seems wrong with this rule-set!";
 
+// A rule line is echoed with at most this many characters, then "..." when it
+// was longer; only that much of a line is held while it is read. The bits of
+// the longest rules fit with the blank after them.
+constexpr size_t kEchoLength = 1100;
+static_assert(MaxRuleLength < kEchoLength);
+
 std::string RuleLine(const TRuleSetEntry& entry, int32_t r, int32_t ruleLength) {
   return BitsText(entry.Bits, ruleLength) + "  R" + FormatInt(r) + ": " + FormatInt(entry.OK) +
          "/" + FormatInt(entry.Match) + "\r\n";
@@ -56,7 +62,7 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
     std::vector<TRuleSetEntry> read;
     int32_t n = 0;
     std::string line;
-    while (reader.Next(line)) {
+    while (reader.Next(line, kEchoLength)) {
       if (n == MaxRules) {
         WriteMessage(log, ui,
                      "The rule file holds more than " + FormatInt(MaxRules) +
@@ -64,11 +70,14 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
         break;
       }
       ++n;
-      // A blank (or nothing) must follow the bit string; anything else hints at
-      // a file written for other material, but the line is taken all the same.
-      if (line.size() > static_cast<size_t>(length) && line[length] != ' ')
+      // The bit string must be whole, and a blank (or nothing) must follow it;
+      // anything else hints at a file written for other material, but the line
+      // is taken all the same.
+      const size_t full = reader.LastLength();
+      if (full < static_cast<size_t>(length) ||
+          (full > static_cast<size_t>(length) && line[length] != ' '))
         WriteMessage(log, ui, kSomethingWrong);
-      WriteMessage(log, ui, line);
+      WriteMessage(log, ui, full > kEchoLength ? line + "..." : line);
       // Positions beyond RuleLength keep what the slot held.
       TRuleSetEntry& entry = read.emplace_back(rules.RuleSet[n]);
       for (int32_t p = 1; p <= length; ++p)

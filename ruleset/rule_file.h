@@ -17,9 +17,10 @@ void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string
                     UserInterface& ui);
 
 // Replaces the rule set by the rules of `fileName` (every line read is shown
-// through WriteMessage; OK and Match become 0). A line whose column
-// RuleLength + 1 is not a blank is warned about and taken; a shorter line fills
-// the missing positions with '0'; beyond 2000 lines a warning ends the reading.
+// through WriteMessage, cut after 1100 characters with "..."; OK and Match
+// become 0). A line whose column RuleLength + 1 is not a blank is warned about
+// and taken; so is a line shorter than RuleLength, whose missing positions
+// become '0'; beyond 2000 lines a warning ends the reading.
 // On a failure RuleSetCount keeps its old value.
 void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& fileName, RunLog& log,
                     UserInterface& ui);

@@ -185,11 +185,20 @@ TEST(ReadRuleSetBin, LinesOfOtherLengths) {
        {kWarning, "1110101010  R1: 0/0", kWarning, "0001110101  R2: 0/0"}},
       // Written for 8: two blanks follow, the first becomes position 9.
       {"OneShorter", {"11101010  R1: 5/6"}, {"11101010 "}, {"11101010  R1: 5/6"}},
-      // Nothing in column 10 counts as a blank; missing positions become '0'.
+      // Nothing in column 10 counts as a blank; a line shorter than the rule
+      // is warned about, and its missing positions become '0'.
       {"Short",
-       {"", "1101", "111010101"},
-       {"000000000", "110100000", "111010101"},
-       {"", "1101", "111010101"}},
+       {"", "1101", "11101010", "111010101"},
+       {"000000000", "110100000", "111010100", "111010101"},
+       {kWarning, "", kWarning, "1101", kWarning, "11101010", "111010101"}},
+      // A line of 1100 characters is echoed whole, a longer one with its first
+      // 1100 characters and "...".
+      {"Huge",
+       {"111010101 " + std::string(1090, 'x'), "100111110 " + std::string(1091, 'y'),
+        std::string(5 << 20, '1')},
+       {"111010101", "100111110", "111111111"},
+       {"111010101 " + std::string(1090, 'x'), "100111110 " + std::string(1090, 'y') + "...",
+        kWarning, std::string(1100, '1') + "..."}},
       // The bit string's own characters are not checked.
       {"AnyCharacters", {"abc?01x11 junk"}, {"abc?01x11"}, {"abc?01x11 junk"}},
   };
