@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+constexpr size_t kBufferSize = size_t{64} * 1024;
 
 // The file a write to `path` lands in: a link is followed to what it names.
 std::string ResolvedTarget(const std::string& path) {
@@ -45,8 +45,8 @@ AtomicFile::AtomicFile(const std::string& path) : target_(ResolvedTarget(path)) 
   if (exists && ::access(target_.c_str(), W_OK) != 0) Fail(target_ + " may not be written");
   // A name of its own for each temporary, so that two writers never share one.
   static std::atomic<unsigned> serial{0};
-  const std::string stem = FolderOf(target_) + "." + BaseNameOf(target_) + ".tmp" +
-                           std::to_string(::getpid()) + "-";
+  const std::string stem =
+      FolderOf(target_) + "." + BaseNameOf(target_) + ".tmp" + std::to_string(::getpid()) + "-";
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = stem + std::to_string(serial++);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

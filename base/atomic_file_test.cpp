@@ -32,7 +32,7 @@ TEST(AtomicFile, ReplacesTheTargetWholeAndKeepsItsPermissions) {
   const std::string target = dir.File("m.rls");
   WriteFile(target, kEarlier);
   ::chmod(target.c_str(), 0640);
-  const std::string big(200 * 1024, 'b');  // more than one buffer
+  const std::string big(size_t{200} * 1024, 'b');  // more than one buffer
   {
     AtomicFile file(target);
     file.Write("first\r\n");
@@ -69,8 +69,8 @@ TEST(AtomicFile, AFailureLeavesTheEarlierFileAndNoTemporary) {
       // The disk fills inside the second buffer, and at the commit's last bytes.
       {"WriteFailsPartWay",
        [](AtomicFile& f, const TempDir&) {
-         FileSizeLimit limit(100 * 1024);
-         f.Write(std::string(300 * 1024, 'x'));
+         FileSizeLimit limit(rlim_t{100} * 1024);
+         f.Write(std::string(size_t{300} * 1024, 'x'));
          f.Commit();
        }},
       {"CommitFailsPartWay",
@@ -115,9 +115,9 @@ TEST(AtomicFile, RefusesWhatItCannotReplace) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("folder.rls"));
   std::filesystem::create_symlink("/dev/null", dir.File("device.rls"));
-  for (const std::string& path : {dir.File("folder.rls"), dir.File("device.rls"),
-                                  std::string("/dev/null"), dir.File("missing/x.rls"),
-                                  std::string()}) {
+  for (const std::string& path :
+       {dir.File("folder.rls"), dir.File("device.rls"), std::string("/dev/null"),
+        dir.File("missing/x.rls"), std::string()}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(AtomicFile file(path), Failure);
   }

@@ -49,7 +49,7 @@ bool LineReader::Next(std::string& line, size_t keep) {
 // A read-only stream buffer over an open descriptor, which it closes.
 class InputFile::Buffer : public std::streambuf {
  public:
-  explicit Buffer(int fd) : fd_(fd), data_(64 * 1024) {}
+  explicit Buffer(int fd) : fd_(fd), data_(size_t{64} * 1024) {}
   ~Buffer() override { ::close(fd_); }
   Buffer(const Buffer&) = delete;
   Buffer& operator=(const Buffer&) = delete;

@@ -84,7 +84,7 @@ TEST(LineReader, FoldersAndMissingFilesCannotBeOpened) {
 TEST(InputFile, ReadsTheFileItChecked) {
   testing_support::TempDir dir;
   const std::string path = dir.File("m.dat");
-  const std::string checked = std::string(100 * 1024, 'c') + "\nlast line\n";
+  const std::string checked = std::string(size_t{100} * 1024, 'c') + "\nlast line\n";
   for (const char* swap : {"another file", "a pipe"}) {
     SCOPED_TRACE(swap);
     testing_support::WriteFile(path, checked);
@@ -100,7 +100,7 @@ TEST(InputFile, ReadsTheFileItChecked) {
     LineReader reader(file.Stream(), false);
     std::string line;
     ASSERT_TRUE(reader.Next(line));
-    EXPECT_EQ(line, std::string(100 * 1024, 'c'));
+    EXPECT_EQ(line, std::string(size_t{100} * 1024, 'c'));
     ASSERT_TRUE(reader.Next(line));
     EXPECT_EQ(line, "last line");
     EXPECT_FALSE(reader.Next(line));
