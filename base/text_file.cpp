@@ -4,10 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <stdexcept>
+#include <vector>
+
 #include "base/guard.h"
 
-bool LineReader::Next(std::string& line) {
+bool LineReader::Next(std::string& line, size_t keep) {
   line.clear();
+  length_ = 0;
   if (ended_) return false;
   std::streambuf* buf = in_.rdbuf();
   if (!buf || in_.bad()) Fail("the file cannot be read");
@@ -27,7 +32,7 @@ bool LineReader::Next(std::string& line) {
     if (c == '\n') return true;
     if (c == 26 && ctrlZEnds_) {
       ended_ = true;
-      return !line.empty();
+      return length_ > 0;
     }
     if (c == '\r') {
       // CR LF ends the line; a lone CR is dropped.
@@ -37,18 +42,67 @@ bool LineReader::Next(std::string& line) {
       }
       continue;
     }
-    line.push_back(static_cast<char>(c));
+    if (length_++ < keep) line.push_back(static_cast<char>(c));
   }
 }
 
-bool CanOpenForReading(const std::string& path) {
+// A read-only stream buffer over an open descriptor, which it closes.
+class InputFile::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd), data_(size_t{64} * 1024) {}
+  ~Buffer() override { ::close(fd_); }
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    ssize_t n;
+    do {
+      n = ::read(fd_, data_.data(), data_.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw std::runtime_error("the file cannot be read");
+    if (n == 0) return traits_type::eof();
+    setg(data_.data(), data_.data(), data_.data() + n);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  int fd_;
+  std::vector<char> data_;
+};
+
+InputFile::InputFile() : stream_(nullptr) {}
+
+InputFile::~InputFile() = default;
+
+bool InputFile::Open(const std::string& path) {
+  stream_.rdbuf(nullptr);
+  buffer_.reset();
   if (path.empty()) return false;
   // Without O_NONBLOCK a pipe would hold the program until something writes
   // into it; only a regular file is material (not a pipe, a device or a folder).
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  ::close(fd);
-  return ok;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  // A regular file reads the same either way; the reads wait as usual.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  buffer_ = std::make_unique<Buffer>(fd);
+  stream_.rdbuf(buffer_.get());
+  stream_.clear();
+  return true;
+}
+
+bool InputFile::IsOpen() const {
+  return buffer_ != nullptr;
+}
+
+bool CanOpenForReading(const std::string& path) {
+  InputFile file;
+  return file.Open(path);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 
+#include "base/guard.h"
 #include "base/test_support.h"
 
 namespace {
@@ -49,6 +52,20 @@ TEST(LineReader, EdgeCases) {
   EXPECT_EQ(ReadAll(std::string(1 << 20, 'x'), true).at(0).size(), size_t(1) << 20);
 }
 
+TEST(LineReader, KeepsOnlyThePartOfALineAskedFor) {
+  std::istringstream in("abcdef\r\nxy\n\r\n" + std::string(1 << 20, 'z'));
+  LineReader reader(in, false);
+  std::string line;
+  const std::vector<std::pair<std::string, size_t>> expected = {
+      {"abc", 6}, {"xy", 2}, {"", 0}, {"zzz", size_t(1) << 20}};
+  for (const auto& [kept, length] : expected) {
+    ASSERT_TRUE(reader.Next(line, 3));
+    EXPECT_EQ(line, kept);
+    EXPECT_EQ(reader.LastLength(), length);
+  }
+  EXPECT_FALSE(reader.Next(line, 3));
+}
+
 TEST(LineReader, FoldersAndMissingFilesCannotBeOpened) {
   testing_support::TempDir dir;
   EXPECT_FALSE(CanOpenForReading(""));
@@ -60,4 +77,53 @@ TEST(LineReader, FoldersAndMissingFilesCannotBeOpened) {
   EXPECT_FALSE(CanOpenForReading("/dev/zero"));
   testing_support::WriteFile(dir.File("x.nam"), "a.\n");
   EXPECT_TRUE(CanOpenForReading(dir.File("x.nam")));
+}
+
+// The file read is the one that was checked, even when the path names another
+// file, or a pipe nobody writes into, by the time it is read.
+TEST(InputFile, ReadsTheFileItChecked) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("m.dat");
+  const std::string checked = std::string(size_t{100} * 1024, 'c') + "\nlast line\n";
+  for (const char* swap : {"another file", "a pipe"}) {
+    SCOPED_TRACE(swap);
+    testing_support::WriteFile(path, checked);
+    InputFile file;
+    ASSERT_TRUE(file.Open(path));
+    std::filesystem::remove(path);
+    if (std::string(swap) == "a pipe") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      testing_support::WriteFile(dir.File("other.dat"), "other\n");
+      ASSERT_EQ(std::rename(dir.File("other.dat").c_str(), path.c_str()), 0);
+    }
+    LineReader reader(file.Stream(), false);
+    std::string line;
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, std::string(size_t{100} * 1024, 'c'));
+    ASSERT_TRUE(reader.Next(line));
+    EXPECT_EQ(line, "last line");
+    EXPECT_FALSE(reader.Next(line));
+    std::filesystem::remove(path);
+  }
+  // What cannot be opened leaves nothing open, and a new Open starts afresh.
+  InputFile file;
+  EXPECT_FALSE(file.Open(dir.Path()));
+  EXPECT_FALSE(file.IsOpen());
+  testing_support::WriteFile(path, "again\n");
+  ASSERT_TRUE(file.Open(path));
+  std::string line;
+  LineReader reader(file.Stream(), false);
+  EXPECT_TRUE(reader.Next(line));
+  EXPECT_EQ(line, "again");
+  EXPECT_FALSE(file.Open(dir.File("missing.dat")));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(InputFile, AReadThatFailsIsAFailure) {
+  InputFile file;
+  ASSERT_TRUE(file.Open("/proc/self/mem"));  // a regular file whose first bytes cannot be read
+  LineReader reader(file.Stream(), false);
+  std::string line;
+  EXPECT_THROW(reader.Next(line), Failure);
 }

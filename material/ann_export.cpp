@@ -1,8 +1,8 @@
 #include "material/ann_export.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "base/atomic_file.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "base/user_interface.h"
@@ -31,8 +31,8 @@ std::string FourDecimals(double v) {
 
 void WriteExamples(const TMaterial& m, int32_t inputCount, const ExampleTable& table,
                    const std::string& path, UserInterface& ui) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) Fail("cannot create " + path);
+  // The earlier file is replaced only by a whole one.
+  AtomicFile out(path);
   AnnVector inputs{}, outputs{};
   std::string line;
   for (int32_t e = 1; e <= table.Count(); ++e) {
@@ -51,11 +51,9 @@ void WriteExamples(const TMaterial& m, int32_t inputCount, const ExampleTable& t
     }
     for (int c = 1; c <= m.ClassCount; ++c) line += OneDecimal(outputs[c]);
     line += "\r\n";
-    out << line;
-    if (!out) Fail("cannot write " + path);
+    out.Write(line);
   }
-  out.close();
-  if (out.fail()) Fail("cannot close " + path);
+  out.Commit();
 }
 
 }  // namespace

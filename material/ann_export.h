@@ -22,5 +22,6 @@ void NamReprToAnnRepr(const TMaterial& m, int32_t inputCount, int32_t outputCoun
 // Writes "ann.lrn" and "ann.tst" into `folder` (the current working directory
 // for the program). Refuses, with a message and without writing, material that
 // needs more than 100 inputs or outputs, or has a continuous feature whose Max
-// equals its Min. Nothing happens while NamFile is empty.
+// equals its Min. Nothing happens while NamFile is empty. Each file is replaced
+// whole or not at all: a failure leaves the earlier one as it was.
 void TranslateToAnnClick(TMaterial& m, UserInterface& ui, const std::string& folder = ".");

@@ -152,6 +152,28 @@ TEST(AnnExport, WhatIsNotExported) {
   }
 }
 
+// A disk that fills while ann.tst is written: ann.lrn is the new one, ann.tst
+// the earlier one byte for byte, and no temporary file is left.
+TEST(AnnExport, ADiskThatFillsKeepsTheEarlierFile) {
+  TempDir dir;
+  std::string test;
+  for (int e = 0; e < 200; ++e) test += "rain,0,bad\n";
+  TMaterial m = Weather("overcast,30,bad\n", test);
+  testing_support::WriteFile(dir.File("ann.tst"), "the earlier export\r\n");
+  RecordingUi ui;
+  {
+    testing_support::FileSizeLimit limit(1000);
+    TranslateToAnnClick(m, ui, dir.Path());
+  }
+  EXPECT_EQ(ui.Errors(), std::vector<std::string>{"DatMatClick"});
+  EXPECT_EQ(ui.Lines(Memo::LoaderMemo1),
+            std::vector<std::string>{"w.dat translated to ANN-format (ann.lrn)"});
+  EXPECT_EQ(ReadFile(dir.File("ann.lrn")), "0.0 1.0 0.0 0.2500 0.0 1.0 \r\n");
+  EXPECT_EQ(ReadFile(dir.File("ann.tst")), "the earlier export\r\n");
+  EXPECT_EQ(testing_support::FolderEntries(dir.Path()),
+            (std::vector<std::string>{"ann.lrn", "ann.tst"}));
+}
+
 TEST(AnnExport, NamReprToAnnReprStaysInsideItsVectors) {
   TMaterial m = Weather("overcast,30,bad\n", "");
   RecordingUi ui;

@@ -1,7 +1,5 @@
 #include "material/example_reader.h"
 
-#include <fstream>
-
 #include "base/conversions.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -32,15 +30,14 @@ bool IsTaken(const std::string& line, int32_t featureCount) {
 
 int32_t ReadFile(TMaterial& m, ExampleKind kind, const std::string& path, const LocaleInfo& locale,
                  UserInterface& ui) {
-  std::ifstream in;
-  if (CanOpenForReading(path)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
+  InputFile file;
+  if (!file.Open(path)) {
     // The table keeps its examples; the error adds to the earlier count.
     ui.ShowError(BoxText(kind));
     CountError(m, ui);
     return m.ErrorCount;
   }
-  return ReadExamplesFrom(m, kind, in, locale, ui);
+  return ReadExamplesFrom(m, kind, file.Stream(), locale, ui);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "material/names_reader.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "base/conversions.h"
 #include "base/guard.h"
@@ -55,17 +54,16 @@ Bounds TakeBounds(TFeature& f, const LocaleInfo& locale) {
 
 int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& locale,
                   UserInterface& ui) {
-  std::ifstream in;
+  InputFile file;
   m.NamesReadWithoutError = false;
-  if (CanOpenForReading(path)) in.open(path, std::ios::binary);
-  if (!in.is_open()) {
+  if (!file.Open(path)) {
     // The error adds to the count the previous reading left.
     Nulstellen(m, ui);
     ui.ShowError("ReadNames");
     CountError(m, ui);
     return m.ErrorCount;
   }
-  const int32_t errors = ReadNamesFrom(m, in, locale, ui);
+  const int32_t errors = ReadNamesFrom(m, file.Stream(), locale, ui);
   m.NamesReadWithoutError = errors == 0;
   return errors;
 }

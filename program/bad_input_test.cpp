@@ -568,6 +568,70 @@ std::vector<Row> Rows() {
        .Count = 40,
        .Later = {"Error in WriteParameters!", "Error in LearnRules!", "Error in TestRulesBClick!"},
        .Fresh = true},
+
+      // ------ files replaced whole or not at all, the readers' checked open,
+      // ------ rule lines shorter than the rule, and rule lines too long to echo
+      {.Name = "a rule file saved while the disk fills",
+       .Files = {{"m.rls", "101110101  R1: 3/3\r\n"}},
+       .Act =
+           [](Session& s) {
+             testing_support::FileSizeLimit limit(10);
+             SaveRulesBClick(s.p, s.ui);
+           },
+       .Boxes = {"Error in SaveRuleSetBin!"},
+       .Outcome = After::Kept,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(testing_support::ReadFile(s.File("m.rls")), "101110101  R1: 3/3\r\n");
+             for (const std::string& name : testing_support::FolderEntries(s.dir.Path()))
+               EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+           }},
+      {.Name = "the network export while the disk fills",
+       .Files = {{"ann.lrn", "earlier\r\n"}},
+       .Act =
+           [](Session& s) {
+             testing_support::FileSizeLimit limit(10);
+             TranslateToAnnClick(s.p.Material, s.ui, s.dir.Path());
+           },
+       .Boxes = {"DatMatClick"},
+       .Outcome = After::Kept,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(testing_support::ReadFile(s.File("ann.lrn")), "earlier\r\n");
+             for (const std::string& name : testing_support::FolderEntries(s.dir.Path()))
+               EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+           }},
+      {.Name = "a rule file that is a named pipe",
+       .Files = {{"x.rls", kPipe}},
+       .Act = [](Session& s) { s.LoadRules("x.rls"); },
+       .Boxes = {"Error in ReadRuleSetBin!"},
+       .Outcome = After::Kept},
+      {.Name = "a rule line shorter than the rule",
+       .Files = {{"x.rls", "1011\r\n101110101  R2: 0/0\r\n"}},
+       .Act = [](Session& s) { s.LoadRules("x.rls"); },
+       .Boxes = {},
+       .Outcome = After::Rules,
+       .Count = 2,
+       .Check =
+           [](Session& s) {
+             const auto memo = s.ui.Lines(Memo::Memo2);
+             EXPECT_EQ(CountLines(memo, "Something seems wrong with this rule-set!"), 1);
+             EXPECT_EQ(std::vector<std::string>(memo.end() - 3, memo.end()),
+                       (std::vector<std::string>{"Something seems wrong with this rule-set!",
+                                                 "1011", "101110101  R2: 0/0"}));
+           }},
+      {.Name = "a rule file of one 5 MB line",
+       .Files = {{"x.rls", std::string(5 << 20, '1') + "\r\n"}},
+       .Act = [](Session& s) { s.LoadRules("x.rls"); },
+       .Boxes = {},
+       .Outcome = After::Rules,
+       .Count = 1,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Lines(Memo::Memo2).back(), std::string(1100, '1') + "...");
+             EXPECT_NE(s.LogText().find("\r\n" + std::string(1100, '1') + "...\r\n"),
+                       std::string::npos);
+           }},
   };
 }
 

@@ -1,10 +1,9 @@
 #include "ruleset/rule_file.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "base/run_log.h"
@@ -14,6 +13,12 @@
 namespace {
 
 const char kSomethingWrong[] = "Something seems wrong with this rule-set!";
+
+// A rule line is echoed with at most this many characters, then "..." when it
+// was longer; only that much of a line is held while it is read. The bits of
+// the longest rules fit with the blank after them.
+constexpr size_t kEchoLength = 1100;
+static_assert(MaxRuleLength < kEchoLength);
 
 std::string RuleLine(const TRuleSetEntry& entry, int32_t r, int32_t ruleLength) {
   return BitsText(entry.Bits, ruleLength) + "  R" + FormatInt(r) + ": " + FormatInt(entry.OK) +
@@ -27,24 +32,14 @@ void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string
   Guard(ui, "Error in SaveRuleSetBin!", [&] {
     if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
     if (m.RuleLength < 0 || m.RuleLength > MaxRuleLength) Fail("rule length out of range");
-    // 1 - Create the file, or empty it.
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) Fail("cannot create " + fileName);
+    // 1 - The lines go to a temporary file beside the target.
+    AtomicFile file(fileName);
     // 2 - One line per rule.
-    bool ok = true;
-    try {
-      for (int32_t r = 1; ok && r <= rules.RuleSetCount; ++r) {
-        const std::string line = RuleLine(rules.RuleSet[r], r, m.RuleLength);
-        ok = std::fwrite(line.data(), 1, line.size(), file) == line.size();
-      }
-    } catch (...) {
-      std::fclose(file);
-      throw;
-    }
-    // 3 - A write or close that fails leaves the file in doubt: no success line.
-    ok = ok && std::fflush(file) == 0 && !std::ferror(file);
-    if (std::fclose(file) != 0) ok = false;
-    if (!ok) Fail("cannot write " + fileName);
+    for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
+      file.Write(RuleLine(rules.RuleSet[r], r, m.RuleLength));
+    // 3 - Only a file written, flushed and closed whole replaces the earlier
+    // one; any failure leaves that as it was, without the success line.
+    file.Commit();
     // 4 - To the pane only, not to the run log.
     ui.AddLine(Memo::Memo2, "Rules saved in " + fileName);
   });
@@ -58,17 +53,16 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
     const int32_t length = m.RuleLength;
     if (length < 0 || length > MaxRuleLength) Fail("rule length out of range");
     // 2 - Open it.
-    if (!CanOpenForReading(fileName)) Fail("cannot open " + fileName);
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) Fail("cannot open " + fileName);
-    LineReader reader(in, false);
+    InputFile file;
+    if (!file.Open(fileName)) Fail("cannot open " + fileName);
+    LineReader reader(file.Stream(), false);
     // 3 - One rule per line, gathered aside: a failure part way (a file that
     // cannot be read on, a run log whose disk is full) leaves the rule set as
     // it was instead of half replaced.
     std::vector<TRuleSetEntry> read;
     int32_t n = 0;
     std::string line;
-    while (reader.Next(line)) {
+    while (reader.Next(line, kEchoLength)) {
       if (n == MaxRules) {
         WriteMessage(log, ui,
                      "The rule file holds more than " + FormatInt(MaxRules) +
@@ -76,11 +70,14 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
         break;
       }
       ++n;
-      // A blank (or nothing) must follow the bit string; anything else hints at
-      // a file written for other material, but the line is taken all the same.
-      if (line.size() > static_cast<size_t>(length) && line[length] != ' ')
+      // The bit string must be whole, and a blank (or nothing) must follow it;
+      // anything else hints at a file written for other material, but the line
+      // is taken all the same.
+      const size_t full = reader.LastLength();
+      if (full < static_cast<size_t>(length) ||
+          (full > static_cast<size_t>(length) && line[length] != ' '))
         WriteMessage(log, ui, kSomethingWrong);
-      WriteMessage(log, ui, line);
+      WriteMessage(log, ui, full > kEchoLength ? line + "..." : line);
       // Positions beyond RuleLength keep what the slot held.
       TRuleSetEntry& entry = read.emplace_back(rules.RuleSet[n]);
       for (int32_t p = 1; p <= length; ++p)

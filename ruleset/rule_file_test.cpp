@@ -116,6 +116,37 @@ TEST(SaveRuleSetBin, FileThatCannotBeWrittenGivesTheBoxAndNoSavedLine) {
   }
 }
 
+// A disk that fills part way through the save: the earlier rule file stays
+// byte for byte, loads as before, and no temporary file is left beside it.
+TEST(SaveRuleSetBin, ADiskThatFillsKeepsTheEarlierFile) {
+  LogFile log;
+  const std::string file = log.Dir().File("m.rls");
+  auto m = MakeMaterial({2, 3, 2}, 2);
+  auto rules = std::make_unique<TRuleSet>();
+  SetRule(*rules, 1, "111010101", 36, 36);
+  rules->RuleSetCount = 1;
+  RecordingUi ui;
+  SaveRuleSetBin(*rules, *m, file, ui);
+  const std::string earlier = ReadFile(file);
+  const auto entries = testing_support::FolderEntries(log.Dir().Path());
+  for (int32_t r = 1; r <= 300; ++r) SetRule(*rules, r, "100111110", r, 1500);
+  rules->RuleSetCount = 300;
+  ui.ClearMemo(Memo::Memo2);
+  {
+    testing_support::FileSizeLimit limit(4096);
+    SaveRuleSetBin(*rules, *m, file, ui);
+  }
+  EXPECT_EQ(ui.Errors(), std::vector<std::string>{"Error in SaveRuleSetBin!"});
+  EXPECT_TRUE(ui.Lines(Memo::Memo2).empty());
+  EXPECT_EQ(ReadFile(file), earlier);
+  EXPECT_EQ(testing_support::FolderEntries(log.Dir().Path()), entries);
+
+  ReadRuleSetBin(*rules, *m, file, log.Log, ui);
+  EXPECT_EQ(ui.Errors().size(), 1u);
+  EXPECT_EQ(rules->RuleSetCount, 1);
+  EXPECT_EQ(BitsText(rules->RuleSet[1].Bits, 9), "111010101");
+}
+
 TEST(ReadRuleSetBin, AcceptsEveryLineEnding) {
   const std::vector<std::string> lines = {"111010101  R1: 3/4", "100111110  R2: 0/0"};
   for (const auto& variant : testing_support::LineEndingVariants()) {
@@ -154,11 +185,20 @@ TEST(ReadRuleSetBin, LinesOfOtherLengths) {
        {kWarning, "1110101010  R1: 0/0", kWarning, "0001110101  R2: 0/0"}},
       // Written for 8: two blanks follow, the first becomes position 9.
       {"OneShorter", {"11101010  R1: 5/6"}, {"11101010 "}, {"11101010  R1: 5/6"}},
-      // Nothing in column 10 counts as a blank; missing positions become '0'.
+      // Nothing in column 10 counts as a blank; a line shorter than the rule
+      // is warned about, and its missing positions become '0'.
       {"Short",
-       {"", "1101", "111010101"},
-       {"000000000", "110100000", "111010101"},
-       {"", "1101", "111010101"}},
+       {"", "1101", "11101010", "111010101"},
+       {"000000000", "110100000", "111010100", "111010101"},
+       {kWarning, "", kWarning, "1101", kWarning, "11101010", "111010101"}},
+      // A line of 1100 characters is echoed whole, a longer one with its first
+      // 1100 characters and "...".
+      {"Huge",
+       {"111010101 " + std::string(1090, 'x'), "100111110 " + std::string(1091, 'y'),
+        std::string(5 << 20, '1')},
+       {"111010101", "100111110", "111111111"},
+       {"111010101 " + std::string(1090, 'x'), "100111110 " + std::string(1090, 'y') + "...",
+        kWarning, std::string(1100, '1') + "..."}},
       // The bit string's own characters are not checked.
       {"AnyCharacters", {"abc?01x11 junk"}, {"abc?01x11"}, {"abc?01x11 junk"}},
   };

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A file written whole or not at all. The text goes to a temporary file in the
+// target's folder, which takes the target's name only once every byte of it
+// was written, flushed to the disk and closed without error; until then, and
+// after any failure, the target holds what it held before. A temporary that
+// was not committed is removed.
+//
+// An existing target keeps its permissions; a link is followed and the file it
+// names is replaced. A target that exists but is no regular file (a folder, a
+// device, a pipe) or that may not be written is a Failure, as is every write,
+// flush, close or rename that fails.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const std::string& path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  void Write(std::string_view text);
+  // Puts the whole file in place of the target.
+  void Commit();
+
+  // The temporary file's name (for the tests).
+  const std::string& TemporaryPath() const { return temporary_; }
+
+ private:
+  void Drain();
+  void Discard();
+
+  std::string target_;
+  std::string temporary_;
+  std::string buffer_;
+  int fd_ = -1;
+};

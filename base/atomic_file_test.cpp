@@ -1,0 +1,126 @@
+#include "base/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "base/guard.h"
+#include "base/test_support.h"
+
+using testing_support::FileSizeLimit;
+using testing_support::FolderEntries;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const std::string kEarlier = std::string(150, 'e') + "\r\n";
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(AtomicFile, ReplacesTheTargetWholeAndKeepsItsPermissions) {
+  TempDir dir;
+  const std::string target = dir.File("m.rls");
+  WriteFile(target, kEarlier);
+  ::chmod(target.c_str(), 0640);
+  const std::string big(size_t{200} * 1024, 'b');  // more than one buffer
+  {
+    AtomicFile file(target);
+    file.Write("first\r\n");
+    file.Write(big);
+    file.Write("last\r\n");
+    // Nothing reaches the target before the commit.
+    EXPECT_EQ(ReadFile(target), kEarlier);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFile(target), "first\r\n" + big + "last\r\n");
+  EXPECT_EQ(ModeOf(target), 0640u);
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"m.rls"});
+
+  // A new file, and a link: the file the link names is replaced.
+  std::filesystem::create_symlink("m.rls", dir.File("link.rls"));
+  for (const char* name : {"new.rls", "link.rls"}) {
+    AtomicFile file(dir.File(name));
+    file.Write(name);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFile(dir.File("new.rls")), "new.rls");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.rls")));
+  EXPECT_EQ(ReadFile(target), "link.rls");
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"link.rls", "m.rls", "new.rls"}));
+}
+
+// Whatever fails, the earlier file stays byte for byte and no temporary is left.
+TEST(AtomicFile, AFailureLeavesTheEarlierFileAndNoTemporary) {
+  struct Case {
+    const char* Name;
+    std::function<void(AtomicFile&, const TempDir&)> Act;
+  };
+  const std::vector<Case> cases = {
+      // The disk fills inside the second buffer, and at the commit's last bytes.
+      {"WriteFailsPartWay",
+       [](AtomicFile& f, const TempDir&) {
+         FileSizeLimit limit(rlim_t{100} * 1024);
+         f.Write(std::string(size_t{300} * 1024, 'x'));
+         f.Commit();
+       }},
+      {"CommitFailsPartWay",
+       [](AtomicFile& f, const TempDir&) {
+         FileSizeLimit limit(100);
+         f.Write(std::string(4096, 'x'));
+         f.Commit();
+       }},
+      // The rename fails: a folder took the target's name meanwhile.
+      {"RenameFails",
+       [](AtomicFile& f, const TempDir& dir) {
+         f.Write("new");
+         std::filesystem::remove(dir.File("m.rls"));
+         std::filesystem::create_directories(dir.File("m.rls/inside"));
+         f.Commit();
+       }},
+      // Dropped without a commit: a failure elsewhere in the writer.
+      {"NotCommitted", [](AtomicFile& f, const TempDir&) { f.Write("half"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string target = dir.File("m.rls");
+    WriteFile(target, kEarlier);
+    bool failed = false;
+    try {
+      AtomicFile file(target);
+      EXPECT_EQ(file.TemporaryPath().rfind(dir.Path() + "/", 0), 0u);
+      c.Act(file, dir);
+    } catch (const Failure&) {
+      failed = true;
+    }
+    EXPECT_EQ(failed, std::string(c.Name) != "NotCommitted");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"m.rls"});
+    if (std::filesystem::is_regular_file(target)) {
+      EXPECT_EQ(ReadFile(target), kEarlier);
+    }
+  }
+}
+
+TEST(AtomicFile, RefusesWhatItCannotReplace) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("folder.rls"));
+  std::filesystem::create_symlink("/dev/null", dir.File("device.rls"));
+  for (const std::string& path :
+       {dir.File("folder.rls"), dir.File("device.rls"), std::string("/dev/null"),
+        dir.File("missing/x.rls"), std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(AtomicFile file(path), Failure);
+  }
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"device.rls", "folder.rls"}));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
