@@ -140,6 +140,8 @@ TEST(LoadCommand, AnEmptyRangeFailsBeforeAnythingIsCut) {
   Loader l;
   l.Load(dir.File("m.nam"));
   EXPECT_EQ(l.ui.Errors(), std::vector<std::string>{"Error in LoadNamesBClick!"});
+  EXPECT_EQ(l.ui.Reasons(),
+            std::vector<std::string>{"feature 2 has an empty range (division by zero)"});
   EXPECT_EQ(l.p.Material.RuleLength, 0);
   EXPECT_EQ(l.p.Material.LearnExamples.Value(1, 1), 30);  // still the number as read
   EXPECT_FALSE(l.ui.Enabled(Button::LearnRulesB));
