@@ -566,7 +566,30 @@ std::vector<Row> Rows() {
        .Boxes = {"Error in LoadNamesBClick!"},  // the header reaches no file
        .Outcome = After::Loaded,
        .Count = 40,
-       .Later = {"Error in WriteParameters!", "Error in LearnRules!", "Error in TestRulesBClick!"},
+       // Each later flush fails in its turn: after the run's first rule, after the test.
+       .Later = {"Error in LearnRules!", "Error in TestRulesBClick!"},
+       .Fresh = true},
+
+      // ------------------- error boxes with their reasons; the run log after a fault
+      {.Name = "a run log on a full disk that has room again at the next load",
+       .Files = {{"m.log", kDevFull}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:m.nam"});
+             std::filesystem::remove(s.File("m.log"));  // room is made
+             s.Load({});
+           },
+       .Boxes = {"Error in LoadNamesBClick!"},
+       .Outcome = After::Loaded,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Reasons(), std::vector<std::string>{"cannot write to the run log"});
+             const auto log = s.Log();
+             ASSERT_FALSE(log.empty());
+             EXPECT_EQ(log.front(), "Load C45 material");  // the header was lost
+             EXPECT_EQ(log.back(), "9 tes-examples available");
+           },
        .Fresh = true},
   };
 }
