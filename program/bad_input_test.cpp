@@ -553,12 +553,17 @@ std::vector<Row> Rows() {
        .Act =
            [](Session& s) {
              s.Load({"nam:m.nam"});
-             s.Load({});  // every later write to the log fails in its turn
+             s.Load({});  // tries to create the log again
            },
        .Boxes = {"Error in LoadNamesBClick!", "Error in LoadNamesBClick!"},
        .Outcome = After::Refused,
-       .Later = {kNoLearning + "it was not loaded successfully"s, "Error in TestRulesBClick!"},
-       .Check = [](Session& s) { EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB)); },
+       .Later = {kNoLearning + "it was not loaded successfully"s},
+       .Check =
+           [](Session& s) {
+             EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB));
+             EXPECT_EQ(s.ui.Reasons(),
+                       std::vector<std::string>(2, "cannot open the run log " + s.File("m.log")));
+           },
        .Fresh = true},
       {.Name = "a run log on a full disk",
        .Files = {{"m.log", kDevFull}},
@@ -589,6 +594,30 @@ std::vector<Row> Rows() {
              ASSERT_FALSE(log.empty());
              EXPECT_EQ(log.front(), "Load C45 material");  // the header was lost
              EXPECT_EQ(log.back(), "9 tes-examples available");
+           },
+       .Fresh = true},
+      {.Name = "a run log that cannot be created, then material in another folder",
+       .Files = {{"m.log", kDirectory}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:m.nam"});
+             std::filesystem::create_directory(s.File("ok"));
+             for (const char* ext : {".nam", ".dat", ".tes"})
+               std::filesystem::copy_file(s.File("m") + ext, s.File("ok/m") + ext);
+             s.Load({"nam:ok/m.nam"});
+           },
+       .Boxes = {"Error in LoadNamesBClick!"},
+       .Outcome = After::Loaded,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Reasons()[0], "cannot open the run log " + s.File("m.log"));
+             EXPECT_EQ(s.p.Log.LogFileName, s.File("ok/m.log"));
+             EXPECT_EQ(s.ui.GetText(Edit::StemFileE), s.File("ok/m"));
+             const auto log = s.Log();
+             ASSERT_GE(log.size(), 4u);
+             EXPECT_EQ(log[1], "Genetic Algorithm (Ortolan)");
+             EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
            },
        .Fresh = true},
   };

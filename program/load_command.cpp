@@ -72,12 +72,14 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
       return;
     }
 
-    // 2 - The first successful load opens the run log.
+    // 2 - The first successful load opens the run log. When it cannot be
+    // opened, the log stays closed and the next load tries again beside its
+    // own material.
     if (!log.LogOpen) {
       log.LogFileName = m.Stem + ".log";
       ui.SetText(Edit::StemFileE, m.Stem);
-      log.LogOpen = true;
       log.Open(log.LogFileName);
+      log.LogOpen = true;
       log.WriteLine(kLogRule);
       log.WriteLine("Genetic Algorithm (Ortolan)");
       log.WriteLine(p.Locale.Now());
