@@ -129,6 +129,8 @@ enum class After {
   Loaded,   // the load went through with Count learning examples; rules kept
   Rules,    // Count rules were read; the material is as it was
   Ends,     // the program ends after the sixth counted error
+  Emptied,  // loaded with Count learning examples; its rules have another layout,
+            // so the rule set is empty
 };
 
 struct Row {
@@ -254,7 +256,7 @@ std::vector<Row> Rows() {
                  {"x.tes", Repeat("v2", 100, ", ") + ", c100\n"}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
        .Boxes = {},
-       .Outcome = After::Loaded,
+       .Outcome = After::Emptied,
        .Count = 2,
        .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, 300); }},
       {.Name = "rules of exactly 1000 positions, features of 255 values",
@@ -263,7 +265,7 @@ std::vector<Row> Rows() {
                  {"x.tes", "v255, v255, v255, w, c4\n"}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
        .Boxes = {},
-       .Outcome = After::Loaded,
+       .Outcome = After::Emptied,
        .Count = 2,
        .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, MaxRuleLength); }},
       {.Name = "a names file with only CR line ends",
@@ -620,6 +622,19 @@ std::vector<Row> Rows() {
              EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
            },
        .Fresh = true},
+      {.Name = "material whose rules have another layout than the rules learned",
+       .Files = {{"x.nam", "good, bad.\nage: continuous, 0, 100, 5.\ncolour: red, blue, green.\n"},
+                 {"x.dat", dat},
+                 {"x.tes", tes}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {},
+       .Outcome = After::Emptied,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Lines(Memo::Memo2).end()[-4],
+                       "The rule set was emptied: the new material's rules have another layout.");
+           }},
   };
 }
 
@@ -678,6 +693,10 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
         EXPECT_EQ(after.RuleLength, before.RuleLength);
         break;
       case After::Ends: EXPECT_EQ(after.Rules, before.Rules); break;
+      case After::Emptied:
+        EXPECT_EQ(s.p.Material.LearnCount(), row.Count);
+        EXPECT_EQ(after.Rules, "0:");
+        break;
     }
     EXPECT_EQ(s.LogText().substr(0, logBefore.size()), logBefore);
     if (row.Check) row.Check(s);
