@@ -195,6 +195,8 @@ std::vector<Row> Rows() {
   const std::string names = kNames, dat = Examples(0, 40), tes = Examples(40, 9);
   const std::vector<std::string> refusedLater = {kNoLearning, kNoTest};
   const std::string namesErrors = kUnfit + "the names file read last has errors"s;
+  const std::string learnErrors =
+      "the learning file read last has errors, so the test examples were not read"s;
   auto noFinalEnd = [](const std::string& t) { return t.substr(0, t.size() - 1); };
   auto onlyCr = [](std::string t) {
     std::replace(t.begin(), t.end(), '\n', '\r');
@@ -577,7 +579,8 @@ std::vector<Row> Rows() {
        .Later = {"Error in LearnRules!", "Error in TestRulesBClick!"},
        .Fresh = true},
 
-      // ------------------- error boxes with their reasons; the run log after a fault
+      // ---- boxes with their reasons, the run log after a fault, rules of another
+      // layout, messages that name the real cause
       {.Name = "a run log on a full disk that has room again at the next load",
        .Files = {{"m.log", kDevFull}},
        .Act =
@@ -622,6 +625,14 @@ std::vector<Row> Rows() {
              EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
            },
        .Fresh = true},
+      {.Name = "a learning file with errors after a names file of more features",
+       .Files = {{"x.nam", names + "size: small, big.\n"},
+                 {"x.dat", "30, red, small, good\n30, red, huge, good\n"},
+                 {"x.tes", "10, blue, big, bad\n"}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {"Attribute name huge not in NAM-file!", "Error reading ", kUnfit + learnErrors},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + learnErrors, kNoTest}},
       {.Name = "material whose rules have another layout than the rules learned",
        .Files = {{"x.nam", "good, bad.\nage: continuous, 0, 100, 5.\ncolour: red, blue, green.\n"},
                  {"x.dat", dat},
