@@ -2,6 +2,9 @@
 
 #include "base/user_interface.h"
 
-void ShowGuardBox(UserInterface& ui, const char* text) {
-  ui.ShowError(text);
+void ShowGuardBox(UserInterface& ui, const char* text, const char* reason) {
+  if (reason == nullptr || *reason == '\0')
+    ui.ShowError(text);
+  else
+    ui.ShowErrorWithReason(text, reason);
 }

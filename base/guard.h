@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -22,12 +23,14 @@ class Failure : public std::runtime_error {
   throw Failure(why);
 }
 
-// Shows the modal error box `text` through ui (out of line, so that the guard
+// Shows the modal error box `text` through ui with the reason of the failure
+// below it; without a reason, the box alone (out of line, so that the guard
 // needs no more of the port than its name).
-void ShowGuardBox(UserInterface& ui, const char* text);
+void ShowGuardBox(UserInterface& ui, const char* text, const char* reason);
 
-// Runs body; any failure inside it becomes the modal error box `text`.
-// Returns true when the body ran to its end.
+// Runs body; any failure inside it becomes the modal error box `text`, with
+// the failure's own words (what()) as its reason. Returns true when the body
+// ran to its end.
 template <class Body>
 bool Guard(UserInterface& ui, const char* text, Body&& body) {
   try {
@@ -35,8 +38,11 @@ bool Guard(UserInterface& ui, const char* text, Body&& body) {
     return true;
   } catch (const ProgramEnd&) {
     throw;
+  } catch (const std::exception& failure) {
+    ShowGuardBox(ui, text, failure.what());
+    return false;
   } catch (...) {
-    ShowGuardBox(ui, text);
+    ShowGuardBox(ui, text, "");
     return false;
   }
 }

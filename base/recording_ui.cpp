@@ -9,8 +9,13 @@ void RecordingUi::Note(const std::string& event) {
 }
 
 void RecordingUi::ShowError(const std::string& text) {
+  ShowErrorWithReason(text, "");
+}
+
+void RecordingUi::ShowErrorWithReason(const std::string& text, const std::string& reason) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   errors_.push_back(text);
+  reasons_.push_back(reason);
   Note("box: " + text);
 }
 
@@ -112,6 +117,11 @@ std::vector<std::string> RecordingUi::Errors() const {
   return errors_;
 }
 
+std::vector<std::string> RecordingUi::Reasons() const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return reasons_;
+}
+
 std::vector<std::string> RecordingUi::Lines(Memo memo) const {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto it = memos_.find(memo);
@@ -148,4 +158,5 @@ void RecordingUi::ClearEvents() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   events_.clear();
   errors_.clear();
+  reasons_.clear();
 }

@@ -17,6 +17,7 @@ class RecordingUi : public UserInterface {
   RecordingUi();
 
   void ShowError(const std::string& text) override;
+  void ShowErrorWithReason(const std::string& text, const std::string& reason) override;
   void AddLine(Memo memo, const std::string& line) override;
   void ClearMemo(Memo memo) override;
   void SetText(Edit edit, const std::string& text) override;
@@ -36,6 +37,9 @@ class RecordingUi : public UserInterface {
 
   std::vector<std::string> Events() const;
   std::vector<std::string> Errors() const;
+  // The reason shown with each box of Errors(), in the same order; "" for a
+  // box shown without one.
+  std::vector<std::string> Reasons() const;
   std::vector<std::string> Lines(Memo memo) const;
   bool Enabled(Button button) const;
   bool Ended() const;
@@ -50,6 +54,7 @@ class RecordingUi : public UserInterface {
   mutable std::recursive_mutex mutex_;
   std::vector<std::string> events_;
   std::vector<std::string> errors_;
+  std::vector<std::string> reasons_;
   std::map<Memo, std::vector<std::string>> memos_;
   std::map<Edit, std::string> edits_;
   std::map<Button, bool> enabled_;

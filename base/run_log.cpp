@@ -9,18 +9,34 @@ void RunLog::Open(const std::string& path) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  path_ = path;
+  reopen_ = false;
+  OpenLocked(path);
+}
+
+void RunLog::OpenLocked(const std::string& path) {
+  std::FILE* f = OpenFile(path);
   if (!f) Fail("cannot open the run log " + path);
   std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
   file_ = f;
 }
 
+void RunLog::DropLocked() noexcept {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  reopen_ = true;
+}
+
 void RunLog::WriteLocked(const std::string& text, bool lineEnd) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_ && reopen_) OpenLocked(path_);
   if (!file_) Fail("the run log is not open");
   bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();
   if (ok && lineEnd) ok = std::fwrite("\r\n", 1, 2, file_) == 2;
-  if (!ok || std::ferror(file_)) Fail("cannot write to the run log");
+  if (!ok || std::ferror(file_)) {
+    DropLocked();
+    Fail("cannot write to the run log");
+  }
 }
 
 void RunLog::WriteLine(const std::string& text) {
@@ -33,11 +49,15 @@ void RunLog::Write(const std::string& text) {
 
 void RunLog::Flush() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (file_ && std::fflush(file_) != 0) Fail("cannot write to the run log");
+  if (file_ && std::fflush(file_) != 0) {
+    DropLocked();
+    Fail("cannot write to the run log");
+  }
 }
 
 void RunLog::Close() {
   std::lock_guard<std::mutex> lock(mutex_);
+  reopen_ = false;
   if (!file_) return;
   const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   std::fclose(file_);
@@ -47,6 +67,7 @@ void RunLog::Close() {
 
 void RunLog::CloseQuietly() noexcept {
   std::lock_guard<std::mutex> lock(mutex_);
+  reopen_ = false;
   if (file_) {
     std::fclose(file_);
     file_ = nullptr;

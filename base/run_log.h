@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -25,7 +26,9 @@ class RunLog {
   void Open(const std::string& path);
 
   // Writes text and a CR LF. Writing to a closed log, or a failing write, is a
-  // Failure.
+  // Failure. A failing write (or Flush) lets go of the file, and the next write
+  // opens it again for appending: once there is room again (a full disk), the
+  // log goes on; what was still buffered at the failure is lost.
   void WriteLine(const std::string& text);
   // Writes text without a line end.
   void Write(const std::string& text);
@@ -36,13 +39,25 @@ class RunLog {
   // file is closed all the same).
   void Close();
   void CloseQuietly() noexcept;
+  // False as well after a failing write, until the next write opens it again.
   bool IsFileOpen() const;
 
+  // Opens path for appending, giving nullptr on failure; tests put a stream
+  // that fails here.
+  std::function<std::FILE*(const std::string& path)> OpenFile = [](const std::string& path) {
+    return std::fopen(path.c_str(), "ab");
+  };
+
  private:
+  void OpenLocked(const std::string& path);
   void WriteLocked(const std::string& text, bool lineEnd);
+  // A write failed: the file is let go, to be opened again by the next write.
+  void DropLocked() noexcept;
 
   mutable std::mutex mutex_;
   std::FILE* file_ = nullptr;
+  std::string path_;     // of the last Open
+  bool reopen_ = false;  // a write failed since: the next one opens path_ again
 };
 
 // Writes one line to the run log when it is open, then adds the line to Memo2.

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "base/guard.h"
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 
@@ -71,4 +75,41 @@ TEST(RunLog, LinesFromTwoThreadsStayWhole) {
   const auto lines = CrLfLines(ReadFile(dir.File("t.log")));
   ASSERT_EQ(lines.size(), 4000u);
   for (const auto& l : lines) ASSERT_TRUE(l == a || l == b);
+}
+
+// The disk is full, and later has room again: a failing flush, a failing write
+// and a failing reopening each give their Failure, and once there is room the
+// next write goes on in the same file.
+TEST(RunLog, AfterAFullDiskTheNextWriteOpensTheFileAgain) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("a.log");
+  testing_support::WriteFile(path, "old\r\n");
+  RunLog log;
+  enum { Full, Unopenable, Room } disk = Full;
+  std::vector<std::string> opened;
+  log.OpenFile = [&](const std::string& name) -> std::FILE* {
+    opened.push_back(name);
+    if (disk == Unopenable) return nullptr;
+    return std::fopen(disk == Full ? "/dev/full" : name.c_str(), "ab");
+  };
+  log.Open(path);
+  log.WriteLine("lost in the buffer");
+  EXPECT_THROW(log.Flush(), Failure);
+  EXPECT_FALSE(log.IsFileOpen());
+  EXPECT_THROW(log.WriteLine(std::string(100000, 'x')), Failure);  // beyond the buffer
+  disk = Unopenable;
+  try {
+    log.WriteLine("not written");
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.what(), "cannot open the run log " + path);
+  }
+  disk = Room;
+  log.Write("written ");
+  log.WriteLine("again");
+  log.Close();
+  EXPECT_EQ(opened, std::vector<std::string>(4, path));
+  EXPECT_EQ(ReadFile(path), "old\r\nwritten again\r\n");
+  EXPECT_THROW(log.WriteLine("after the close"), Failure);
+  EXPECT_EQ(opened.size(), 4u);
 }

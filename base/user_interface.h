@@ -13,6 +13,12 @@ class UserInterface {
 
   // A modal error box with one OK button; returns when OK was pressed.
   virtual void ShowError(const std::string& text) = 0;
+  // The same box with the reason of the failure that led to it shown below the
+  // text (a guard's box). A port that has no place for reasons shows the box.
+  virtual void ShowErrorWithReason(const std::string& text, const std::string& reason) {
+    (void)reason;
+    ShowError(text);
+  }
 
   virtual void AddLine(Memo memo, const std::string& line) = 0;
   virtual void ClearMemo(Memo memo) = 0;

@@ -16,9 +16,14 @@ ConsoleUi::ConsoleUi() {
 }
 
 void ConsoleUi::ShowError(const std::string& text) {
+  ShowErrorWithReason(text, "");
+}
+
+void ConsoleUi::ShowErrorWithReason(const std::string& text, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++errorBoxes_;
   PutLine(stderr, "ERROR BOX: " + text);
+  if (!reason.empty()) PutLine(stderr, "ERROR REASON: " + reason);
   std::fflush(stderr);
 }
 

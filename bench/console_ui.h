@@ -9,13 +9,15 @@
 
 // The benchmark driver's UserInterface: each Memo2 line goes to standard output
 // (a cleared pane as the line <CLEAR>), each error box to standard error as
-// "ERROR BOX: text". Edits hold the texts the driver was given; file dialogs
+// "ERROR BOX: text", followed by "ERROR REASON: reason" when the box has a
+// reason. Edits hold the texts the driver was given; file dialogs
 // answer with the files the driver names.
 class ConsoleUi : public UserInterface {
  public:
   ConsoleUi();
 
   void ShowError(const std::string& text) override;
+  void ShowErrorWithReason(const std::string& text, const std::string& reason) override;
   void AddLine(Memo memo, const std::string& line) override;
   void ClearMemo(Memo memo) override;
   void SetText(Edit edit, const std::string& text) override;

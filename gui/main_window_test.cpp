@@ -82,8 +82,9 @@ class ModalAnswerer {
     clock_.start();
   }
 
-  // The texts of the message boxes answered, in order.
-  QStringList Texts;
+  // The texts of the message boxes answered, in order, and their informative
+  // texts (the reasons of the failures).
+  QStringList Texts, Reasons;
   bool TimedOut = false;
 
  private:
@@ -95,7 +96,10 @@ class ModalAnswerer {
       if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
       return;
     }
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) Texts << box->text();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      Texts << box->text();
+      Reasons << box->informativeText();
+    }
     answer_(modal);
   }
 
@@ -545,6 +549,7 @@ void MainWindowTest::TypingReadsTheParameters() {
   g.Window.Control(Edit::NPopElementsE)->clear();
   QVERIFY(!answerer.TimedOut);
   QCOMPARE(answerer.Texts, QStringList({L1("Error in Init Parameters!")}));
+  QCOMPARE(answerer.Reasons, QStringList({L1("'' is not a valid integer value")}));
   QCOMPARE(params.PopSize, 300);
   QCOMPARE(params.UseDefault, true);
 }
@@ -612,7 +617,7 @@ void MainWindowTest::WorkerUpdatesArriveInOrder() {
 void MainWindowTest::WorkerErrorBoxBlocksTheWorker() {
   Gui g;
   std::atomic<bool> returned{false};
-  QString memoWhenShown, text;
+  QString memoWhenShown, text, reason = L1("unset");
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
   bool returnedWhileShown = true;
@@ -622,6 +627,7 @@ void MainWindowTest::WorkerErrorBoxBlocksTheWorker() {
     if (!box) return PressOk(modal);
     memoWhenShown = g.Window.Control(Memo::Memo2)->toPlainText();
     text = box->text();
+    reason = box->informativeText();
     icon = box->icon();
     buttons = static_cast<int>(box->buttons().size());
     QTest::qWait(100);
@@ -642,6 +648,7 @@ void MainWindowTest::WorkerErrorBoxBlocksTheWorker() {
   QCOMPARE(memoWhenShown, L1("before the box"));
   QVERIFY(!returnedWhileShown);
   QCOMPARE(text, L1("Error in LearnRules!"));
+  QCOMPARE(reason, QString());  // a box shown without a failure has no reason
   QCOMPARE(icon, QMessageBox::Critical);
   QCOMPARE(buttons, 1);
 }

@@ -211,9 +211,14 @@ QWidget* QtUserInterface::BoxParent() const {
 }
 
 void QtUserInterface::ShowError(const std::string& text) {
+  ShowErrorWithReason(text, "");
+}
+
+void QtUserInterface::ShowErrorWithReason(const std::string& text, const std::string& reason) {
   RunOnGui([&] {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), FromCore(text),
                     QMessageBox::Ok, BoxParent());
+    if (!reason.empty()) box.setInformativeText(FromCore(reason));
     box.exec();
   });
 }
@@ -342,6 +347,11 @@ void QtUserInterface::RunHandler(const char* name, const std::function<void()>& 
   try {
     body();
   } catch (const ProgramEnd&) {
+  } catch (const std::exception& failure) {
+    try {
+      ShowErrorWithReason(std::string("Error in ") + name + "!", failure.what());
+    } catch (...) {
+    }
   } catch (...) {
     try {
       ShowError(std::string("Error in ") + name + "!");

@@ -57,6 +57,7 @@ class QtUserInterface : public QObject, public UserInterface {
   void AttachMainWindow(QWidget* window);
 
   void ShowError(const std::string& text) override;
+  void ShowErrorWithReason(const std::string& text, const std::string& reason) override;
   void AddLine(Memo memo, const std::string& line) override;
   void ClearMemo(Memo memo) override;
   void SetText(Edit edit, const std::string& text) override;
@@ -83,7 +84,8 @@ class QtUserInterface : public QObject, public UserInterface {
   std::function<void()> OnProgramEnd;
 
   // Runs one handler at the boundary with Qt: no exception passes. ProgramEnd
-  // ends the handler; anything else shows "Error in <name>!". When the end of
+  // ends the handler; anything else shows "Error in <name>!", with what() of
+  // the exception as the box's reason when it has one. When the end of
   // the program was requested, an open loader dialog is closed so that its
   // modal showing returns, and the outermost handler calls OnProgramEnd.
   void RunHandler(const char* name, const std::function<void()>& body);

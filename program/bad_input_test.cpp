@@ -129,6 +129,8 @@ enum class After {
   Loaded,   // the load went through with Count learning examples; rules kept
   Rules,    // Count rules were read; the material is as it was
   Ends,     // the program ends after the sixth counted error
+  Emptied,  // loaded with Count learning examples; its rules have another layout,
+            // so the rule set is empty
 };
 
 struct Row {
@@ -193,6 +195,8 @@ std::vector<Row> Rows() {
   const std::string names = kNames, dat = Examples(0, 40), tes = Examples(40, 9);
   const std::vector<std::string> refusedLater = {kNoLearning, kNoTest};
   const std::string namesErrors = kUnfit + "the names file read last has errors"s;
+  const std::string learnErrors =
+      "the learning file read last has errors, so the test examples were not read"s;
   auto noFinalEnd = [](const std::string& t) { return t.substr(0, t.size() - 1); };
   auto onlyCr = [](std::string t) {
     std::replace(t.begin(), t.end(), '\n', '\r');
@@ -254,7 +258,7 @@ std::vector<Row> Rows() {
                  {"x.tes", Repeat("v2", 100, ", ") + ", c100\n"}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
        .Boxes = {},
-       .Outcome = After::Loaded,
+       .Outcome = After::Emptied,
        .Count = 2,
        .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, 300); }},
       {.Name = "rules of exactly 1000 positions, features of 255 values",
@@ -263,7 +267,7 @@ std::vector<Row> Rows() {
                  {"x.tes", "v255, v255, v255, w, c4\n"}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
        .Boxes = {},
-       .Outcome = After::Loaded,
+       .Outcome = After::Emptied,
        .Count = 2,
        .Check = [](Session& s) { EXPECT_EQ(s.p.Material.RuleLength, MaxRuleLength); }},
       {.Name = "a names file with only CR line ends",
@@ -553,12 +557,17 @@ std::vector<Row> Rows() {
        .Act =
            [](Session& s) {
              s.Load({"nam:m.nam"});
-             s.Load({});  // every later write to the log fails in its turn
+             s.Load({});  // tries to create the log again
            },
        .Boxes = {"Error in LoadNamesBClick!", "Error in LoadNamesBClick!"},
        .Outcome = After::Refused,
-       .Later = {kNoLearning + "it was not loaded successfully"s, "Error in TestRulesBClick!"},
-       .Check = [](Session& s) { EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB)); },
+       .Later = {kNoLearning + "it was not loaded successfully"s},
+       .Check =
+           [](Session& s) {
+             EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB));
+             EXPECT_EQ(s.ui.Reasons(),
+                       std::vector<std::string>(2, "cannot open the run log " + s.File("m.log")));
+           },
        .Fresh = true},
       {.Name = "a run log on a full disk",
        .Files = {{"m.log", kDevFull}},
@@ -566,7 +575,8 @@ std::vector<Row> Rows() {
        .Boxes = {"Error in LoadNamesBClick!"},  // the header reaches no file
        .Outcome = After::Loaded,
        .Count = 40,
-       .Later = {"Error in WriteParameters!", "Error in LearnRules!", "Error in TestRulesBClick!"},
+       // Each later flush fails in its turn: after the run's first rule, after the test.
+       .Later = {"Error in LearnRules!", "Error in TestRulesBClick!"},
        .Fresh = true},
 
       // ------ files replaced whole or not at all, the readers' checked open,
@@ -632,6 +642,73 @@ std::vector<Row> Rows() {
              EXPECT_NE(s.LogText().find("\r\n" + std::string(1100, '1') + "...\r\n"),
                        std::string::npos);
            }},
+      // ---- boxes with their reasons, the run log after a fault, rules of another
+      // layout, messages that name the real cause
+      {.Name = "a run log on a full disk that has room again at the next load",
+       .Files = {{"m.log", kDevFull}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:m.nam"});
+             std::filesystem::remove(s.File("m.log"));  // room is made
+             s.Load({});
+           },
+       .Boxes = {"Error in LoadNamesBClick!"},
+       .Outcome = After::Loaded,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Reasons(), std::vector<std::string>{"cannot write to the run log"});
+             const auto log = s.Log();
+             ASSERT_FALSE(log.empty());
+             EXPECT_EQ(log.front(), "Load C45 material");  // the header was lost
+             EXPECT_EQ(log.back(), "9 tes-examples available");
+           },
+       .Fresh = true},
+      {.Name = "a run log that cannot be created, then material in another folder",
+       .Files = {{"m.log", kDirectory}},
+       .Act =
+           [](Session& s) {
+             s.Load({"nam:m.nam"});
+             std::filesystem::create_directory(s.File("ok"));
+             for (const char* ext : {".nam", ".dat", ".tes"})
+               std::filesystem::copy_file(s.File("m") + ext, s.File("ok/m") + ext);
+             s.Load({"nam:ok/m.nam"});
+           },
+       .Boxes = {"Error in LoadNamesBClick!"},
+       .Outcome = After::Loaded,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Reasons()[0], "cannot open the run log " + s.File("m.log"));
+             EXPECT_EQ(s.p.Log.LogFileName, s.File("ok/m.log"));
+             EXPECT_EQ(s.ui.GetText(Edit::StemFileE), s.File("ok/m"));
+             const auto log = s.Log();
+             ASSERT_GE(log.size(), 4u);
+             EXPECT_EQ(log[1], "Genetic Algorithm (Ortolan)");
+             EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
+           },
+       .Fresh = true},
+      {.Name = "a learning file with errors after a names file of more features",
+       .Files = {{"x.nam", names + "size: small, big.\n"},
+                 {"x.dat", "30, red, small, good\n30, red, huge, good\n"},
+                 {"x.tes", "10, blue, big, bad\n"}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {"Attribute name huge not in NAM-file!", "Error reading ", kUnfit + learnErrors},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + learnErrors, kNoTest}},
+      {.Name = "material whose rules have another layout than the rules learned",
+       .Files = {{"x.nam", "good, bad.\nage: continuous, 0, 100, 5.\ncolour: red, blue, green.\n"},
+                 {"x.dat", dat},
+                 {"x.tes", tes}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {},
+       .Outcome = After::Emptied,
+       .Count = 40,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Lines(Memo::Memo2).end()[-4],
+                       "The rule set was emptied: the new material's rules have another layout.");
+           }},
   };
 }
 
@@ -690,6 +767,10 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
         EXPECT_EQ(after.RuleLength, before.RuleLength);
         break;
       case After::Ends: EXPECT_EQ(after.Rules, before.Rules); break;
+      case After::Emptied:
+        EXPECT_EQ(s.p.Material.LearnCount(), row.Count);
+        EXPECT_EQ(after.Rules, "0:");
+        break;
     }
     EXPECT_EQ(s.LogText().substr(0, logBefore.size()), logBefore);
     if (row.Check) row.Check(s);

@@ -94,21 +94,46 @@ TEST(LearningFaults, ARuleFileThatCannotBeRewrittenMidRun) {
   EXPECT_EQ(ReadFile(s.stem + ".rls"), clean.Bst);
 }
 
-// The run log's disk is full before the run: the parameter block fails, then
-// the run's own first line ends the run; the worker ends and the rules stay.
-TEST(LearningFaults, ARunLogOnAFullDiskBeforeTheRun) {
+// The run log's disk is full before the run and stays full: the parameter
+// block and the first rule's lines wait in the buffer, and the flush after the
+// first rule ends the run. Once there is room again, loading, learning and
+// testing write their lines to the same log again.
+TEST(LearningFaults, ARunLogOnAFullDiskWorksAgainOnceThereIsRoom) {
+  const Clean& clean = CleanRun();
   Session s;
-  s.p.Log.Open("/dev/full");
+  bool full = true;
+  s.p.Log.OpenFile = [&](const std::string& path) {
+    return std::fopen(full ? "/dev/full" : path.c_str(), "ab");
+  };
+  s.p.Log.Open(s.p.Log.LogFileName);
   s.p.Log.WriteLine("a line that finds the disk full");
   EXPECT_ANY_THROW(s.p.Log.Flush());
+  const std::string logBefore = s.LogText();
   s.ui.ClearEvents();
   s.Learn();
-  EXPECT_EQ(s.ui.Errors(),
-            (std::vector<std::string>{"Error in WriteParameters!", "Error in LearnRules!"}));
+  EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{"Error in LearnRules!"});
+  EXPECT_EQ(s.ui.Reasons(), std::vector<std::string>{"cannot write to the run log"});
   EXPECT_FALSE(LearningActive(s.p));
   EXPECT_EQ(s.ui.LearningFinishedCalls(), 1);
-  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  EXPECT_EQ(s.Rules(), std::vector<std::string>{clean.Rules[0]});
   EXPECT_FALSE(s.ui.Enabled(Button::LearnRulesB));  // until the next load
+  EXPECT_EQ(s.LogText(), logBefore);
+
+  full = false;
+  s.ui.ClearEvents();
+  s.Load(s.stem + ".nam");
+  s.Learn();
+  TestRulesBClick(s.p, s.ui);
+  EXPECT_TRUE(s.ui.Errors().empty());
+  const auto log = s.Log();
+  const auto loaded = std::find(log.begin(), log.end(), "Load C45 material");
+  ASSERT_NE(loaded, log.end());
+  const auto starts = [&](const std::string& prefix) {
+    return std::any_of(loaded, log.end(),
+                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+  };
+  EXPECT_TRUE(starts("Ready: "));
+  EXPECT_TRUE(starts("Test Performance: ("));
 }
 
 // The disk fills while the run goes on: the first failing write of the run

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/conversions.h"
 #include "base/guard.h"
 #include "base/heap.h"
 #include "base/number_format.h"
@@ -73,7 +74,14 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
     }
     const int32_t popSize = p.Params.PopSize;
     if (!PopSizeFits(popSize)) {
-      ui.ShowError(PopSizeLimits() + ".");
+      // The reading of the parameters stops at a seed that does not convert,
+      // before the population size: that is the cause then.
+      int32_t seed = 0;
+      if (!TryStrToInt(ui.GetText(Edit::RandomSeedE), seed))
+        ui.ShowError(
+            "The run parameters could not be read: the random seed is not a valid integer.");
+      else
+        ui.ShowError(PopSizeLimits() + ".");
       return;
     }
 

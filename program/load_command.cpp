@@ -1,6 +1,8 @@
 #include "program/load_command.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/guard.h"
 #include "base/heap.h"
@@ -29,6 +31,33 @@ void CheckRanges(const TMaterial& m) {
       Fail("feature " + FormatInt(f) + " has an empty range (division by zero)");
     for (int32_t j = 1; j <= feature.NFeatures; ++j) IntervalName(feature, j);
   }
+}
+
+// The rule set stays across loads while the new material's rules look like
+// its own; rules made for another layout would be read against the wrong
+// features, so the rule set, its counts and the populations are emptied.
+void KeepRulesOfTheSameLayout(Program& p, UserInterface& ui) {
+  TRuleSet& rules = p.Rules;
+  std::vector<int32_t> layout = RuleLayout(p.Material);
+  const bool other = !rules.Layout.empty() && rules.Layout != layout;
+  rules.Layout = std::move(layout);
+  if (!other) return;
+  const bool hadRules = rules.RuleSetCount > 0;
+  EmptyRuleSet(rules, p.Material);
+  p.Learning.ToCover = 0;
+  Population& pop = p.Populations;
+  pop.Pop.fill(nullptr);
+  pop.NextPop.fill(nullptr);
+  pop.Created = 0;
+  pop.Generation = 0;
+  pop.MaxFit = pop.AvgFit = 0;
+  pop.FittestIndex = pop.PatienceCount = 0;
+  std::vector<TRule>().swap(pop.Storage);
+  if (!hadRules) return;
+  ui.ClearMemo(Memo::Memo3);
+  ui.SetText(Edit::Edit10, FormatInt(0));
+  WriteMessage(p.Log, ui,
+               "The rule set was emptied: the new material's rules have another layout.");
 }
 
 }  // namespace
@@ -72,12 +101,14 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
       return;
     }
 
-    // 2 - The first successful load opens the run log.
+    // 2 - The first successful load opens the run log. When it cannot be
+    // opened, the log stays closed and the next load tries again beside its
+    // own material.
     if (!log.LogOpen) {
       log.LogFileName = m.Stem + ".log";
       ui.SetText(Edit::StemFileE, m.Stem);
-      log.LogOpen = true;
       log.Open(log.LogFileName);
+      log.LogOpen = true;
       log.WriteLine(kLogRule);
       log.WriteLine("Genetic Algorithm (Ortolan)");
       log.WriteLine(p.Locale.Now());
@@ -109,6 +140,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     m.TestExamples.AsRead = false;
     m.ConditionBits = conditionBits;
     m.RuleLength = m.ClassCount + m.ConditionBits;
+    KeepRulesOfTheSameLayout(p, ui);
 
     // 5 - Report, reset "BitString 1 chance", read the parameters again.
     log.WriteLine("Continuous features translated to discrete features");

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 #include "material/loader.h"
 #include "program/program.h"
+#include "program/program_test_support.h"
+#include "program/rule_commands.h"
 
 using testing_support::CrLfLines;
 using testing_support::ReadFile;
@@ -140,6 +146,8 @@ TEST(LoadCommand, AnEmptyRangeFailsBeforeAnythingIsCut) {
   Loader l;
   l.Load(dir.File("m.nam"));
   EXPECT_EQ(l.ui.Errors(), std::vector<std::string>{"Error in LoadNamesBClick!"});
+  EXPECT_EQ(l.ui.Reasons(),
+            std::vector<std::string>{"feature 2 has an empty range (division by zero)"});
   EXPECT_EQ(l.p.Material.RuleLength, 0);
   EXPECT_EQ(l.p.Material.LearnExamples.Value(1, 1), 30);  // still the number as read
   EXPECT_FALSE(l.ui.Enabled(Button::LearnRulesB));
@@ -226,4 +234,63 @@ TEST(LoadCommand, RefusedWhileRulesAreLearned) {
   EXPECT_EQ(l.ui.Lines(Memo::Memo2),
             std::vector<std::string>{RefusedDuringRun("Load C45 Material")});
   l.p.Learning.Active = false;
+}
+
+// The rule set stays across loads only while the new material's rules have its
+// layout. weathernum, then iris: the weathernum rules are dropped, and what is
+// tested, saved and learned afterwards is what a program that loaded only iris
+// gives.
+TEST(LoadCommand, MaterialWithAnotherRuleLayoutEmptiesTheRuleSet) {
+  const auto smallRuns = [](program_testing::Session<>& s) {
+    s.Set(Edit::NPopElementsE, "60");
+    s.Set(Edit::MaxGenerationsE, "30");
+    s.Set(Edit::MinCoveringE, "2");
+  };
+  const auto testSaveLearn = [](program_testing::Session<>& s, const std::string& stem) {
+    s.ui.ClearEvents();
+    TestRulesBClick(s.p, s.ui);
+    SaveRulesBClick(s.p, s.ui);
+    std::vector<std::string> events;  // the test and the save, the folder left out
+    for (std::string event : s.ui.Events()) {
+      const size_t at = event.find(s.dir.Path());
+      if (at != std::string::npos) event.erase(at, s.dir.Path().size());
+      events.push_back(event);
+    }
+    const std::string rls = ReadFile(stem + ".rls");
+    s.Learn();
+    EXPECT_TRUE(s.ui.Errors().empty());
+    return std::make_pair(events, rls + "|" + ReadFile(stem + ".bst"));
+  };
+  const std::string emptied =
+      "The rule set was emptied: the new material's rules have another layout.";
+
+  program_testing::Session<> only;
+  smallRuns(only);
+  const std::string onlyStem = only.LoadExample("iris");
+  const auto [onlyEvents, onlyFiles] = testSaveLearn(only, onlyStem);
+
+  program_testing::Session<> s;
+  smallRuns(s);
+  const std::string weather = s.LoadExample("weathernum");
+  s.Learn();
+  const int32_t learned = s.p.Rules.RuleSetCount;
+  ASSERT_GE(learned, 1);
+  s.Load(weather + ".nam");  // the same layout: the rules stay
+  EXPECT_EQ(s.p.Rules.RuleSetCount, learned);
+  const std::string iris = s.LoadExample("iris");
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  EXPECT_EQ(s.p.Rules.CoveredCount, 0);
+  EXPECT_EQ(s.p.Learning.ToCover, 0);
+  EXPECT_EQ(s.p.Populations.Created, 0);
+  EXPECT_TRUE(s.ui.Lines(Memo::Memo3).empty());
+  const auto memo = s.ui.Lines(Memo::Memo2);
+  EXPECT_EQ(std::count(memo.begin(), memo.end(), emptied), 1);
+  const auto log = s.Log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), emptied), 1);
+
+  const auto [events, files] = testSaveLearn(s, iris);
+  EXPECT_EQ(events, onlyEvents);
+  EXPECT_EQ(files, onlyFiles);
+  EXPECT_EQ(files.find('\0'), std::string::npos);
 }

@@ -19,8 +19,14 @@ std::string MaterialUnfit(const TMaterial& m) {
   if (!m.NamesReadWithoutError) return "the names file read last has errors; read a correct one";
   if (m.FeatureCount < 1) return "the names file declares no feature";
   if (m.Features[0].Kind != 's') return "its class line is not a list of class names";
-  if (m.LearnExamples.Width() != m.FeatureCount + 1)
-    return "the learning examples were read for another names file; read them again";
+  // A learning file read with errors leaves no file name; the test file of
+  // that load was not read at all.
+  const bool learnFits = m.LearnExamples.Width() == m.FeatureCount + 1;
+  const bool testFits = m.TestExamples.Width() == m.FeatureCount + 1;
+  if ((!learnFits || !testFits) && m.DatFile.empty() && m.LearnCount() > 0)
+    return "the learning file read last has errors, so the test examples were not read; read "
+           "both again";
+  if (!learnFits) return "the learning examples were read for another names file; read them again";
   if (m.TestExamples.Width() != m.FeatureCount + 1)
     return "the test examples were read for another names file; read them again";
   if (m.ClassCount > MaxClasses)

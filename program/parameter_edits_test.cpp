@@ -164,3 +164,26 @@ TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
                           [](const std::string& l) { return l.rfind("Start: ", 0) == 0; }),
             0);
 }
+
+// A seed that does not convert stops the reading before the population size;
+// "Learn rules" names the seed, and learns once the seed is corrected.
+TEST(ParameterEdits, LearnRulesNamesASeedThatStoppedTheReading) {
+  Session s;
+  s.ui.SetText(Edit::RandomSeedE, "12a");
+  s.LoadExample("weathernum");
+  EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{"Error in Init Parameters!"});
+  EXPECT_EQ(s.ui.Reasons(), std::vector<std::string>{"'12a' is not a valid integer value"});
+  s.ui.ClearEvents();
+  LearnRulesBClick(s.p, s.ui);
+  EXPECT_EQ(s.ui.Errors(),
+            std::vector<std::string>{
+                "The run parameters could not be read: the random seed is not a valid integer."});
+  EXPECT_FALSE(LearningActive(s.p));
+
+  s.ui.ClearEvents();
+  s.Set(Edit::RandomSeedE, "12");
+  s.Set(Edit::MinCoveringE, "2");
+  s.Learn();
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_GE(s.p.Rules.RuleSetCount, 1);
+}

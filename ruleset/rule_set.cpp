@@ -15,6 +15,22 @@ std::string BitsText(const RuleBits& bits, int32_t length) {
   return std::string(bits.data() + 1, static_cast<size_t>(length));
 }
 
+std::vector<int32_t> RuleLayout(const TMaterial& m) {
+  std::vector<int32_t> layout{m.FeatureCount};
+  for (int f = 1; f <= std::clamp(m.FeatureCount, 0, MaxFeatures); ++f)
+    layout.push_back(m.Features[f].NValues);
+  layout.push_back(m.ClassCount);
+  return layout;
+}
+
+void EmptyRuleSet(TRuleSet& rules, TMaterial& m) {
+  rules.RuleSet.fill(TRuleSetEntry{});
+  rules.RuleSetCount = 0;
+  rules.CoveredCount = 0;
+  ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = 1; e <= learn.Count(); ++e) learn.SetCovered(e, false);
+}
+
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
                               TMaterial& m, UserInterface& ui) {
   Guard(ui, "Error in UpdateRuleSetAndDefaults! Fittest=" + FormatInt(fittestIndex), [&] {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "learner/rule.h"
 #include "material/material.h"
@@ -27,7 +28,20 @@ struct TRuleSet {
   int32_t DefaultClass = 0;  // the class most uncovered learning examples have
   double DefaultP = 0;       // its share of the uncovered learning examples
   int32_t CoveredCount = 0;  // learning examples whose Covered flag is set
+  // The rule layout (RuleLayout) of the material the rules were made for; empty
+  // before the first successful load.
+  std::vector<int32_t> Layout;
 };
+
+// What the rules of the material look like: the feature count, the value count
+// of every feature (as discretised), the class count. Rules made for one layout
+// mean nothing for another.
+std::vector<int32_t> RuleLayout(const TMaterial& m);
+
+// Back to the empty rule set of the program's start (Layout stays): no rules,
+// no default rule, nothing covered; the learning examples' Covered flags are
+// cleared.
+void EmptyRuleSet(TRuleSet& rules, TMaterial& m);
 
 // Positions 1..length of a rule string as text; a length beyond the capacity
 // of a rule string is a Failure.
