@@ -89,6 +89,12 @@ bool TryStrToFloat(const std::string& text, char separator, double& result) {
   return true;
 }
 
+bool TryStrToMaterialFloat(const std::string& text, char localeSeparator, double& result) {
+  if (TryStrToFloat(text, '.', result)) return true;
+  return localeSeparator != '.' && localeSeparator != ',' &&
+         TryStrToFloat(text, localeSeparator, result);
+}
+
 int32_t StrToInt(const std::string& text) {
   int32_t v = 0;
   if (!TryStrToInt(text, v)) Fail("'" + text + "' is not a valid integer value");

@@ -14,6 +14,11 @@ bool TryStrToInt(const std::string& text, int32_t& result);
 // beyond the double range does not convert; one too small for it gives 0.
 bool TryStrToFloat(const std::string& text, char separator, double& result);
 
+// A decimal number of a material file: '.' is its decimal separator whatever
+// the locale, and so is the locale's own separator unless that is ',', which
+// ends the fields of those files.
+bool TryStrToMaterialFloat(const std::string& text, char localeSeparator, double& result);
+
 // As above, but a text that does not convert is a Failure.
 int32_t StrToInt(const std::string& text);
 double StrToFloat(const std::string& text, char separator);

@@ -11,6 +11,11 @@ class UserInterface;
 // No guard catches it; the outermost command handler lets the program end.
 struct ProgramEnd {};
 
+// Thrown when the reading of a material file must stop at once (the reader
+// error count reached its limit). No guard catches it; the reader that began
+// the reading does, and gives its error count.
+struct ReadingStopped {};
+
 // A routine's failure: a number that does not convert, an index out of range, a
 // division by zero, a write to a closed file. The guard of the routine turns it
 // into that routine's error box.
@@ -37,6 +42,8 @@ bool Guard(UserInterface& ui, const char* text, Body&& body) {
     std::forward<Body>(body)();
     return true;
   } catch (const ProgramEnd&) {
+    throw;
+  } catch (const ReadingStopped&) {
     throw;
   } catch (const std::exception& failure) {
     ShowGuardBox(ui, text, failure.what());

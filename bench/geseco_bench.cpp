@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     WaitForLearning(p, *ui);
     if (test) TestRulesBClick(p, *ui);
   } catch (const ProgramEnd&) {
-    std::fputs("geseco_bench: the program ended after too many reading errors\n", stderr);
+    std::fputs("geseco_bench: the program ended (out of memory)\n", stderr);
   }
   ExitBClick(p, *ui);
   return ui->ErrorBoxes() > 0 || ui->Ended() ? 1 : 0;

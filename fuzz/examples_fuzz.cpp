@@ -15,10 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "windy: true, false.\nhum: continuous, 0, 100, 10.\n");
   ReadNamesFrom(p->Material, names, p->Locale, ui);
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    ReadExamplesFrom(p->Material, size % 2 ? ExampleKind::Learn : ExampleKind::Test, in, p->Locale,
-                     ui);
-  } catch (const ProgramEnd&) {
-  }
+  ReadExamplesFrom(p->Material, size % 2 ? ExampleKind::Learn : ExampleKind::Test, in, p->Locale,
+                   ui);
   return 0;
 }

@@ -9,10 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p->Material = TMaterial{};
   fuzzing::QuietUi ui;
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    ReadNamesFrom(p->Material, in, p->Locale, ui);
-  } catch (const ProgramEnd&) {
-    // the sixth counted error ends the program
-  }
+  ReadNamesFrom(p->Material, in, p->Locale, ui);
   return 0;
 }

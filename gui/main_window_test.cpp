@@ -823,8 +823,8 @@ void MainWindowTest::EndProgramClosesTheDialogAndEndsAtTheOutermostHandler() {
   g.Ui.OnProgramEnd = [&] { ++ends; };
   bool afterDialog = false;
   int endsInsideDialog = -1;
-  // A handler inside the dialog ends the program (as the sixth reading error
-  // does); the dialog closes and the handler that showed it ends too.
+  // A handler inside the dialog ends the program; the dialog closes and the
+  // handler that showed it ends too.
   ModalAnswerer answerer([&](QWidget* modal) {
     if (modal != &g.Loader) return PressOk(modal);
     g.Ui.RunHandler("NamNameBClick", [&] {

@@ -28,14 +28,19 @@ bool IsTaken(const std::string& line, int32_t featureCount) {
   return static_cast<int64_t>(line.size()) > featureCount && !line.empty() && line[0] != '#';
 }
 
+// The lines of an example file into its table.
+void ReadLines(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
+               UserInterface& ui);
+
 int32_t ReadFile(TMaterial& m, ExampleKind kind, const std::string& path, const LocaleInfo& locale,
                  UserInterface& ui) {
   InputFile file;
   if (!file.Open(path)) {
     // The table keeps its examples; the error adds to the earlier count.
-    ui.ShowError(BoxText(kind));
-    CountError(m, ui);
-    return m.ErrorCount;
+    return RunReading(m, [&] {
+      ui.ShowError(BoxText(kind));
+      CountError(m, ui);
+    });
   }
   return ReadExamplesFrom(m, kind, file.Stream(), locale, ui);
 }
@@ -54,6 +59,14 @@ int32_t ReadTes(TMaterial& m, const std::string& path, const LocaleInfo& locale,
 
 int32_t ReadExamplesFrom(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
                          UserInterface& ui) {
+  // A reading stopped after too many errors keeps the examples stored before.
+  return RunReading(m, [&] { ReadLines(m, kind, in, locale, ui); });
+}
+
+namespace {
+
+void ReadLines(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
+               UserInterface& ui) {
   if (!Guard(ui, BoxText(kind), [&] {
         // 1 - The old records go; an example holds the class and the features.
         m.ErrorCount = 0;
@@ -72,8 +85,9 @@ int32_t ReadExamplesFrom(TMaterial& m, ExampleKind kind, std::istream& in, const
         }
       }))
     CountError(m, ui);
-  return m.ErrorCount;
 }
+
+}  // namespace
 
 TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double>& buffer,
                        const LocaleInfo& locale, UserInterface& ui) {
@@ -108,7 +122,7 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
       continue;
     }
     double value = 0;
-    if (!TryStrToFloat(field, separator, value)) return convertingError();
+    if (!TryStrToMaterialFloat(field, separator, value)) return convertingError();
     buffer[i] = value;
     if (value < f.Min || value > f.Max) {
       ui.ShowError("Out of Min-Max range error of feature " + FormatInt(i) + ": " + line);
@@ -123,7 +137,7 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
     return result;
   }
   double value = 0;
-  if (!TryStrToFloat(classField, separator, value)) return convertingError();
+  if (!TryStrToMaterialFloat(classField, separator, value)) return convertingError();
   buffer[0] = value;
   if (value < classes.Min || value > classes.Max) {
     ui.ShowError("Out of Min-Max range error in line " + classField);

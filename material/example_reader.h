@@ -11,7 +11,8 @@ class UserInterface;
 struct LocaleInfo;
 
 // Read the learning (ReadDat) or test (ReadTes) file at `path` into its table;
-// return ErrorCount (0: read without error).
+// return ErrorCount (0: read without error; above MaxErrors: the reading
+// stopped there).
 int32_t ReadDat(TMaterial& m, const std::string& path, const LocaleInfo& locale, UserInterface& ui);
 int32_t ReadTes(TMaterial& m, const std::string& path, const LocaleInfo& locale, UserInterface& ui);
 
@@ -26,6 +27,7 @@ struct TakeResult {
 };
 
 // Reads one line into buffer[0..FeatureCount] (buffer holds at least
-// FeatureCount + 1 values).
+// FeatureCount + 1 values). Called outside a reading, its sixth counted error
+// leaves it as ReadingStopped.
 TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double>& buffer,
                        const LocaleInfo& locale, UserInterface& ui);

@@ -120,13 +120,14 @@ const LineCase kLineCases[] = {
      {NotFound("5"), NotFound("true,play")},
      2,
      ','},
-    {"a '.' in a decimal comma locale",
-     "rain,12.5,true,play",
-     false,
+    {"a '.' in a decimal comma locale", "rain,12.5,true,play", true, {1, 3, 12.5, 1}, {}, 0, ','},
+    {"the locale's own separator when it is no ','",
+     "rain,12;5,true,play",
+     true,
+     {1, 3, 12.5, 1},
      {},
-     {"Converting error during processing line rain,12.5,true,play"},
-     1,
-     ','},
+     0,
+     ';'},
     {"a tab is not removed",
      "rain,\t1,true,play",
      false,
@@ -261,16 +262,21 @@ TEST(ReadExamples, OpenAndReadFailures) {
   EXPECT_EQ(m.TestCount(), 1);
 }
 
-TEST(ReadExamples, TheSixthErrorEndsTheProgram) {
+TEST(ReadExamples, TheSixthErrorStopsTheReadingAtOnce) {
   TMaterial m = MaterialOf(kNames);
   RecordingUi ui;
-  // Five missing fields without a message, then a sixth error with its box.
-  std::string text;
+  // Two stored examples, five missing fields without a message, then a line
+  // with two unknown values: the first is the sixth error and ends the reading
+  // there, without the second box and without the lines behind it.
+  std::string text = "rain,1,true,play\nsunny,2,false,play\n";
   for (int i = 0; i < 5; ++i) text += "sunny,85,play\n";
-  text += "rain,?,true,play\nrain,1,true,play\n";
-  EXPECT_THROW(Read(m, ExampleKind::Learn, text, ui), ProgramEnd);
-  EXPECT_TRUE(ui.Ended());
-  EXPECT_EQ(ui.Errors(),
-            std::vector<std::string>{"Converting error during processing line rain,?,true,play"});
-  EXPECT_EQ(m.LearnCount(), 0);
+  text += "cloudy,3,maybe,play\nrain,1,true,play\n";
+  EXPECT_EQ(Read(m, ExampleKind::Learn, text, ui), 6);
+  EXPECT_FALSE(ui.Ended());
+  EXPECT_EQ(ui.Errors(), std::vector<std::string>{NotFound("cloudy")});
+  EXPECT_EQ(m.LearnCount(), 2);
+  // A file that cannot be opened adds to that count and stops at once too.
+  RecordingUi ui2;
+  EXPECT_EQ(ReadDat(m, "/nonexistent/a.dat", FixedLocale(), ui2), 7);
+  EXPECT_EQ(ui2.Errors(), std::vector<std::string>{"ReadDat"});
 }

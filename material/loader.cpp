@@ -1,6 +1,12 @@
 #include "material/loader.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 
 #include "base/guard.h"
 #include "base/heap.h"
@@ -16,6 +22,31 @@ void ShowMemory(UserInterface& ui) {
   ui.SetText(Edit::LoaderEdit1, FormatInt(HeapInUse()));
 }
 
+// The box after a reading with errors.
+std::string ErrorBox(const std::string& file, int32_t errors) {
+  return StoppedReading(errors) ? "Reading " + file + " stopped after too many errors."
+                                : "Error reading " + file;
+}
+
+// Why a file that cannot be opened for reading cannot, or "" when there is no
+// such file.
+std::string WhyUnreadable(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? "" : std::generic_category().message(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (S_ISFIFO(st.st_mode)) return "it is a named pipe";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "it is a device";
+  if (!S_ISREG(st.st_mode)) return "it is no regular file";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+    return "it cannot be opened for reading";
+  }
+  return errno == EACCES ? "there is no permission to read it"
+                         : std::generic_category().message(errno);
+}
+
 // One learning or test file: what differs between the two.
 struct ExampleFile {
   int FilterIndex;
@@ -25,6 +56,7 @@ struct ExampleFile {
   Edit NameEdit;
   const char* CountLine;
   int32_t (TMaterial::*Count)() const;
+  ExampleTable TMaterial::*Table;
 };
 
 const ExampleFile kDat = {2,
@@ -33,32 +65,62 @@ const ExampleFile kDat = {2,
                           ReadDat,
                           Edit::DatNameE,
                           " dat-elements readed.",
-                          &TMaterial::LearnCount};
+                          &TMaterial::LearnCount,
+                          &TMaterial::LearnExamples};
 const ExampleFile kTes = {3,
                           ".tes",
                           &TMaterial::TesFile,
                           ReadTes,
                           Edit::TesNameE,
                           " tes-elements readed.",
-                          &TMaterial::TestCount};
+                          &TMaterial::TestCount,
+                          &TMaterial::TestExamples};
 
 void AddCountLine(const TMaterial& m, const ExampleFile& x, UserInterface& ui) {
   ui.AddLine(Memo::LoaderMemo1, FormatInt((m.*x.Count)()) + x.CountLine);
 }
 
+// The width of the examples of the feature table as it stands.
+int ExampleWidth(const TMaterial& m) {
+  return std::max<int32_t>(m.FeatureCount, 0) + 1;
+}
+
+// A learning or test file that is there but cannot be read: its box, and its
+// table holds no examples, so that no earlier material's examples stay under
+// the names file read last. False when there is no such file at all.
+bool ReportUnreadable(TMaterial& m, const ExampleFile& x, const std::string& path,
+                      UserInterface& ui) {
+  const std::string why = WhyUnreadable(path);
+  if (why.empty()) return false;
+  ui.ShowError("Error reading " + path + ": " + why + ".");
+  (m.*x.Table).Clear(ExampleWidth(m));
+  (m.*x.File).clear();
+  return true;
+}
+
+// The box after a reading of a learning or test file with errors. After a
+// reading that stopped neither table keeps examples: nothing is learned or
+// tested on material whose reading broke off.
+void ReportErrors(TMaterial& m, const std::string& file, int32_t errors, UserInterface& ui) {
+  ui.ShowError(ErrorBox(file, errors));
+  if (!StoppedReading(errors)) return;
+  m.LearnExamples.Clear(ExampleWidth(m));
+  m.TestExamples.Clear(ExampleWidth(m));
+}
+
 // The learning or test file of the names file's stem; false when it was read
-// with errors, which ends the handler.
+// with errors or cannot be read, which ends the handler.
 bool ReadSameStem(TMaterial& m, const ExampleFile& x, const LocaleInfo& locale, UserInterface& ui) {
   // 1 - Without such a file the examples, the path and the edit stay.
   const std::string path = m.Stem + x.Extension;
-  if (!Exist(path, ui)) return true;
+  if (!Exist(path, ui)) return !ReportUnreadable(m, x, path, ui);
   // 2 - Read it.
   std::string& file = m.*x.File;
   file = path;
   const int32_t errors = x.Read(m, file, locale, ui);
   ShowMemory(ui);
   if (errors > 0) {
-    ui.ShowError("Error reading " + file);
+    ReportErrors(m, file, errors, ui);
     file.clear();
     return false;
   }
@@ -73,11 +135,15 @@ void ChooseExampleFile(TMaterial& m, const ExampleFile& x, const LocaleInfo& loc
                        UserInterface& ui) {
   Guard(ui, "DatMatClick", [&] {
     const std::string path = ui.ChooseFile(FileDialog::LoaderOpenDialog1, x.FilterIndex);
-    if (!Exist(path, ui)) return;
+    if (!Exist(path, ui)) {
+      if (!path.empty() && ReportUnreadable(m, x, path, ui)) ui.SetText(x.NameEdit, "");
+      return;
+    }
     std::string& file = m.*x.File;
     file = path;
-    if (x.Read(m, file, locale, ui) > 0) {
-      ui.ShowError("Error reading " + file);
+    const int32_t errors = x.Read(m, file, locale, ui);
+    if (errors > 0) {
+      ReportErrors(m, file, errors, ui);
       file.clear();
       ui.SetText(x.NameEdit, "");
       return;
@@ -113,7 +179,15 @@ void NamNameBClick(TMaterial& m, const LocaleInfo& locale, UserInterface& ui) {
     const int32_t errors = ReadNames(m, m.NamFile, locale, ui);
     ShowMemory(ui);
     if (errors > 0) {
-      ui.ShowError("Error reading " + m.NamFile);
+      ui.ShowError(ErrorBox(m.NamFile, errors));
+      m.NamFile.clear();
+      goOn = false;
+      return;
+    }
+    // A file without a taken line (only comments, say) leaves nothing to read
+    // the examples with: every line of them would be a converting error.
+    if (m.FeatureCount < 0) {
+      ui.ShowError("Error reading " + m.NamFile + ": " + NoClassNoFeature + ".");
       m.NamFile.clear();
       goOn = false;
       return;

@@ -177,18 +177,35 @@ TEST(Loader, Exist) {
   EXPECT_TRUE(ui.Errors().empty());
 }
 
-TEST(Loader, TheSixthErrorEndsTheProgramThroughTheHandler) {
+TEST(Loader, TheSixthErrorStopsThatReadingAndKeepsNoExamples) {
   TempDir dir;
-  WriteAge(dir, "age", 0, 0);
-  std::string dat;
-  for (int i = 0; i < 6; ++i) dat += "x,good\n";
-  WriteFile(dir.File("age.dat"), dat);
+  WriteAge(dir, "age", 3, 2);
   TMaterial m;
+  RecordingUi first;
+  first.QueueFile(FileDialog::LoaderOpenDialog1, dir.File("age.nam"));
+  NamNameBClick(m, FixedLocale(), first);
+  ASSERT_EQ(m.LearnCount(), 3);
+  std::string tes = "60,bad\n";
+  for (int i = 0; i < 7; ++i) tes += "x,good\n";
+  WriteFile(dir.File("bad.tes"), tes);
   RecordingUi ui;
-  ui.QueueFile(FileDialog::LoaderOpenDialog1, dir.File("age.nam"));
-  EXPECT_THROW(NamNameBClick(m, FixedLocale(), ui), ProgramEnd);
-  EXPECT_TRUE(ui.Ended());
-  EXPECT_EQ(ui.Errors().size(), 6u);
+  ui.QueueFile(FileDialog::LoaderOpenDialog1, dir.File("bad.tes"));
+  TesMatBClick(m, FixedLocale(), ui);
+  EXPECT_FALSE(ui.Ended());
+  std::vector<std::string> boxes(6, "Converting error during processing line x,good");
+  boxes.push_back("Reading " + dir.File("bad.tes") + " stopped after too many errors.");
+  EXPECT_EQ(ui.Errors(), boxes);
+  EXPECT_EQ(m.LearnCount(), 0);
+  EXPECT_EQ(m.TestCount(), 0);
+  EXPECT_EQ(m.TesFile, "");
+  EXPECT_EQ(ui.GetText(Edit::TesNameE), "");
+  // The same names file reads its own files again.
+  RecordingUi again;
+  again.QueueFile(FileDialog::LoaderOpenDialog1, dir.File("age.nam"));
+  NamNameBClick(m, FixedLocale(), again);
+  EXPECT_TRUE(again.Errors().empty());
+  EXPECT_EQ(m.LearnCount(), 3);
+  EXPECT_EQ(m.TestCount(), 2);
 }
 
 TEST(Loader, AFailureInOneStepDoesNotStopTheNext) {

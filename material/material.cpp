@@ -48,10 +48,7 @@ int32_t CalculateNofAnnInput(const TMaterial& m, UserInterface& ui) {
   return n;
 }
 
-void CountError(TMaterial& m, UserInterface& ui) {
+void CountError(TMaterial& m, UserInterface& /*ui*/) {
   ++m.ErrorCount;
-  if (m.ErrorCount > MaxErrors) {
-    ui.EndProgram();
-    throw ProgramEnd{};
-  }
+  if (StoppedReading(m.ErrorCount)) throw ReadingStopped{};
 }

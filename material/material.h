@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/guard.h"
 
 class UserInterface;
 
@@ -15,7 +18,10 @@ constexpr int MaxFieldLength = 20;  // one feature field of an example line
 constexpr int MaxLearnExamples = 300000;
 constexpr int MaxTestExamples = 100000;
 constexpr int MaxClasses = 100;  // classes the rest of the program holds
-constexpr int MaxErrors = 5;     // the sixth counted reading error ends the program
+constexpr int MaxErrors = 5;     // the sixth counted reading error ends the reading
+
+// Why a names file without a taken line cannot be used.
+constexpr char NoClassNoFeature[] = "the names file declares no class and no feature";
 
 // One attribute: entry 0 of the feature table is the class attribute.
 struct TFeature {
@@ -113,5 +119,22 @@ void Nulstellen(TMaterial& m, UserInterface& ui);
 int32_t CalculateNofAnnInput(const TMaterial& m, UserInterface& ui);
 
 // Adds one to ErrorCount (after the error's box was closed); at the sixth
-// counted error the program ends: UserInterface::EndProgram, then ProgramEnd.
+// counted error the reading stops at once: ReadingStopped.
 void CountError(TMaterial& m, UserInterface& ui);
+
+// Whether a reader's result says that its reading stopped after too many
+// errors.
+inline bool StoppedReading(int32_t errors) {
+  return errors > MaxErrors;
+}
+
+// Runs one reading, or its part that counts errors, and gives ErrorCount; a
+// reading stopped by CountError ends here.
+template <class Body>
+int32_t RunReading(TMaterial& m, Body&& body) {
+  try {
+    std::forward<Body>(body)();
+  } catch (const ReadingStopped&) {
+  }
+  return m.ErrorCount;
+}

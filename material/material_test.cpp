@@ -93,13 +93,20 @@ TEST(Material, CalculateNofAnnInputCountsOneInputPerContinuousFeature) {
   EXPECT_EQ(CalculateNofAnnInput(m, ui), 6);
 }
 
-TEST(Material, TheSixthCountedErrorEndsTheProgram) {
+TEST(Material, TheSixthCountedErrorStopsTheReading) {
   TMaterial m;
   RecordingUi ui;
-  for (int i = 1; i <= 5; ++i) CountError(m, ui);
-  EXPECT_EQ(m.ErrorCount, 5);
+  int after = 0;
+  EXPECT_EQ(RunReading(m,
+                       [&] {
+                         for (int i = 1; i <= 7; ++i) {
+                           CountError(m, ui);
+                           after = i;
+                         }
+                       }),
+            6);
+  EXPECT_EQ(after, 5);  // nothing ran after the sixth
   EXPECT_FALSE(ui.Ended());
-  EXPECT_THROW(CountError(m, ui), ProgramEnd);
-  EXPECT_TRUE(ui.Ended());
-  EXPECT_EQ(m.ErrorCount, 6);
+  EXPECT_TRUE(StoppedReading(m.ErrorCount));
+  EXPECT_FALSE(StoppedReading(MaxErrors));
 }

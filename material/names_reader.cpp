@@ -34,13 +34,14 @@ enum class Bounds { Taken, Faulty, TooManyIntervals };
 
 // The three numbers of a "continuous" line, each stored as soon as it has
 // converted; at the first that does not, the later ones keep their earlier
-// values.
+// values. A Min that is not below Max leaves no range to cut.
 Bounds TakeBounds(TFeature& f, const LocaleInfo& locale) {
   double value = 0;
-  if (!TryStrToFloat(f.Values[2], locale.DecimalSeparator, value)) return Bounds::Faulty;
+  if (!TryStrToMaterialFloat(f.Values[2], locale.DecimalSeparator, value)) return Bounds::Faulty;
   f.Min = value;
-  if (!TryStrToFloat(f.Values[3], locale.DecimalSeparator, value)) return Bounds::Faulty;
+  if (!TryStrToMaterialFloat(f.Values[3], locale.DecimalSeparator, value)) return Bounds::Faulty;
   f.Max = value;
+  if (!(f.Min < f.Max)) return Bounds::Faulty;
   int32_t intervals = 0;
   // An interval count of 0 or less would leave the feature without values.
   if (!TryStrToInt(f.Values[4], intervals) || intervals <= 0) return Bounds::Faulty;
@@ -50,6 +51,9 @@ Bounds TakeBounds(TFeature& f, const LocaleInfo& locale) {
   return Bounds::Taken;
 }
 
+// The lines of a names file into the feature table.
+void ReadLines(TMaterial& m, std::istream& in, const LocaleInfo& locale, UserInterface& ui);
+
 }  // namespace
 
 int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& locale,
@@ -58,10 +62,11 @@ int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& local
   m.NamesReadWithoutError = false;
   if (!file.Open(path)) {
     // The error adds to the count the previous reading left.
-    Nulstellen(m, ui);
-    ui.ShowError("ReadNames");
-    CountError(m, ui);
-    return m.ErrorCount;
+    return RunReading(m, [&] {
+      Nulstellen(m, ui);
+      ui.ShowError("ReadNames");
+      CountError(m, ui);
+    });
   }
   const int32_t errors = ReadNamesFrom(m, file.Stream(), locale, ui);
   m.NamesReadWithoutError = errors == 0;
@@ -69,6 +74,14 @@ int32_t ReadNames(TMaterial& m, const std::string& path, const LocaleInfo& local
 }
 
 int32_t ReadNamesFrom(TMaterial& m, std::istream& in, const LocaleInfo& locale, UserInterface& ui) {
+  // A reading stopped after too many errors leaves the table as far as it was
+  // filled: FeatureCount the entries taken, ClassCount 0.
+  return RunReading(m, [&] { ReadLines(m, in, locale, ui); });
+}
+
+namespace {
+
+void ReadLines(TMaterial& m, std::istream& in, const LocaleInfo& locale, UserInterface& ui) {
   // 1 - A fresh feature table.
   Nulstellen(m, ui);
   if (!Guard(ui, "ReadNames", [&] {
@@ -97,8 +110,9 @@ int32_t ReadNamesFrom(TMaterial& m, std::istream& in, const LocaleInfo& locale, 
         m.AnnInputCount = CalculateNofAnnInput(m, ui);
       }))
     CountError(m, ui);
-  return m.ErrorCount;
 }
+
+}  // namespace
 
 void TakeFeatureAndValue(TMaterial& m, int32_t entry, std::string line, const LocaleInfo& locale,
                          UserInterface& ui) {

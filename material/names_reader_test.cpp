@@ -136,14 +136,30 @@ const NamesCase kNamesCases[] = {
      {"continuous", "0", "120", "0"},
      1,
      {FaultyContinuous(2)}},
-    {"decimal comma locale: a '.' number does not convert",
+    {"Min above Max",
+     {"good, bad.", "age: continuous, 100, 0, 4."},
+     1,
+     "age",
+     'i',
+     {"continuous", "100", "0", "4"},
+     1,
+     {FaultyContinuous(2)}},
+    {"Min equal to Max",
+     {"good, bad.", "age: continuous, 2.5, 25e-1, 4."},
+     1,
+     "age",
+     'i',
+     {"continuous", "2.5", "25e-1", "4"},
+     1,
+     {FaultyContinuous(2)}},
+    {"decimal comma locale: a '.' number converts",
      {"good, bad.", "age: continuous, 0.5, 120, 10."},
      1,
      "age",
      'i',
-     {"continuous", "0.5", "120", "10"},
+     {"continuous"},
      1,
-     {FaultyContinuous(2)},
+     {},
      ','},
     {"no usable line", {"x: a", "# c."}, 0, "", '?', {}, -1},
 };
@@ -221,17 +237,22 @@ TEST(ReadNames, EveryLineEndingVariantReadsTheSame) {
   EXPECT_EQ(m.FeatureCount, 0);
 }
 
-TEST(ReadNames, TheSixthErrorEndsTheProgram) {
+TEST(ReadNames, TheSixthErrorStopsTheReading) {
   TMaterial m;
   RecordingUi ui;
   std::vector<std::string> lines = {"good, bad."};
   for (int i = 0; i < 7; ++i) lines.push_back("age: continuous.");
-  EXPECT_THROW(ReadText(m, Join(lines), ui), ProgramEnd);
-  EXPECT_TRUE(ui.Ended());
+  EXPECT_EQ(ReadText(m, Join(lines), ui), 6);
+  EXPECT_FALSE(ui.Ended());
   ASSERT_EQ(ui.Errors().size(), 6u);
   EXPECT_EQ(ui.Errors().back(), FaultyContinuous(7));
-  EXPECT_EQ(ui.Events().back(), "end program");
-  EXPECT_EQ(ui.Events()[ui.Events().size() - 2], "box: " + FaultyContinuous(7));
+  // The table as far as it was filled: the class line and five features.
+  EXPECT_EQ(m.FeatureCount, 6);
+  EXPECT_EQ(m.ClassCount, 0);
+  // The next reading starts a fresh count.
+  RecordingUi ui2;
+  EXPECT_EQ(ReadText(m, Join({"good, bad.", "age: continuous."}), ui2), 1);
+  EXPECT_EQ(m.FeatureCount, 1);
 }
 
 TEST(ReadNames, MaterialBeyondTheTablesIsReportedAndCut) {

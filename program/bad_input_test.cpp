@@ -128,7 +128,6 @@ enum class After {
             // was read, but the rule layout and the rules are as they were
   Loaded,   // the load went through with Count learning examples; rules kept
   Rules,    // Count rules were read; the material is as it was
-  Ends,     // the program ends after the sixth counted error
   Emptied,  // loaded with Count learning examples; its rules have another layout,
             // so the rule set is empty
 };
@@ -197,6 +196,7 @@ std::vector<Row> Rows() {
   const std::string namesErrors = kUnfit + "the names file read last has errors"s;
   const std::string learnErrors =
       "the learning file read last has errors, so the test examples were not read"s;
+  const std::string noClassNoFeature = kUnfit + "the names file declares no class and no feature"s;
   auto noFinalEnd = [](const std::string& t) { return t.substr(0, t.size() - 1); };
   auto onlyCr = [](std::string t) {
     std::replace(t.begin(), t.end(), '\n', '\r');
@@ -280,13 +280,13 @@ std::vector<Row> Rows() {
       {.Name = "a names file with Ctrl-Z first",
        .Files = {{"x.nam", "\x1a" + names}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
-       .Boxes = {kUnfit + "the names file declares no feature"s},
+       .Boxes = {"Error reading ", noClassNoFeature},
        .Outcome = After::Refused,
        .Later = refusedLater},
       {.Name = "an empty names file",
        .Files = {{"x.nam", ""}},
        .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
-       .Boxes = {kUnfit + "the names file declares no feature"s},
+       .Boxes = {"Error reading ", noClassNoFeature},
        .Outcome = After::Refused,
        .Later = refusedLater},
       {.Name = "150 features",
@@ -428,26 +428,25 @@ std::vector<Row> Rows() {
              EXPECT_EQ(s.p.Material.LearnExamples.Value(1, 1), 4);  // the last interval
              EXPECT_EQ(s.p.Material.LearnExamples.Value(2, 1), 1);  // the first
            }},
-      {.Name = "six faulty learning lines end the program",
-       .Files = {{"x.dat", Repeat("x, red, good", 7, "\n") + "\n"}},
-       .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
-       .Boxes = std::vector<std::string>(6, "Converting error during processing line x, red, good"),
-       .Outcome = After::Ends},
       {.Name = "a learning file that is a directory",
        .Files = {{"x.dat", kDirectory}},
        .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
-       .Boxes = {},
-       .Outcome = After::Loaded,
-       .Count = 40},
+       .Boxes = {"Error reading "},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + "it holds no learning examples"s},
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Errors()[0], "Error reading " + s.File("x.dat") + ": it is a folder.");
+           }},
       {.Name = "a names file that is a pipe, a learning file that is a device",
        .Files = {{"x.nam", kPipe}},
        .Act =
            [](Session& s) {
              s.Load({"nam:x.nam", "dat:/dev/zero"});
            },
-       .Boxes = {},
-       .Outcome = After::Loaded,
-       .Count = 40},
+       .Boxes = {"Error reading /dev/zero: it is a device."},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + "it holds no learning examples"s}},
       {.Name = "a learning file that cannot be read",
        .Files = {},
        .Act = [](Session& s) { s.Load({"dat:/proc/self/mem"}); },
@@ -471,6 +470,113 @@ std::vector<Row> Rows() {
        .Act = [](Session& s) { ReadDat(s.p.Material, s.File("gone.dat"), s.p.Locale, s.ui); },
        .Boxes = {"ReadDat"},
        .Outcome = After::Kept},
+
+      // ------------------------------------------------ the material readers
+      // A reading stopped by too many errors, unreadable learning and test
+      // files, Min above Max, decimal numbers under a ',' locale, names files
+      // without a class line.
+      {.Name = "six faulty learning lines stop that reading",
+       .Files = {{"x.dat", Repeat("x, red, good", 7, "\n") + "\n"}},
+       .Act = [](Session& s) { s.Load({"dat:x.dat"}); },
+       .Boxes =
+           [] {
+             std::vector<std::string> b(6, "Converting error during processing line x, red, good");
+             b.push_back("Reading ");
+             return b;
+           }(),
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + "it holds no learning examples"s, "Error in TestRuleSetBin!"},
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Errors().back(),
+                       "Reading " + s.File("x.dat") + " stopped after too many errors.");
+             EXPECT_EQ(s.p.Material.LearnCount(), 0);
+           }},
+      {.Name = "six faulty lines in a names file stop that reading",
+       .Files = {{"x.nam", "good, bad.\n" + Repeat("age: continuous.", 7, "\n") + "\n"}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes =
+           [] {
+             std::vector<std::string> b(6, "Nam-bestand line ");
+             b.push_back("Reading ");
+             b.push_back(kUnfit + "the names file read last has errors"s);
+             return b;
+           }(),
+       .Outcome = After::Refused,
+       .Later = refusedLater},
+      {.Name = "a learning file of the same stem that is a folder, names of the same width",
+       .Files = {{"x.nam", "yes, no.\nage: a, b, c, d.\nhue: red, blue, green.\n"},
+                 {"x.dat", kDirectory},
+                 {"x.tes", tes}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {"Error reading "},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + "it holds no learning examples"s},
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Errors()[0], "Error reading " + s.File("x.dat") + ": it is a folder.");
+             // The examples of m are not kept under the classes yes and no.
+             EXPECT_EQ(s.p.Material.LearnCount(), 0);
+             EXPECT_EQ(s.p.Material.DatFile, "");
+           }},
+      {.Name = "a test file chosen that is a named pipe",
+       .Files = {{"x.tes", kPipe}},
+       .Act = [](Session& s) { s.Load({"tes:x.tes"}); },
+       .Boxes = {"Error reading "},
+       .Outcome = After::Refused,
+       .Later = {"Error in TestRuleSetBin!"},
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.ui.Errors()[0],
+                       "Error reading " + s.File("x.tes") + ": it is a named pipe.");
+             EXPECT_EQ(s.p.Material.TestCount(), 0);
+             EXPECT_EQ(s.ui.GetText(Edit::TesNameE), "");
+           }},
+      {.Name = "a continuous line whose Min is above its Max",
+       .Files = {{"x.nam", "good, bad.\nage: continuous, 100, 0, 4.\ncolour: red, blue, green.\n"},
+                 {"x.dat", dat},
+                 {"x.tes", tes}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {"Nam-bestand line 2: in case of a continuous feature", "Error reading ",
+                 namesErrors},
+       .Outcome = After::Refused,
+       .Later = {kNoLearning + "the names file read last has errors"s}},
+      {.Name = "decimal numbers under a decimal comma locale",
+       .Files = {{"x.nam",
+                  "good, bad.\nage: continuous, 0.5, 99.5, 4.\ncolour: red, blue, green.\n"},
+                 {"x.dat", "30.25, red, good\n60.5, blue, bad\n1e1, green, good\n"},
+                 {"x.tes", "10.75, green, good\n"}},
+       .Act =
+           [](Session& s) {
+             s.p.Locale = testing_support::FixedLocale(',');
+             s.Load({"nam:x.nam"});
+           },
+       .Boxes = {},
+       .Outcome = After::Loaded,
+       .Count = 3,
+       .Check =
+           [](Session& s) {
+             EXPECT_EQ(s.p.Material.Features[1].Min, 0.5);
+             EXPECT_EQ(s.p.Material.LearnExamples.Value(1, 1), 2);  // 30.25 in [24...49]
+             // What the program writes keeps the locale's separator.
+             EXPECT_EQ(s.ui.GetText(Edit::BitStringChanceE), "0,5000");
+             const auto log = s.Log();
+             EXPECT_EQ(CountLines(log, "Fraction class 1: 0,6700"), 1);
+           }},
+      {.Name = "a names file of only comments beside its learning file",
+       .Files = {{"x.nam", "# good, bad.\n# age: continuous, 0, 100, 4.\n"},
+                 {"x.dat", dat},
+                 {"x.tes", tes}},
+       .Act = [](Session& s) { s.Load({"nam:x.nam"}); },
+       .Boxes = {"Error reading ", noClassNoFeature},
+       .Outcome = After::Refused,
+       .Later = refusedLater,
+       .Check =
+           [](Session& s) {
+             // Said before any example is read: no converting error follows.
+             EXPECT_EQ(s.ui.Errors()[0], "Error reading " + s.File("x.nam") +
+                                             ": the names file declares no class and no feature.");
+           }},
 
       // ----------------------------------------------------------- rule files
       {.Name = "a rule file of 3000 lines",
@@ -737,8 +843,8 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
     } catch (const ProgramEnd&) {
       ended = true;
     }
-    EXPECT_EQ(ended, row.Outcome == After::Ends);
-    EXPECT_EQ(s.ui.Ended(), row.Outcome == After::Ends);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(s.ui.Ended());
 
     // 1 - The boxes, in order.
     const auto boxes = s.ui.Errors();
@@ -766,7 +872,6 @@ TEST(BadInput, NeitherCrashesNorLosesWhatIsHeld) {
         EXPECT_EQ(after.Examples, before.Examples);
         EXPECT_EQ(after.RuleLength, before.RuleLength);
         break;
-      case After::Ends: EXPECT_EQ(after.Rules, before.Rules); break;
       case After::Emptied:
         EXPECT_EQ(s.p.Material.LearnCount(), row.Count);
         EXPECT_EQ(after.Rules, "0:");

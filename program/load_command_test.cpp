@@ -139,17 +139,20 @@ TEST(LoadCommand, WithoutATestFileTheCommandEndsSilently) {
   EXPECT_FALSE(l.ui.Enabled(Button::LearnRulesB));
 }
 
-TEST(LoadCommand, AnEmptyRangeFailsBeforeAnythingIsCut) {
+TEST(LoadCommand, AnEmptyRangeIsRefusedBeforeAnythingIsCut) {
   TempDir dir;
   WriteMaterial(dir, "m", "good, bad.\nage: continuous, 0, 120, 10.\nh: continuous, 5, 5, 2.\n",
                 "30,5,good\n", "60,5,bad\n");
   Loader l;
   l.Load(dir.File("m.nam"));
-  EXPECT_EQ(l.ui.Errors(), std::vector<std::string>{"Error in LoadNamesBClick!"});
-  EXPECT_EQ(l.ui.Reasons(),
-            std::vector<std::string>{"feature 2 has an empty range (division by zero)"});
+  // The names reader takes no continuous line whose Min is not below its Max.
+  EXPECT_EQ(l.ui.Errors(), (std::vector<std::string>{
+                               "Nam-bestand line 3: in case of a continuous feature add also Min, "
+                               "Max, NFeatures.Example:                           age: continuous, "
+                               "0, 120, 10.",
+                               "Error reading " + dir.File("m.nam")}));
   EXPECT_EQ(l.p.Material.RuleLength, 0);
-  EXPECT_EQ(l.p.Material.LearnExamples.Value(1, 1), 30);  // still the number as read
+  EXPECT_EQ(l.p.Material.LearnCount(), 0);  // the examples were not read
   EXPECT_FALSE(l.ui.Enabled(Button::LearnRulesB));
   const auto memo = l.ui.Lines(Memo::Memo2);
   EXPECT_EQ(std::count(memo.begin(), memo.end(), "1 dat-examples available"), 0);

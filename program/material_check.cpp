@@ -17,6 +17,7 @@ int64_t ValuesAfterDiscretising(const TFeature& f) {
 
 std::string MaterialUnfit(const TMaterial& m) {
   if (!m.NamesReadWithoutError) return "the names file read last has errors; read a correct one";
+  if (m.FeatureCount < 0) return NoClassNoFeature;
   if (m.FeatureCount < 1) return "the names file declares no feature";
   if (m.Features[0].Kind != 's') return "its class line is not a list of class names";
   // A learning file read with errors leaves no file name; the test file of
