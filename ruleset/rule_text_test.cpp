@@ -47,6 +47,7 @@ struct BlockCase {
   const char* Name;
   const char* Bits;  // colour age w kind | classes
   std::vector<std::string> Lines;
+  double WMin = 3, WMax = 8;  // the range of w
 };
 
 TEST(ShowRuleSetBin, RendersEachRuleAsAnIfThenBlock) {
@@ -67,10 +68,23 @@ TEST(ShowRuleSetBin, RendersEachRuleAsAnIfThenBlock) {
       // With no class the empty line only ends "class = ".
       {"NoClass", "111111110000", {heading, "THEN", "class = "}},
       {"TwoClasses", "111111110101", {heading, "THEN", "class = yes", "maybe", ""}},
+      // Bounds beyond the 32-bit range are written as they are, not clamped to it.
+      {"LowerHalfOfAWideRange",
+       "111111100100",
+       {heading, "w in [0..2500000000]", "THEN", "class = yes", ""},
+       0,
+       5000000000.0},
+      {"UpperHalfOfAWideRange",
+       "111111010100",
+       {heading, "w in [2500000000..5000000000]", "THEN", "class = yes", ""},
+       0,
+       5000000000.0},
   };
   for (const BlockCase& c : cases) {
     SCOPED_TRACE(c.Name);
     auto m = Material();
+    m->Features[3].Min = c.WMin;
+    m->Features[3].Max = c.WMax;
     AddExample(m->LearnExamples, 1, {1, 1, 1, 1});
     auto rules = std::make_unique<TRuleSet>();
     SetRule(*rules, 1, c.Bits, 40, 44);
@@ -84,36 +98,6 @@ TEST(ShowRuleSetBin, RendersEachRuleAsAnIfThenBlock) {
     const auto lines = log.Lines();
     ASSERT_GE(lines.size(), kHeader.size() + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4), kHeader);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end() - 1), c.Lines);
-  }
-}
-
-// Bounds beyond the 32-bit range are written as they are, not clamped to it.
-TEST(ShowRuleSetBin, IntervalBoundsBeyondTheIntegerRange) {
-  const std::string heading = "IF                          (R1 40/44)";
-  const std::vector<BlockCase> cases = {
-      {"LowerHalf", "111111100100", {heading, "w in [0..2500000000]", "THEN", "class = yes", ""}},
-      {"UpperHalf",
-       "111111010100",
-       {heading, "w in [2500000000..5000000000]", "THEN", "class = yes", ""}},
-  };
-  for (const BlockCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    auto m = Material();
-    m->Features[3].Min = 0;
-    m->Features[3].Max = 5000000000.0;
-    AddExample(m->LearnExamples, 1, {1, 1, 1, 1});
-    auto rules = std::make_unique<TRuleSet>();
-    SetRule(*rules, 1, c.Bits, 40, 44);
-    rules->RuleSetCount = 1;
-    LogFile log;
-    RecordingUi ui;
-
-    ShowRuleSetBin(*rules, *m, testing_support::FixedLocale(), log.Log, ui);
-
-    EXPECT_TRUE(ui.Errors().empty());
-    const auto lines = log.Lines();
-    ASSERT_GE(lines.size(), kHeader.size() + 1);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 4, lines.end() - 1), c.Lines);
   }
 }
