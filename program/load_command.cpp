@@ -54,6 +54,8 @@ void KeepRulesOfTheSameLayout(Program& p, UserInterface& ui) {
   pop.FittestIndex = pop.PatienceCount = 0;
   std::vector<TRule>().swap(pop.Storage);
   if (!hadRules) return;
+  // As before any learning: an empty set is not saved over a file of rules.
+  ui.SetEnabled(Button::SaveRulesB, false);
   ui.ClearMemo(Memo::Memo3);
   ui.SetText(Edit::Edit10, FormatInt(0));
   WriteMessage(p.Log, ui,

@@ -287,6 +287,8 @@ TEST(LoadCommand, MaterialWithAnotherRuleLayoutEmptiesTheRuleSet) {
   EXPECT_EQ(s.p.Learning.ToCover, 0);
   EXPECT_EQ(s.p.Populations.Created, 0);
   EXPECT_TRUE(s.ui.Lines(Memo::Memo3).empty());
+  // As before any learning: the empty set is not offered for saving.
+  EXPECT_FALSE(s.ui.Enabled(Button::SaveRulesB));
   const auto memo = s.ui.Lines(Memo::Memo2);
   EXPECT_EQ(std::count(memo.begin(), memo.end(), emptied), 1);
   const auto log = s.Log();
