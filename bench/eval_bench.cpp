@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/number_format.h"
-#include "bench/console_ui.h"
+#include "program/console_ui.h"
 #include "learner/breeding.h"
 #include "learner/fast_eval.h"
 #include "learner/fitness.h"
