@@ -132,9 +132,7 @@ int Classify(const ClassifyOptions& o) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};
   app.name("geseco-cli");
   app.require_subcommand(1);
@@ -154,4 +152,17 @@ int main(int argc, char** argv) {
   }
   if (app.got_subcommand("learn")) return Learn(learn);
   return Classify(classify);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "geseco-cli: %s\n", e.what());
+  } catch (...) {
+    std::fputs("geseco-cli: an unexpected error ended the command\n", stderr);
+  }
+  return kFailure;
 }
