@@ -28,6 +28,7 @@ expect() {
 
 # Usage errors: exit 1, one line on standard error.
 expect 1 "geseco-cli: A subcommand is required" --
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify)" -- lern x
 expect 1 "geseco-cli: STEM is required" -- learn
 expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
@@ -63,6 +64,15 @@ cmp -s <(sed "$times" "$work/bench/iris.log") <(sed "$times" "$work/cli/iris.log
 cmp -s <(cut -d' ' -f1 "$work/cli/iris.bst") <(cut -d' ' -f1 "$work/cli/saved.rls") ||
   fail "learn: --rules wrote other rules"
 
+# --trace: every test example in the run log with the rule that decided it.
+grep -q ' Rule[0-9]*> ' "$work/cli/iris.log" && fail "trace: lines without --trace"
+(cd "$work/cli" && "$cli" learn iris "${options[@]}" --trace >traced 2>&1) || fail "trace: exit $?"
+classified=$(sed -n 's|^Test Performance: ([0-9]*/#\([0-9]*\)).*|\1|p' "$work/cli/traced")
+traced=$(grep -c ' Iris-[a-z]* Rule[0-9]*> Iris-[a-z]*.$' "$work/cli/iris.log")
+if [ "${classified:-0}" -eq 0 ] || [ "$traced" -ne "$classified" ]; then
+  fail "trace: $traced examples traced, ${classified:-no} examples classified"
+fi
+
 # learn with a box: exit 2.
 expect 2 "geseco-cli: missing.nam: cannot be read" -- learn missing
 printf 'a, b.\nx: continuous, 0, 1, 2.\n' >"$work/bad.nam"
@@ -76,6 +86,9 @@ geseco-cli: the material was not loaded" -- learn bad
 printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
 expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \
   -- classify cli/iris cli/iris.bst cases
+printf '5,3.6,1.4,0.2,Iris-setosa\n\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/unknown"
+expect 2 "geseco-cli: unknown:3: Attribute name Iris-sativa not in NAM-file!" \
+  -- classify cli/iris cli/iris.bst unknown
 (cd "$work" && "$cli" classify cli/iris cli/iris.bst cases --out csv 2>/dev/null)
 [ ! -e "$work/csv" ] || fail "classify: wrote its output after an error"
 

@@ -140,6 +140,13 @@ int Main(int argc, char** argv) {
   ClassifyOptions classify;
   AddLearn(app, learn);
   AddClassify(app, classify);
+  // CLI11 would take an unknown command for a stray argument and ask for a
+  // command.
+  const std::string first = argc > 1 ? argv[1] : "";
+  if (!first.empty() && first[0] != '-' && first != "learn" && first != "classify") {
+    Complain("unknown command " + first + " (commands: learn, classify)");
+    return kUsageError;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
