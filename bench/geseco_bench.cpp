@@ -13,17 +13,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 
-#include "base/guard.h"
-#include "bench/console_ui.h"
-#include "material/loader.h"
-#include "program/learning_run.h"
-#include "program/load_command.h"
-#include "program/program.h"
-#include "program/rule_commands.h"
+#include "program/console_ui.h"
+#include "program/headless_run.h"
 
 namespace {
 
@@ -86,37 +80,11 @@ int main(int argc, char** argv) {
   if (stem.empty()) return Usage();
   ui->SetChecked(CheckBox::CheckBox1, useDefault);
 
-  auto program = std::make_unique<Program>();
-  Program& p = *program;
-  p.Locale.DecimalSeparator = '.';
-  p.Locale.DateTimeNow = CLocaleDateTimeNow;
-  p.Evaluation.Reference = reference;
-  p.Evaluation.Threads = threads;
-
-  // "Load C45 Material" with STEM.nam picked in the loader dialog. The load
-  // command resets "BitString 1 chance"; a chance given on the command line
-  // is typed in again afterwards, as a person would.
-  const std::string chance = ui->GetText(Edit::BitStringChanceE);
-  ui->Files[{FileDialog::LoaderOpenDialog1, 1}] = stem + ".nam";
-  ui->LoaderScript = [&] { NamNameBClick(p.Material, p.Locale, *ui); };
-  try {
-    LoaderFormCreate(*ui);
-    LoadNamesBClick(p, *ui);
-    if (chance != ui->GetText(Edit::BitStringChanceE)) {
-      ui->SetText(Edit::BitStringChanceE, chance);
-      ParameterChanged(p, *ui);
-    }
-    if (p.Material.RuleLength == 0) {
-      std::fputs("geseco_bench: the material was not loaded\n", stderr);
-      return 1;
-    }
-
-    LearnRulesBClick(p, *ui);
-    WaitForLearning(p, *ui);
-    if (test) TestRulesBClick(p, *ui);
-  } catch (const ProgramEnd&) {
-    std::fputs("geseco_bench: the program ended (out of memory)\n", stderr);
-  }
-  ExitBClick(p, *ui);
-  return ui->ErrorBoxes() > 0 || ui->Ended() ? 1 : 0;
+  HeadlessRun run;
+  run.Stem = stem;
+  run.Reference = reference;
+  run.Threads = threads;
+  run.Test = test;
+  run.Name = "geseco_bench";
+  return RunHeadless(run, *ui) == HeadlessOutcome::Done ? 0 : 1;
 }

@@ -7,7 +7,7 @@
 
 #include "base/user_interface.h"
 
-// The benchmark driver's UserInterface: each Memo2 line goes to standard output
+// The headless programs' UserInterface: each Memo2 line goes to standard output
 // (a cleared pane as the line <CLEAR>), each error box to standard error as
 // "ERROR BOX: text", followed by "ERROR REASON: reason" when the box has a
 // reason. Edits hold the texts the driver was given; file dialogs

@@ -1,4 +1,4 @@
-#include "bench/console_ui.h"
+#include "program/console_ui.h"
 
 #include <cstdio>
 

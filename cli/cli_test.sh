@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# geseco-cli from outside: its exit codes and one-line messages for usage
+# errors, learn against geseco_bench with the same options, and classify's
+# message for a case it cannot read.
+#   cli/cli_test.sh BUILD EXAMPLES
+set -u
+build=$(cd "$1" && pwd)
+examples=$(cd "$2" && pwd)
+cli=$build/geseco-cli
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# expect STATUS STDERR -- ARGS...: the exit status and the whole of standard error.
+expect() {
+  local status=$1 message=$2
+  shift 3
+  local err got
+  err=$(cd "$work" && "$cli" "$@" 2>&1 >/dev/null)
+  got=$?
+  [ "$got" -eq "$status" ] || fail "geseco-cli $*: exit $got, not $status"
+  [ "$err" = "$message" ] || fail "geseco-cli $*: said '$err', not '$message'"
+}
+
+# Usage errors: exit 1, one line on standard error.
+expect 1 "geseco-cli: A subcommand is required" --
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify)" -- lern x
+expect 1 "geseco-cli: STEM is required" -- learn
+expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
+expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
+expect 1 "geseco-cli: --threads: Value 0 not in range 1 to 4096" -- learn x --threads 0
+expect 1 "geseco-cli: --seed: 1 required N missing" -- learn x --seed
+expect 1 "geseco-cli: CASES is required" -- classify m r
+expect 1 "geseco-cli: The following argument was not expected: extra" -- classify m r c extra
+# Help: exit 0, on standard output.
+for args in "--help" "learn --help" "classify --help"; do
+  # shellcheck disable=SC2086
+  out=$("$cli" $args 2>/dev/null) || fail "geseco-cli $args: exit $?"
+  case $out in *Usage:*) ;; *) fail "geseco-cli $args: no usage text" ;; esac
+done
+
+# learn: the same standard output, run log (but for its times) and rule files
+# as geseco_bench with the same options.
+for tool in bench cli; do
+  mkdir -p "$work/$tool"
+  cp "$examples"/iris/iris.{nam,dat,tes} "$work/$tool/"
+done
+options=(--seed 7 --pop 30 --mincover 3 --test --threads 2)
+(cd "$work/bench" && "$build/geseco_bench" iris "${options[@]}" >out 2>err)
+(cd "$work/cli" && "$cli" learn iris "${options[@]}" --rules saved.rls >out 2>err) ||
+  fail "learn: exit $?"
+printf 'Rules saved in saved.rls\n' >>"$work/bench/out"
+for f in out err iris.bst; do
+  cmp -s "$work/bench/$f" "$work/cli/$f" || fail "learn: $f differs from geseco_bench's"
+done
+times='/^Start: \|^Ready: \|^[0-9][0-9]* [A-Z][a-z][a-z] [0-9]/d'
+cmp -s <(sed "$times" "$work/bench/iris.log") <(sed "$times" "$work/cli/iris.log") ||
+  fail "learn: the run log differs from geseco_bench's"
+# After --test the saved rules carry their test counts.
+cmp -s <(cut -d' ' -f1 "$work/cli/iris.bst") <(cut -d' ' -f1 "$work/cli/saved.rls") ||
+  fail "learn: --rules wrote other rules"
+
+# --trace: every test example in the run log with the rule that decided it.
+grep -q ' Rule[0-9]*> ' "$work/cli/iris.log" && fail "trace: lines without --trace"
+(cd "$work/cli" && "$cli" learn iris "${options[@]}" --trace >traced 2>&1) || fail "trace: exit $?"
+classified=$(sed -n 's|^Test Performance: ([0-9]*/#\([0-9]*\)).*|\1|p' "$work/cli/traced")
+traced=$(grep -c ' Iris-[a-z]* Rule[0-9]*> Iris-[a-z]*.$' "$work/cli/iris.log")
+if [ "${classified:-0}" -eq 0 ] || [ "$traced" -ne "$classified" ]; then
+  fail "trace: $traced examples traced, ${classified:-no} examples classified"
+fi
+
+# learn with a box: exit 2.
+expect 2 "geseco-cli: missing.nam: cannot be read" -- learn missing
+printf 'a, b.\nx: continuous, 0, 1, 2.\n' >"$work/bad.nam"
+printf '0.5,a\n2,b\n' >"$work/bad.dat"
+printf '0.5,a\n' >"$work/bad.tes"
+expect 2 "ERROR BOX: Out of Min-Max range error of feature 1: 2,b
+ERROR BOX: Error reading bad.dat
+geseco-cli: the material was not loaded" -- learn bad
+
+# classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
+printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
+expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \
+  -- classify cli/iris cli/iris.bst cases
+printf '5,3.6,1.4,0.2,Iris-setosa\n\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/unknown"
+expect 2 "geseco-cli: unknown:3: Attribute name Iris-sativa not in NAM-file!" \
+  -- classify cli/iris cli/iris.bst unknown
+(cd "$work" && "$cli" classify cli/iris cli/iris.bst cases --out csv 2>/dev/null)
+[ ! -e "$work/csv" ] || fail "classify: wrote its output after an error"
+
+[ "$failures" -eq 0 ] && echo "geseco-cli: every check passed"
+[ "$failures" -eq 0 ]

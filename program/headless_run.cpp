@@ -1,0 +1,64 @@
+#include "program/headless_run.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "material/loader.h"
+#include "program/console_ui.h"
+#include "program/learning_run.h"
+#include "program/load_command.h"
+#include "program/program.h"
+#include "program/rule_commands.h"
+#include "ruleset/rule_file.h"
+
+namespace {
+
+void Say(const HeadlessRun& run, const char* text) {
+  std::fprintf(stderr, "%s: %s\n", run.Name.c_str(), text);
+}
+
+}  // namespace
+
+HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
+  auto program = std::make_unique<Program>();
+  Program& p = *program;
+  p.Locale.DecimalSeparator = '.';
+  p.Locale.DateTimeNow = CLocaleDateTimeNow;
+  p.Evaluation.Reference = run.Reference;
+  p.Evaluation.Threads = run.Threads;
+
+  // "Load C45 Material" with STEM.nam picked in the loader dialog. The load
+  // command resets "BitString 1 chance"; a chance given on the command line
+  // is typed in again afterwards, as a person would.
+  const std::string chance = ui.GetText(Edit::BitStringChanceE);
+  ui.Files[{FileDialog::LoaderOpenDialog1, 1}] = run.Stem + ".nam";
+  ui.LoaderScript = [&] { NamNameBClick(p.Material, p.Locale, ui); };
+  try {
+    LoaderFormCreate(ui);
+    LoadNamesBClick(p, ui);
+    if (chance != ui.GetText(Edit::BitStringChanceE)) {
+      ui.SetText(Edit::BitStringChanceE, chance);
+      ParameterChanged(p, ui);
+    }
+    if (p.Material.RuleLength == 0) {
+      Say(run, "the material was not loaded");
+      return HeadlessOutcome::NotLoaded;
+    }
+
+    LearnRulesBClick(p, ui);
+    WaitForLearning(p, ui);
+    if (run.Test) {
+      if (run.Trace) ui.SetChecked(CheckBox::TraceClassificationCB, true);
+      TestRulesBClick(p, ui);
+    }
+    if (!run.RulesFile.empty())
+      Guard(ui, "Error in SaveRulesBClick!",
+            [&] { SaveRuleSetBin(p.Rules, p.Material, run.RulesFile, ui); });
+  } catch (const ProgramEnd&) {
+    Say(run, "the program ended (out of memory)");
+  }
+  ExitBClick(p, ui);
+  return ui.ErrorBoxes() > 0 || ui.Ended() ? HeadlessOutcome::Failed : HeadlessOutcome::Done;
+}
