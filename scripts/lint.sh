@@ -18,12 +18,13 @@ if [ "$unformatted" -gt 0 ]; then
   status=1
 fi
 
-# The fuzz harnesses are built by clang only (scripts/fuzz.sh) and are not in
-# this build's compile commands.
+# Only the files this build compiles: the fuzz harnesses are built by clang
+# only (scripts/fuzz.sh), and a benchmark whose library is missing is not built.
 findings=$(mktemp)
 trap 'rm -f "$findings"' EXIT
-git ls-files '*.cpp' | grep -v '^fuzz/' |
-  xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$findings" 2>&1 || true
+git ls-files '*.cpp' | while read -r file; do
+  grep -q "\"file\": \"$root/$file\"" "$build/compile_commands.json" && echo "$file"
+done | xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$findings" 2>&1 || true
 if grep -q -E '(warning|error): ' "$findings"; then
   grep -E -A3 '(warning|error): ' "$findings" >&2
   echo "clang-tidy: $(grep -c -E '(warning|error): ' "$findings") findings" >&2
