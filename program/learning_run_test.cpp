@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <system_error>
+#include <thread>
 
 #include "base/guard.h"
 #include "base/recording_ui.h"
@@ -277,18 +279,31 @@ TEST(LearningRun, CommandsAndParameterChangesWaitForTheRun) {
 }
 
 // "Stop learning" pressed right after "Learn rules", before the worker has
-// begun its first search, stops the run: no rule, no default rule.
+// begun (it is held at its very start, where it builds its evaluator, until the
+// stop was pressed), stops the run: no rule, no default rule.
+namespace {
+
+std::atomic<bool> stopPressed{false};
+
+std::unique_ptr<FastEvaluator> MakeOnceStopped(int threads) {
+  while (!stopPressed.load()) std::this_thread::yield();
+  return MakeFastEvaluator(threads);
+}
+
+}  // namespace
+
 TEST(LearningRun, AStopPressedAsTheRunStartsIsKept) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    Session s;
-    s.LoadVote();
-    LearnRulesBClick(s.p, s.ui);
-    StopLearningBClick(s.p);
-    WaitForLearning(s.p, s.ui);
-    EXPECT_TRUE(s.ui.Errors().empty());
-    EXPECT_EQ(s.p.Rules.RuleSetCount, 0) << "attempt " << attempt;
-    EXPECT_TRUE(Has(s.Log(), "Ready: "));
-  }
+  Session s;
+  s.LoadVote();
+  s.p.Evaluation.Make = MakeOnceStopped;
+  stopPressed = false;
+  LearnRulesBClick(s.p, s.ui);
+  StopLearningBClick(s.p);
+  stopPressed = true;
+  WaitForLearning(s.p, s.ui);
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  EXPECT_TRUE(Has(s.Log(), "Ready: "));
 }
 
 // Whatever fails on the worker, the run ends in its box, the owner hears of
