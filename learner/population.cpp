@@ -29,13 +29,17 @@ void CheckElements(const Population& pop, int32_t last) {
 
 }  // namespace
 
+void ReleasePopulation(Population& pop) {
+  pop.Pop.fill(nullptr);
+  pop.NextPop.fill(nullptr);
+  pop.Created = 0;
+  std::vector<TRule>().swap(pop.Storage);
+}
+
 void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserInterface& ui) {
   Guard(ui, PrepareBox, [&] {
     // 1 - The elements of an earlier run are released first.
-    pop.Pop.fill(nullptr);
-    pop.NextPop.fill(nullptr);
-    pop.Created = 0;
-    std::vector<TRule>().swap(pop.Storage);
+    ReleasePopulation(pop);
     if (!PopSizeFits(popSize))
       Fail("population size " + FormatInt(popSize) + " does not fit the population");
 

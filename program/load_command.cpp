@@ -46,13 +46,10 @@ void KeepRulesOfTheSameLayout(Program& p, UserInterface& ui) {
   EmptyRuleSet(rules, p.Material);
   p.Learning.ToCover = 0;
   Population& pop = p.Populations;
-  pop.Pop.fill(nullptr);
-  pop.NextPop.fill(nullptr);
-  pop.Created = 0;
+  ReleasePopulation(pop);
   pop.Generation = 0;
   pop.MaxFit = pop.AvgFit = 0;
   pop.FittestIndex = pop.PatienceCount = 0;
-  std::vector<TRule>().swap(pop.Storage);
   if (!hadRules) return;
   // As before any learning: an empty set is not saved over a file of rules.
   ui.SetEnabled(Button::SaveRulesB, false);
