@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <string>
 
+struct TMaterial;
+struct TRuleSet;
+
 // Classifies the cases of a file in the test-file layout by the rules of a
 // rule file, against the material STEM.nam with its learning examples
 // STEM.dat. Nothing of the material is written: no run log, no rule file.
@@ -31,3 +34,9 @@ struct CaseClassification {
 
 CaseClassification ClassifyCases(const std::string& stem, const std::string& rulesFile,
                                  const std::string& casesFile);
+
+// The same for material as the load command leaves it (continuous features cut
+// into their intervals, the learning examples holding interval numbers) and a
+// rule set that fits it. Neither is changed.
+CaseClassification ClassifyCaseFile(const TMaterial& m, const TRuleSet& rules,
+                                    const std::string& casesFile);

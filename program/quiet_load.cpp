@@ -1,0 +1,97 @@
+#include "program/quiet_load.h"
+
+#include <filesystem>
+
+#include "base/first_box_ui.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
+#include "base/text_file.h"
+#include "material/discretise.h"
+#include "material/example_reader.h"
+#include "material/names_reader.h"
+#include "program/material_check.h"
+#include "ruleset/rule_file.h"
+
+namespace {
+
+bool Readable(const std::string& path) {
+  InputFile file;
+  return file.Open(path);
+}
+
+struct Loader {
+  FirstBoxUi ui;
+  LocaleInfo locale;
+  QuietLoad result;
+
+  bool Stop(const std::string& file, int64_t line, const std::string& why) {
+    result.ErrorFile = file;
+    result.ErrorLine = line;
+    result.Error = why;
+    return false;
+  }
+  bool StopOnBox(const std::string& file) { return ui.Shown() ? Stop(file, 0, ui.Box()) : true; }
+
+  bool Load(const std::string& stem, const QuietLoadParts& parts);
+};
+
+bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
+  TMaterial& m = *result.Material;
+  locale.DecimalSeparator = '.';
+  const std::string nam = stem + ".nam", dat = stem + ".dat", tes = stem + ".tes";
+  if (!Readable(nam)) return Stop(nam, 0, "cannot be read");
+  ReadNames(m, nam, locale, ui);
+  if (!StopOnBox(nam)) return false;
+  if (m.FeatureCount < 0) return Stop(nam, 0, NoClassNoFeature);
+  // Tables of the material's width, also for the examples not read.
+  m.LearnExamples.Clear(m.FeatureCount + 1);
+  m.TestExamples.Clear(m.FeatureCount + 1);
+  if (parts.Learn) {
+    if (!Readable(dat)) return Stop(dat, 0, "cannot be read");
+    ReadDat(m, dat, locale, ui);
+    if (!StopOnBox(dat)) return false;
+    if (m.LearnCount() == 0) return Stop(dat, 0, "holds no learning example");
+    m.DatFile = dat;
+  }
+  if (parts.TestWhenPresent && std::filesystem::exists(tes)) {
+    if (!Readable(tes)) return Stop(tes, 0, "cannot be read");
+    ReadTes(m, tes, locale, ui);
+    if (!StopOnBox(tes)) return false;
+    m.TesFile = tes;
+    result.HaveTest = true;
+  }
+  const std::string unfit = MaterialUnfit(m);
+  if (!unfit.empty()) return Stop(nam, 0, unfit);
+  Guard(ui, "the features cannot be cut into intervals", [&] {
+    int32_t conditionBits = 0;
+    for (int f = 1; f <= m.FeatureCount; ++f) {
+      if (m.Features[f].Kind != 's' && m.Features[f].Max - m.Features[f].Min == 0)
+        Fail("feature " + FormatInt(f) + " has an empty range");
+      DiscretiseFeature(m, f);
+      conditionBits += m.Features[f].NValues;
+    }
+    m.LearnExamples.AsRead = false;
+    m.TestExamples.AsRead = false;
+    m.ConditionBits = conditionBits;
+    m.RuleLength = m.ClassCount + m.ConditionBits;
+  });
+  if (!StopOnBox(nam)) return false;
+  if (parts.RulesFile.empty()) return true;
+  if (!Readable(parts.RulesFile)) return Stop(parts.RulesFile, 0, "cannot be read");
+  RunLog closedLog;
+  ReadRuleSetBin(*result.Rules, m, parts.RulesFile, closedLog, ui);
+  if (!StopOnBox(parts.RulesFile)) return false;
+  if (result.Rules->RuleSetCount < 1) return Stop(parts.RulesFile, 0, "holds no rule");
+  result.Rules->Layout = RuleLayout(m);
+  return true;
+}
+
+}  // namespace
+
+QuietLoad LoadQuietly(const std::string& stem, const QuietLoadParts& parts) {
+  Loader loader;
+  loader.Load(stem, parts);
+  return std::move(loader.result);
+}

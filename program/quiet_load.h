@@ -1,0 +1,40 @@
+#pragma once
+
+// Material and rule files read without a window, for the commands that work
+// beside the program: the first box a reader shows ends the reading, as an
+// error with its file.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "material/material.h"
+#include "ruleset/rule_set.h"
+
+struct QuietLoad {
+  std::unique_ptr<TMaterial> Material = std::make_unique<TMaterial>();
+  std::unique_ptr<TRuleSet> Rules = std::make_unique<TRuleSet>();
+  // Whether STEM.tes was found and read into the test examples.
+  bool HaveTest = false;
+  // Empty when everything asked for was read. Otherwise the first error: the
+  // file it is about, its line (0: none) and the reason.
+  std::string ErrorFile;
+  int64_t ErrorLine = 0;
+  std::string Error;
+
+  bool Ok() const { return Error.empty(); }
+};
+
+// What LoadQuietly reads beside STEM.nam.
+struct QuietLoadParts {
+  bool Learn = true;  // STEM.dat, which must hold an example
+  // STEM.tes when it exists (a test file that cannot be opened is no error).
+  bool TestWhenPresent = false;
+  // A rule file that must fit the material and hold a rule; empty: none.
+  std::string RulesFile;
+};
+
+// Reads STEM.nam and what `parts` asks for, with '.' as the decimal
+// separator, and cuts the continuous features into their intervals as the
+// load command does (the examples then hold interval numbers).
+QuietLoad LoadQuietly(const std::string& stem, const QuietLoadParts& parts);
