@@ -1,0 +1,199 @@
+#include "ruleset/rule_conditions.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "learner/fitness.h"
+#include "material/discretise.h"
+
+namespace {
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// The doubles in their order as 64-bit keys: -0.0 and +0.0 share key 0.
+int64_t KeyOf(double x) {
+  const auto bits = std::bit_cast<int64_t>(x);
+  return bits < 0 ? -(bits & std::numeric_limits<int64_t>::max()) : bits;
+}
+
+double FromKey(int64_t key) {
+  if (key >= 0) return std::bit_cast<double>(key);
+  return std::bit_cast<double>(
+      static_cast<int64_t>(static_cast<uint64_t>(-key) | (uint64_t{1} << 63)));
+}
+
+}  // namespace
+
+bool RawRange::OpenBelow() const {
+  return Lo == -kInfinity;
+}
+
+bool RawRange::OpenAbove() const {
+  return Hi == kInfinity;
+}
+
+bool RuleConditions::NeverFires() const {
+  if (Class == 0) return true;
+  for (const FeatureCondition& c : Conditions)
+    if (c.AcceptsNothing()) return true;
+  return false;
+}
+
+double IntervalStart(const TFeature& f, int32_t j) {
+  if (j < 2 || j > f.NFeatures) Fail("no interval start " + FormatInt(j));
+  // IntervalNumber does not decrease with x: search the finite doubles for
+  // the first one in interval j or above. The largest is in the last interval.
+  int64_t lo = KeyOf(-std::numeric_limits<double>::max());
+  int64_t hi = KeyOf(std::numeric_limits<double>::max());
+  if (IntervalNumber(f, FromKey(lo)) >= j) return FromKey(lo);
+  while (lo + 1 < hi) {
+    const int64_t mid = std::midpoint(lo, hi);
+    if (IntervalNumber(f, FromKey(mid)) >= j)
+      hi = mid;
+    else
+      lo = mid;
+  }
+  return FromKey(hi);
+}
+
+bool RangesAccept(const std::vector<RawRange>& ranges, double x) {
+  for (const RawRange& r : ranges)
+    if (x >= r.Lo && x < r.Hi) return true;
+  return false;
+}
+
+RuleDescriber::RuleDescriber(const TMaterial& m) : m_(m) {
+  if (m.FeatureCount < 0 || m.FeatureCount > MaxFeatures || m.ClassCount < 0 ||
+      m.ClassCount > MaxClasses || m.ConditionBits < 0 ||
+      m.ConditionBits + m.ClassCount > MaxRuleLength)
+    Fail("the material lies beyond the rule layout");
+  starts_.resize(static_cast<size_t>(m.FeatureCount) + 1);
+  int32_t bits = 0;
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    if (feature.NValues < 0 || feature.NValues > MaxValues)
+      Fail("feature " + FormatInt(f) + " has " + FormatInt(feature.NValues) + " values");
+    bits += feature.NValues;
+    if (feature.Kind == 's') continue;
+    if (feature.NValues != feature.NFeatures)
+      Fail("feature " + FormatInt(f) + " is not cut into its intervals");
+    std::vector<double>& starts = starts_[f];
+    starts.assign(static_cast<size_t>(feature.NFeatures) + 1, 0.0);
+    for (int32_t j = 2; j <= feature.NFeatures; ++j) starts[j] = IntervalStart(feature, j);
+  }
+  if (bits != m.ConditionBits) Fail("the features' values do not fill the condition part");
+}
+
+RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
+  const TMaterial& m = m_;
+  RuleConditions rule;
+  int32_t offset = 0;
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    const int32_t n = feature.NValues;
+    bool takesPart = false;
+    for (int32_t v = 1; v <= n; ++v) takesPart = takesPart || bits[offset + v] == '0';
+    if (takesPart) {
+      FeatureCondition c;
+      c.Feature = f;
+      c.Continuous = feature.Kind != 's';
+      for (int32_t v = 1; v <= n; ++v) {
+        if (bits[offset + v] == '0') continue;
+        if (!c.Continuous) {
+          c.Values.push_back(v);
+          continue;
+        }
+        // Interval v continues the range that ends where it starts.
+        const double lo = v == 1 ? -kInfinity : starts_[f][v];
+        const double hi = v == n ? kInfinity : starts_[f][v + 1];
+        if (!(lo < hi)) continue;  // no double falls into the interval
+        if (!c.Ranges.empty() && c.Ranges.back().Hi == lo)
+          c.Ranges.back().Hi = hi;
+        else
+          c.Ranges.push_back({lo, hi});
+      }
+      rule.Conditions.push_back(std::move(c));
+    }
+    offset += n;
+  }
+  for (int32_t c = 1; c <= m.ClassCount; ++c)
+    if (bits[m.ConditionBits + c] == '1') rule.Class = c;
+  return rule;
+}
+
+std::string NumberText(double x) {
+  char text[40];
+  const auto res = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, res.ptr);
+}
+
+const ConditionSyntax& ReportSyntax() {
+  static const ConditionSyntax syntax = [] {
+    ConditionSyntax s;
+    s.Name = [](const std::string& name) { return name; };
+    s.Literal = [](const std::string& value) { return value; };
+    s.And = " and ";
+    s.Or = " or ";
+    s.Equals = " = ";
+    s.SetOpen = " in {";
+    s.SetSep = ", ";
+    s.SetClose = "}";
+    s.Less = " < ";
+    s.GreaterEqual = " >= ";
+    s.GroupOpen = "(";
+    s.GroupClose = ")";
+    s.Range = [](const std::string& name, const std::string& lo, const std::string& hi) {
+      return name + " in [" + lo + ", " + hi + ")";
+    };
+    return s;
+  }();
+  return syntax;
+}
+
+std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
+                          const ConditionSyntax& syntax) {
+  const TFeature& feature = m.Features[c.Feature];
+  const std::string name = syntax.Name(feature.Name);
+  std::string text;
+  if (!c.Continuous) {
+    if (c.Values.size() == 1)
+      return name + syntax.Equals + syntax.Literal(feature.Values[c.Values[0]]);
+    if (c.Values.empty()) return text;
+    text = name + syntax.SetOpen;
+    for (size_t i = 0; i < c.Values.size(); ++i)
+      text += (i > 0 ? syntax.SetSep : std::string()) + syntax.Literal(feature.Values[c.Values[i]]);
+    return text + syntax.SetClose;
+  }
+  for (size_t i = 0; i < c.Ranges.size(); ++i) {
+    const RawRange& r = c.Ranges[i];
+    if (i > 0) text += syntax.Or;
+    if (r.OpenBelow()) {
+      text += name + syntax.Less + NumberText(r.Hi);
+    } else if (r.OpenAbove()) {
+      text += name + syntax.GreaterEqual + NumberText(r.Lo);
+    } else if (syntax.Range) {
+      text += syntax.Range(name, NumberText(r.Lo), NumberText(r.Hi));
+    } else {
+      text += syntax.GroupOpen + name + syntax.GreaterEqual + NumberText(r.Lo) + syntax.And + name +
+              syntax.Less + NumberText(r.Hi) + syntax.GroupClose;
+    }
+  }
+  return text;
+}
+
+std::string ConditionsText(const TMaterial& m, const RuleConditions& rule,
+                           const ConditionSyntax& syntax) {
+  std::string text;
+  for (const FeatureCondition& c : rule.Conditions) {
+    if (!text.empty()) text += syntax.And;
+    const bool group = c.Continuous && c.Ranges.size() > 1;
+    text += (group ? syntax.GroupOpen : std::string()) + ConditionText(m, c, syntax) +
+            (group ? syntax.GroupClose : std::string());
+  }
+  return text;
+}
