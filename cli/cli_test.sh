@@ -28,7 +28,7 @@ expect() {
 
 # Usage errors: exit 1, one line on standard error.
 expect 1 "geseco-cli: A subcommand is required" --
-expect 1 "geseco-cli: unknown command lern (commands: learn, classify)" -- lern x
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report)" -- lern x
 expect 1 "geseco-cli: STEM is required" -- learn
 expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
@@ -36,8 +36,10 @@ expect 1 "geseco-cli: --threads: Value 0 not in range 1 to 4096" -- learn x --th
 expect 1 "geseco-cli: --seed: 1 required N missing" -- learn x --seed
 expect 1 "geseco-cli: CASES is required" -- classify m r
 expect 1 "geseco-cli: The following argument was not expected: extra" -- classify m r c extra
+expect 1 "geseco-cli: RULES is required" -- report m
+expect 1 "geseco-cli: --format: html not in {text,csv,json}" -- report m r --format html
 # Help: exit 0, on standard output.
-for args in "--help" "learn --help" "classify --help"; do
+for args in "--help" "learn --help" "classify --help" "report --help"; do
   # shellcheck disable=SC2086
   out=$("$cli" $args 2>/dev/null) || fail "geseco-cli $args: exit $?"
   case $out in *Usage:*) ;; *) fail "geseco-cli $args: no usage text" ;; esac
@@ -91,6 +93,17 @@ expect 2 "geseco-cli: unknown:3: Attribute name Iris-sativa not in NAM-file!" \
   -- classify cli/iris cli/iris.bst unknown
 (cd "$work" && "$cli" classify cli/iris cli/iris.bst cases --out csv 2>/dev/null)
 [ ! -e "$work/csv" ] || fail "classify: wrote its output after an error"
+
+# report: a failure names the file; the report of the learned rules in each
+# format.
+expect 2 "geseco-cli: nothing.rls: cannot be read" -- report cli/iris nothing.rls
+for format in text csv json; do
+  (cd "$work" && "$cli" report cli/iris cli/iris.bst --format $format --out report.$format) ||
+    fail "report --format $format: exit $?"
+done
+grep -q '^Evaluation on the test examples$' "$work/report.text" || fail "report: no evaluation"
+grep -q '^rule,conditions,class,default,learn_matched,' "$work/report.csv" || fail "report: no CSV"
+grep -q '"confusion_matrix"' "$work/report.json" || fail "report: no JSON"
 
 [ "$failures" -eq 0 ] && echo "geseco-cli: every check passed"
 [ "$failures" -eq 0 ]

@@ -2,6 +2,7 @@
 //
 //   geseco-cli learn STEM [learning options] [--test [--trace]] [--rules FILE]
 //   geseco-cli classify STEM RULES CASES [--out FILE]
+//   geseco-cli report STEM RULES [--format text|csv|json] [--out FILE]
 //
 // Exit status: 0 on success, 1 on a usage error, 2 on a failure (for learn: an
 // error box was shown).
@@ -42,7 +43,7 @@ int WriteOutput(const std::string& text, const std::string& out) {
 namespace {
 
 // The commands, in the order of the help text.
-constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand};
+constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand, AddReportCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/test_support.h"
+#include "program/small_material.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -14,31 +15,10 @@ using testing_support::WriteFile;
 
 namespace {
 
-// Outlook (3 values), temperature cut into 3 intervals of 0..30, two classes:
-// rules are 3 + 3 + 2 = 8 positions long. The counts below were made by hand.
-//   R1 outlook overcast -> yes: learning examples 1, 2 decided, 1 right: 0.5000
-//   R2 temperature 20..30 -> no: examples 3, 4, 5, 2 right: 0.6667
-//   R3 default -> yes: examples 6, 7, 1 right: 0.5000
+// The small material of WriteSmallMaterial.
 class CaseClassificationTest : public testing::Test {
  protected:
-  void SetUp() override {
-    WriteFile(dir.File("m.nam"),
-              "yes, no.\n"
-              "outlook: sunny, overcast, rainy.\n"
-              "temperature: continuous, 0, 30, 3.\n");
-    WriteFile(dir.File("m.dat"),
-              "overcast,5,yes\n"
-              "overcast,25,no\n"
-              "sunny,25,no\n"
-              "rainy,25,yes\n"
-              "rainy,25,no\n"
-              "sunny,5,yes\n"
-              "rainy,15,no\n");
-    WriteFile(dir.File("m.bst"),
-              "01011110  R1: 0/0\r\n"
-              "11100101  R2: 0/0\r\n"
-              "11111110  R3: 0/0\r\n");
-  }
+  void SetUp() override { testing_support::WriteSmallMaterial(dir); }
 
   CaseClassification Classify(const std::string& cases, const std::string& rules = "m.bst") {
     WriteFile(dir.File("cases"), cases);

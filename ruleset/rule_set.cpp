@@ -123,3 +123,12 @@ void UpdateRuleListBox(const TRuleSet& rules, const TMaterial& m, UserInterface&
     }
   });
 }
+
+std::pair<int32_t, int32_t> DecidingRule(const TMaterial& m, const TRuleSet& rules, TExample e) {
+  const int32_t count = std::min<int32_t>(rules.RuleSetCount, MaxRules);
+  for (int32_t r = 1; r <= count; ++r) {
+    const int32_t c = ApplyRule(m, rules.RuleSet[r].Bits, e);
+    if (c > 0) return {r, c};
+  }
+  return {0, 0};
+}

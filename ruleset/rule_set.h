@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "learner/rule.h"
@@ -65,3 +66,8 @@ void CountRuleSetPerformance(const TRuleSet& rules, int32_t fromRule, const TMat
 
 // Shows the rule set in Memo3.
 void UpdateRuleListBox(const TRuleSet& rules, const TMaterial& m, UserInterface& ui);
+
+// The rule that decides example e as the rule set is a decision list: the
+// first rule 1..RuleSetCount that matches it, and the class it predicts;
+// {0, 0} when none matches.
+std::pair<int32_t, int32_t> DecidingRule(const TMaterial& m, const TRuleSet& rules, TExample e);

@@ -1,0 +1,448 @@
+#include "ruleset/rule_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "base/guard.h"
+#include "base/number_format.h"
+#include "learner/fitness.h"
+#include "ruleset/rule_conditions.h"
+
+namespace {
+
+Figure Share(double part, double whole) {
+  if (whole == 0) return std::nullopt;
+  return part / whole;
+}
+
+int32_t ClassOf(const ExampleTable& table, int32_t e) {
+  return RoundHalfEven(table.Value(e, 0));
+}
+
+// The class a rule predicts when it matches: the highest class position set.
+int32_t PredictedClass(const TMaterial& m, const RuleBits& bits) {
+  int32_t result = 0;
+  for (int32_t c = 1; c <= m.ClassCount; ++c)
+    if (bits[m.ConditionBits + c] == '1') result = c;
+  return result;
+}
+
+void CheckLayout(const TMaterial& m, const TRuleSet& rules) {
+  if (m.ClassCount < 1 || m.ClassCount > MaxClasses || rules.RuleSetCount < 0 ||
+      rules.RuleSetCount > MaxRules)
+    Fail("the rule set does not fit the tables");
+}
+
+std::string Fixed(double x) {
+  return FormatFixed(static_cast<long double>(x), 4, '.');
+}
+
+std::string FigureText(const Figure& f, const char* undefined) {
+  return f ? Fixed(*f) : undefined;
+}
+
+nlohmann::ordered_json FigureJson(const Figure& f) {
+  return f ? nlohmann::ordered_json(*f) : nlohmann::ordered_json();
+}
+
+// A CSV field, quoted when it holds a separator, a quote or a line end.
+std::string Csv(const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (const char c : field) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string Padded(const std::string& text, size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string PaddedLeft(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+// Everything the three formats write.
+struct ReportData {
+  const TMaterial& m;
+  const TRuleSet& rules;
+  std::string material;
+  bool withTest;
+  std::vector<RuleConditions> described;
+  std::vector<RuleFigures> learn, test;
+  Evaluation evaluation;
+
+  std::string ClassName(int32_t c) const { return c >= 1 ? m.Features[0].Values[c] : ""; }
+  std::vector<std::string> ConditionLines(int32_t r) const {
+    std::vector<std::string> lines;
+    for (const FeatureCondition& c : described[r].Conditions) {
+      const bool group = c.Continuous && c.Ranges.size() > 1;
+      const std::string text = ConditionText(m, c, ReportSyntax());
+      lines.push_back(text.empty() ? m.Features[c.Feature].Name + " accepts no value"
+                      : group      ? "(" + text + ")"
+                                   : text);
+    }
+    return lines;
+  }
+  // Why a rule never decides a case, or "".
+  std::string NeverText(int32_t r) const {
+    if (described[r].Class == 0) return "sets no class: it never decides a case";
+    if (described[r].NeverFires()) return "a feature accepts no value: it never decides a case";
+    return "";
+  }
+};
+
+std::string RuleFiguresText(const char* label, const RuleFigures& f) {
+  return std::string(label) + "matched " + FormatInt(f.Matched) + ", correct " +
+         FormatInt(f.Correct) + ", precision " + FigureText(f.Precision, "-") + ", coverage " +
+         FigureText(f.Coverage, "-") + ", lift " + FigureText(f.Lift, "-");
+}
+
+std::string TextReport(const ReportData& d) {
+  const TMaterial& m = d.m;
+  std::string out;
+  auto line = [&out](const std::string& text) {
+    out += text.substr(0, text.find_last_not_of(' ') + 1) + "\n";
+  };
+  line("Rule report of " + d.material);
+  line("Learning examples: " + FormatInt(m.LearnCount()) +
+       (d.withTest ? ", test examples: " + FormatInt(m.TestCount()) : ", no test examples"));
+  line("Rules: " + FormatInt(d.rules.RuleSetCount) +
+       ", taken in order: the first rule that matches a case decides it.");
+  line("Figures per rule: matched = examples the rule decides, precision = correct / matched,");
+  line("coverage = matched / all examples, lift = precision / the share of the rule's class.");
+  for (int32_t r = 1; r <= d.rules.RuleSetCount; ++r) {
+    line("");
+    const RuleConditions& rule = d.described[r];
+    const std::string label = "R" + FormatInt(r);
+    const std::string indent(label.size() + 1, ' ');
+    const std::vector<std::string> conditions = d.ConditionLines(r);
+    if (conditions.empty()) {
+      line(label + " IF true (default rule)");
+    } else {
+      for (size_t i = 0; i < conditions.size(); ++i)
+        line((i == 0 ? label + " IF  " : indent + "AND ") + conditions[i]);
+    }
+    line(indent + "THEN " + (rule.Class > 0 ? d.ClassName(rule.Class) : "(no class)"));
+    if (const std::string never = d.NeverText(r); !never.empty()) line(indent + never);
+    line(indent + RuleFiguresText("learning: ", d.learn[r]));
+    if (d.withTest) line(indent + RuleFiguresText("test:     ", d.test[r]));
+  }
+  line("");
+  if (!d.withTest) {
+    line("No test examples: no evaluation.");
+    return out;
+  }
+  const Evaluation& e = d.evaluation;
+  line("Evaluation on the test examples");
+  line("examples " + FormatInt(e.Examples) + ", classified " + FormatInt(e.Classified) +
+       ", unclassified " + FormatInt(e.Examples - e.Classified) + ", correct " +
+       FormatInt(e.Correct));
+  line("accuracy " + FigureText(e.Accuracy, "-") + ", over the classified examples " +
+       FigureText(e.ClassifiedAccuracy, "-"));
+  line("Cohen's kappa " + FigureText(e.Kappa, "-") + ", Matthews' correlation coefficient " +
+       FigureText(e.Mcc, "-"));
+  line("");
+  size_t width = std::string("weighted mean").size();
+  for (int32_t c = 1; c <= m.ClassCount; ++c) width = std::max(width, d.ClassName(c).size());
+  auto row = [&](const std::string& name, double p, double r, double f1, const std::string& n) {
+    line(Padded(name, width) + "  " + PaddedLeft(Fixed(p), 9) + "  " + PaddedLeft(Fixed(r), 9) +
+         "  " + PaddedLeft(Fixed(f1), 9) + "  " + PaddedLeft(n, 9));
+  };
+  line(Padded("class", width) + "  precision     recall         F1    support");
+  for (int32_t c = 1; c <= m.ClassCount; ++c) {
+    const ClassFigures& f = e.Classes[c];
+    row(d.ClassName(c), f.Precision, f.Recall, f.F1, FormatInt(f.Support));
+  }
+  row("macro mean", e.MacroPrecision, e.MacroRecall, e.MacroF1, "");
+  row("weighted mean", e.WeightedPrecision, e.WeightedRecall, e.WeightedF1, "");
+  line("");
+  line("Confusion matrix: rows are the actual class, columns the predicted class" +
+       std::string(e.Examples > e.Classified ? " (none: no rule decided)" : ""));
+  const bool none = e.Examples > e.Classified;
+  size_t cell = none ? 4 : 1;
+  for (int32_t a = 1; a <= m.ClassCount; ++a)
+    for (int32_t p = 0; p <= m.ClassCount; ++p)
+      cell = std::max(cell, FormatInt(e.Confusion[a][p]).size());
+  for (int32_t c = 1; c <= m.ClassCount; ++c) cell = std::max(cell, d.ClassName(c).size());
+  std::string header = Padded("", width);
+  for (int32_t p = 1; p <= m.ClassCount; ++p) header += "  " + PaddedLeft(d.ClassName(p), cell);
+  if (none) header += "  " + PaddedLeft("none", cell);
+  line(header);
+  for (int32_t a = 1; a <= m.ClassCount; ++a) {
+    std::string text = Padded(d.ClassName(a), width);
+    for (int32_t p = 1; p <= m.ClassCount; ++p)
+      text += "  " + PaddedLeft(FormatInt(e.Confusion[a][p]), cell);
+    if (none) text += "  " + PaddedLeft(FormatInt(e.Confusion[a][0]), cell);
+    line(text);
+  }
+  return out;
+}
+
+std::string CsvFigures(const RuleFigures& f) {
+  return FormatInt(f.Matched) + "," + FormatInt(f.Correct) + "," + FigureText(f.Precision, "") +
+         "," + FigureText(f.Coverage, "") + "," + FigureText(f.Lift, "");
+}
+
+std::string CsvReport(const ReportData& d) {
+  const TMaterial& m = d.m;
+  std::string out = "rule,conditions,class,default";
+  const char* figures[] = {"matched", "correct", "precision", "coverage", "lift"};
+  for (const char* set : {"learn", "test"}) {
+    if (std::string(set) == "test" && !d.withTest) break;
+    for (const char* f : figures) out += std::string(",") + set + "_" + f;
+  }
+  out += "\n";
+  for (int32_t r = 1; r <= d.rules.RuleSetCount; ++r) {
+    std::string conditions;
+    for (const std::string& c : d.ConditionLines(r))
+      conditions += (conditions.empty() ? "" : " and ") + c;
+    out += FormatInt(r) + "," + Csv(conditions) + "," + Csv(d.ClassName(d.described[r].Class)) +
+           "," + (d.described[r].Default() ? "yes" : "no") + "," + CsvFigures(d.learn[r]);
+    if (d.withTest) out += "," + CsvFigures(d.test[r]);
+    out += "\n";
+  }
+  if (!d.withTest) return out;
+  const Evaluation& e = d.evaluation;
+  out += "\nmeasure,value\n";
+  out += "examples," + FormatInt(e.Examples) + "\nclassified," + FormatInt(e.Classified) +
+         "\nunclassified," + FormatInt(e.Examples - e.Classified) + "\ncorrect," +
+         FormatInt(e.Correct) + "\naccuracy," + FigureText(e.Accuracy, "") +
+         "\nclassified_accuracy," + FigureText(e.ClassifiedAccuracy, "") + "\nkappa," +
+         FigureText(e.Kappa, "") + "\nmcc," + FigureText(e.Mcc, "") + "\n";
+  out += "\nclass,precision,recall,f1,support\n";
+  for (int32_t c = 1; c <= m.ClassCount; ++c) {
+    const ClassFigures& f = e.Classes[c];
+    out += Csv(d.ClassName(c)) + "," + Fixed(f.Precision) + "," + Fixed(f.Recall) + "," +
+           Fixed(f.F1) + "," + FormatInt(f.Support) + "\n";
+  }
+  out += "macro mean," + Fixed(e.MacroPrecision) + "," + Fixed(e.MacroRecall) + "," +
+         Fixed(e.MacroF1) + ",\n";
+  out += "weighted mean," + Fixed(e.WeightedPrecision) + "," + Fixed(e.WeightedRecall) + "," +
+         Fixed(e.WeightedF1) + ",\n";
+  out += "\nactual \\ predicted";
+  for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + Csv(d.ClassName(p));
+  out += ",none\n";
+  for (int32_t a = 1; a <= m.ClassCount; ++a) {
+    out += Csv(d.ClassName(a));
+    for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + FormatInt(e.Confusion[a][p]);
+    out += "," + FormatInt(e.Confusion[a][0]) + "\n";
+  }
+  return out;
+}
+
+nlohmann::ordered_json FiguresJson(const RuleFigures& f) {
+  return {{"matched", f.Matched},
+          {"correct", f.Correct},
+          {"precision", FigureJson(f.Precision)},
+          {"coverage", FigureJson(f.Coverage)},
+          {"lift", FigureJson(f.Lift)}};
+}
+
+std::string JsonReport(const ReportData& d) {
+  const TMaterial& m = d.m;
+  nlohmann::ordered_json report;
+  report["material"] = d.material;
+  report["learning_examples"] = m.LearnCount();
+  report["test_examples"] =
+      d.withTest ? nlohmann::ordered_json(m.TestCount()) : nlohmann::ordered_json();
+  nlohmann::ordered_json rules = nlohmann::ordered_json::array();
+  for (int32_t r = 1; r <= d.rules.RuleSetCount; ++r) {
+    const RuleConditions& rule = d.described[r];
+    nlohmann::ordered_json item;
+    item["rule"] = r;
+    item["conditions"] = d.ConditionLines(r);
+    item["class"] =
+        rule.Class > 0 ? nlohmann::ordered_json(d.ClassName(rule.Class)) : nlohmann::ordered_json();
+    item["default"] = rule.Default();
+    item["never_fires"] = rule.NeverFires();
+    item["learn"] = FiguresJson(d.learn[r]);
+    if (d.withTest) item["test"] = FiguresJson(d.test[r]);
+    rules.push_back(item);
+  }
+  report["rules"] = rules;
+  if (d.withTest) {
+    const Evaluation& e = d.evaluation;
+    nlohmann::ordered_json ev;
+    ev["examples"] = e.Examples;
+    ev["classified"] = e.Classified;
+    ev["unclassified"] = e.Examples - e.Classified;
+    ev["correct"] = e.Correct;
+    ev["accuracy"] = FigureJson(e.Accuracy);
+    ev["classified_accuracy"] = FigureJson(e.ClassifiedAccuracy);
+    ev["kappa"] = FigureJson(e.Kappa);
+    ev["mcc"] = FigureJson(e.Mcc);
+    nlohmann::ordered_json classes = nlohmann::ordered_json::array();
+    for (int32_t c = 1; c <= m.ClassCount; ++c) {
+      const ClassFigures& f = e.Classes[c];
+      classes.push_back({{"class", d.ClassName(c)},
+                         {"precision", f.Precision},
+                         {"recall", f.Recall},
+                         {"f1", f.F1},
+                         {"support", f.Support}});
+    }
+    ev["classes"] = classes;
+    ev["macro"] = {{"precision", e.MacroPrecision}, {"recall", e.MacroRecall}, {"f1", e.MacroF1}};
+    ev["weighted"] = {
+        {"precision", e.WeightedPrecision}, {"recall", e.WeightedRecall}, {"f1", e.WeightedF1}};
+    nlohmann::ordered_json matrix;
+    matrix["rows"] = "actual class";
+    matrix["columns"] = "predicted class";
+    std::vector<std::string> names;
+    for (int32_t c = 1; c <= m.ClassCount; ++c) names.push_back(d.ClassName(c));
+    matrix["classes"] = names;
+    nlohmann::ordered_json counts = nlohmann::ordered_json::array(),
+                           unclassified = nlohmann::ordered_json::array();
+    for (int32_t a = 1; a <= m.ClassCount; ++a) {
+      counts.push_back(std::vector<int32_t>(e.Confusion[a].begin() + 1, e.Confusion[a].end()));
+      unclassified.push_back(e.Confusion[a][0]);
+    }
+    matrix["counts"] = counts;
+    matrix["unclassified"] = unclassified;
+    ev["confusion_matrix"] = matrix;
+    report["evaluation"] = ev;
+  }
+  // Names are bytes from the person's files: what is no UTF-8 is replaced.
+  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace
+
+std::optional<ReportFormat> ReportFormatNamed(const std::string& name) {
+  if (name == "text") return ReportFormat::Text;
+  if (name == "csv") return ReportFormat::Csv;
+  if (name == "json") return ReportFormat::Json;
+  return std::nullopt;
+}
+
+std::string ReportExtension(ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Text: return "txt";
+    case ReportFormat::Csv: return "csv";
+    case ReportFormat::Json: return "json";
+  }
+  return "txt";
+}
+
+std::vector<RuleFigures> RuleFiguresOn(const TMaterial& m, const TRuleSet& rules,
+                                       const ExampleTable& table) {
+  CheckLayout(m, rules);
+  std::vector<RuleFigures> figures(static_cast<size_t>(rules.RuleSetCount) + 1);
+  std::vector<int32_t> classCount(static_cast<size_t>(m.ClassCount) + 1, 0);
+  for (int32_t e = 1; e <= table.Count(); ++e) {
+    const int32_t actual = ClassOf(table, e);
+    if (actual >= 1 && actual <= m.ClassCount) ++classCount[actual];
+    const auto [r, predicted] = DecidingRule(m, rules, table[e]);
+    if (r == 0) continue;
+    ++figures[r].Matched;
+    if (predicted == actual) ++figures[r].Correct;
+  }
+  const double n = table.Count();
+  for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
+    RuleFigures& f = figures[r];
+    f.Precision = Share(f.Correct, f.Matched);
+    f.Coverage = Share(f.Matched, n);
+    const int32_t c = PredictedClass(m, rules.RuleSet[r].Bits);
+    const Figure classShare = c >= 1 ? Share(classCount[c], n) : std::nullopt;
+    if (f.Precision && classShare && *classShare > 0) f.Lift = *f.Precision / *classShare;
+  }
+  return figures;
+}
+
+Evaluation Evaluate(const TMaterial& m, const TRuleSet& rules, const ExampleTable& test) {
+  CheckLayout(m, rules);
+  const int32_t k = m.ClassCount;
+  Evaluation e;
+  e.Classes.resize(static_cast<size_t>(k) + 1);
+  e.Confusion.assign(static_cast<size_t>(k) + 1,
+                     std::vector<int32_t>(static_cast<size_t>(k) + 1, 0));
+  int64_t unclassified = 0;
+  for (int32_t i = 1; i <= test.Count(); ++i) {
+    const int32_t actual = ClassOf(test, i);
+    const int32_t predicted = DecidingRule(m, rules, test[i]).second;
+    ++e.Examples;
+    if (predicted > 0) {
+      ++e.Classified;
+      ++e.Classes[predicted].Predicted;
+      if (predicted == actual) ++e.Correct;
+    } else {
+      ++unclassified;
+    }
+    if (actual >= 1 && actual <= k) {
+      ++e.Classes[actual].Support;
+      ++e.Confusion[actual][predicted];
+    }
+  }
+  e.Accuracy = Share(e.Correct, e.Examples);
+  e.ClassifiedAccuracy = Share(e.Correct, e.Classified);
+  int32_t counted = 0;
+  int64_t supportSum = 0;
+  for (int32_t c = 1; c <= k; ++c) {
+    ClassFigures& f = e.Classes[c];
+    const double right = e.Confusion[c][c];
+    f.Precision = f.Predicted > 0 ? right / f.Predicted : 0;
+    f.Recall = f.Support > 0 ? right / f.Support : 0;
+    f.F1 = f.Precision + f.Recall > 0 ? 2 * f.Precision * f.Recall / (f.Precision + f.Recall) : 0;
+    if (f.Support == 0 && f.Predicted == 0) continue;
+    ++counted;
+    e.MacroPrecision += f.Precision;
+    e.MacroRecall += f.Recall;
+    e.MacroF1 += f.F1;
+    e.WeightedPrecision += f.Precision * f.Support;
+    e.WeightedRecall += f.Recall * f.Support;
+    e.WeightedF1 += f.F1 * f.Support;
+    supportSum += f.Support;
+  }
+  if (counted > 0) {
+    e.MacroPrecision /= counted;
+    e.MacroRecall /= counted;
+    e.MacroF1 /= counted;
+  }
+  if (supportSum > 0) {
+    e.WeightedPrecision /= static_cast<double>(supportSum);
+    e.WeightedRecall /= static_cast<double>(supportSum);
+    e.WeightedF1 /= static_cast<double>(supportSum);
+  }
+  // Kappa and Matthews' coefficient over every example, the unclassified ones
+  // as predictions of no class.
+  const long double s = e.Examples;
+  long double sumPT = 0, sumP2 = 0, sumT2 = 0;
+  for (int32_t c = 1; c <= k; ++c) {
+    const long double p = e.Classes[c].Predicted, t = e.Classes[c].Support;
+    sumPT += p * t;
+    sumP2 += p * p;
+    sumT2 += t * t;
+  }
+  sumP2 += static_cast<long double>(unclassified) * unclassified;
+  if (s > 0) {
+    const long double po = e.Correct / s, pe = sumPT / (s * s);
+    if (pe < 1) e.Kappa = static_cast<double>((po - pe) / (1 - pe));
+    const long double denominator = std::sqrt((s * s - sumP2) * (s * s - sumT2));
+    if (denominator > 0) e.Mcc = static_cast<double>((e.Correct * s - sumPT) / denominator);
+  }
+  return e;
+}
+
+std::string RuleReport(const TMaterial& m, const TRuleSet& rules, const std::string& material,
+                       bool withTest, ReportFormat format) {
+  CheckLayout(m, rules);
+  ReportData d{m, rules, material, withTest, {}, {}, {}, {}};
+  const RuleDescriber describer(m);
+  d.described.resize(static_cast<size_t>(rules.RuleSetCount) + 1);
+  for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
+    d.described[r] = describer.Describe(rules.RuleSet[r].Bits);
+  d.learn = RuleFiguresOn(m, rules, m.LearnExamples);
+  if (withTest) {
+    d.test = RuleFiguresOn(m, rules, m.TestExamples);
+    d.evaluation = Evaluate(m, rules, m.TestExamples);
+  }
+  switch (format) {
+    case ReportFormat::Csv: return CsvReport(d);
+    case ReportFormat::Json: return JsonReport(d);
+    case ReportFormat::Text: break;
+  }
+  return TextReport(d);
+}
