@@ -28,7 +28,7 @@ expect() {
 
 # Usage errors: exit 1, one line on standard error.
 expect 1 "geseco-cli: A subcommand is required" --
-expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report)" -- lern x
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report, export)" -- lern x
 expect 1 "geseco-cli: STEM is required" -- learn
 expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
@@ -38,8 +38,10 @@ expect 1 "geseco-cli: CASES is required" -- classify m r
 expect 1 "geseco-cli: The following argument was not expected: extra" -- classify m r c extra
 expect 1 "geseco-cli: RULES is required" -- report m
 expect 1 "geseco-cli: --format: html not in {text,csv,json}" -- report m r --format html
+expect 1 "geseco-cli: --to is required" -- export m r
+expect 1 "geseco-cli: --to: java not in {sql,python,pmml}" -- export m r --to java
 # Help: exit 0, on standard output.
-for args in "--help" "learn --help" "classify --help" "report --help"; do
+for args in "--help" "learn --help" "classify --help" "report --help" "export --help"; do
   # shellcheck disable=SC2086
   out=$("$cli" $args 2>/dev/null) || fail "geseco-cli $args: exit $?"
   case $out in *Usage:*) ;; *) fail "geseco-cli $args: no usage text" ;; esac
@@ -104,6 +106,19 @@ done
 grep -q '^Evaluation on the test examples$' "$work/report.text" || fail "report: no evaluation"
 grep -q '^rule,conditions,class,default,learn_matched,' "$work/report.csv" || fail "report: no CSV"
 grep -q '"confusion_matrix"' "$work/report.json" || fail "report: no JSON"
+
+# export: each target, and a rule file for other material refused with its file.
+for target in sql python pmml; do
+  (cd "$work" && "$cli" export cli/iris cli/iris.bst --to $target --out rules.$target) ||
+    fail "export --to $target: exit $?"
+done
+grep -q '^CASE$' "$work/rules.sql" || fail "export: no SQL expression"
+grep -q '^def classify(case: dict) -> str | None:$' "$work/rules.python" || fail "export: no function"
+grep -q 'criterion="firstHit"' "$work/rules.pmml" || fail "export: no PMML rule set"
+printf '0101  R1: 0/0\r\n' >"$work/short.rls"
+(cd "$work" && "$cli" export cli/iris short.rls --to sql >/dev/null 2>"$work/err") &&
+  fail "export: a rule file of other material was exported"
+grep -q '^geseco-cli: short.rls:1: no rule of this material' "$work/err" || fail "export: said $(cat "$work/err")"
 
 [ "$failures" -eq 0 ] && echo "geseco-cli: every check passed"
 [ "$failures" -eq 0 ]

@@ -29,3 +29,4 @@ using AddCommand = CommandRun (*)(CLI::App& app);
 CommandRun AddLearnCommand(CLI::App& app);
 CommandRun AddClassifyCommand(CLI::App& app);
 CommandRun AddReportCommand(CLI::App& app);
+CommandRun AddExportCommand(CLI::App& app);

@@ -3,6 +3,7 @@
 //   geseco-cli learn STEM [learning options] [--test [--trace]] [--rules FILE]
 //   geseco-cli classify STEM RULES CASES [--out FILE]
 //   geseco-cli report STEM RULES [--format text|csv|json] [--out FILE]
+//   geseco-cli export STEM RULES --to sql|python|pmml [--out FILE]
 //
 // Exit status: 0 on success, 1 on a usage error, 2 on a failure (for learn: an
 // error box was shown).
@@ -43,7 +44,8 @@ int WriteOutput(const std::string& text, const std::string& out) {
 namespace {
 
 // The commands, in the order of the help text.
-constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand, AddReportCommand};
+constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand, AddReportCommand,
+                                    AddExportCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

@@ -84,6 +84,20 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   ReadRuleSetBin(*result.Rules, m, parts.RulesFile, closedLog, ui);
   if (!StopOnBox(parts.RulesFile)) return false;
   if (result.Rules->RuleSetCount < 1) return Stop(parts.RulesFile, 0, "holds no rule");
+  // The program warns of a line that is no whole rule of this material and
+  // takes it; here it ends the reading.
+  InputFile file;
+  if (!file.Open(parts.RulesFile)) return Stop(parts.RulesFile, 0, "cannot be read");
+  LineReader reader(file.Stream(), false);
+  std::string line;
+  const auto length = static_cast<size_t>(m.RuleLength);
+  for (int64_t n = 1; n <= result.Rules->RuleSetCount && reader.Next(line, length + 1); ++n) {
+    const size_t full = reader.LastLength();
+    if (full < length || (full > length && line[length] != ' '))
+      return Stop(parts.RulesFile, n,
+                  "no rule of this material, whose rules have " + FormatInt(m.RuleLength) +
+                      " positions followed by a blank");
+  }
   result.Rules->Layout = RuleLayout(m);
   return true;
 }

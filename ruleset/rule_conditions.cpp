@@ -105,7 +105,11 @@ RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
       for (int32_t v = 1; v <= n; ++v) {
         if (bits[offset + v] == '0') continue;
         if (!c.Continuous) {
-          c.Values.push_back(v);
+          // A case's value is read as the first value of its name: a later
+          // value of the same name never occurs.
+          bool first = true;
+          for (int32_t w = 1; w < v && first; ++w) first = feature.Values[w] != feature.Values[v];
+          if (first) c.Values.push_back(v);
           continue;
         }
         // Interval v continues the range that ends where it starts.
