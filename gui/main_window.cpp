@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -16,6 +19,7 @@
 #include "program/load_command.h"
 #include "program/program.h"
 #include "program/rule_commands.h"
+#include "program/tool_commands.h"
 
 TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui)
     : QuitApplication([] { QCoreApplication::exit(0); }), p_(p), ui_(ui) {
@@ -57,6 +61,32 @@ void TGeSeCo::BuildMenu() {
   Exit1->setObjectName(QStringLiteral("Exit1"));
   Help1 = bar->addAction(QStringLiteral("&About"));
   Help1->setObjectName(QStringLiteral("Help1"));
+  Tools1 = new QMenu(QStringLiteral("&Tools"), bar);
+  Tools1->setObjectName(QStringLiteral("Tools1"));
+  bar->insertMenu(Help1, Tools1);
+  RuleReport1 = Tools1->addAction(QStringLiteral("&Rule report..."));
+  RuleReport1->setObjectName(QStringLiteral("RuleReport1"));
+  ClassifyCases1 = Tools1->addAction(QStringLiteral("&Classify cases..."));
+  ClassifyCases1->setObjectName(QStringLiteral("ClassifyCases1"));
+}
+
+std::optional<ReportFormat> TGeSeCo::AskReportFormat() {
+  const QStringList formats = {QStringLiteral("text"), QStringLiteral("csv"),
+                               QStringLiteral("json")};
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      this, QStringLiteral("Rule report"),
+      QStringLiteral("The report of the rules is written beside the material, in the format:"),
+      formats, 0, false, &ok);
+  if (!ok) return std::nullopt;
+  return ReportFormatNamed(chosen.toStdString());
+}
+
+std::string TGeSeCo::AskCasesFile() {
+  const QString folder = QFileInfo(QString::fromStdString(p_.Material.Stem)).absolutePath();
+  return QFileDialog::getOpenFileName(this, QStringLiteral("Classify cases"),
+                                      p_.Material.Stem.empty() ? QString() : folder)
+      .toStdString();
 }
 
 void TGeSeCo::OnClick(Button button, void (*handler)(Program&, QtUserInterface&)) {
@@ -82,6 +112,21 @@ void TGeSeCo::ConnectHandlers() {
     ui_.RunHandler(handler.c_str(), [this] { ParameterChanged(p_, ui_); });
   });
 
+  ChooseReportFormat = [this] { return AskReportFormat(); };
+  ChooseCasesFile = [this] { return AskCasesFile(); };
+  connect(RuleReport1, &QAction::triggered, this, [this] {
+    ui_.RunHandler("RuleReport1Click", [this] {
+      // Refused during a run before the dialog opens.
+      if (RefusedWhileLearning(p_, ui_, "Rule report")) return;
+      if (const auto format = ChooseReportFormat()) RuleReportCommand(p_, ui_, *format);
+    });
+  });
+  connect(ClassifyCases1, &QAction::triggered, this, [this] {
+    ui_.RunHandler("ClassifyCases1Click", [this] {
+      if (RefusedWhileLearning(p_, ui_, "Classify cases")) return;
+      ClassifyCasesCommand(p_, ui_, ChooseCasesFile());
+    });
+  });
   connect(Help1, &QAction::triggered, this,
           [this] { ui_.RunHandler("Help1Click", [this] { Help1Click(); }); });
 

@@ -2,8 +2,11 @@
 
 #include <QMainWindow>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "gui/form_controls.h"
+#include "ruleset/rule_report.h"
 
 class QAction;
 class QMenu;
@@ -28,6 +31,10 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* Saverules1;
   QAction* Exit1;
   QAction* Help1;
+  // Tools, between File and About: commands beyond the buttons.
+  QMenu* Tools1;
+  QAction* RuleReport1;
+  QAction* ClassifyCases1;
 
   // "Exit", also when the window is closed by its frame: a learning run is asked
   // to stop and served until it has ended, then the run log is closed and the
@@ -42,12 +49,18 @@ class TGeSeCo : public QMainWindow, public FormControls {
 
   // Ends the application's event loop with exit code 0.
   std::function<void()> QuitApplication;
+  // The choices the Tools commands ask for (tests put answers here): the
+  // report's format (nullopt: Cancel) and the file of cases ("": Cancel).
+  std::function<std::optional<ReportFormat>()> ChooseReportFormat;
+  std::function<std::string()> ChooseCasesFile;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenu();
+  std::optional<ReportFormat> AskReportFormat();
+  std::string AskCasesFile();
   void ConnectHandlers();
   // Connects a button's click to a handler run at the port's boundary under
   // the name ControlName(button) + "Click".

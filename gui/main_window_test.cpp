@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -334,6 +335,7 @@ class MainWindowTest : public QObject {
   void LoaderDialogIsReused();
   void LoaderReadsTheChosenMaterial();
   void LoadLearnAndTestThroughTheWindow();
+  void ToolsAskThenWriteOrAreRefusedDuringARun();
   void EndProgramClosesTheDialogAndEndsAtTheOutermostHandler();
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
@@ -425,10 +427,16 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
   const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 2);
+  QCOMPARE(top.size(), 3);
   QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1], g.Window.Help1);
-  QCOMPARE(top[1]->text(), L1("&About"));
+  QCOMPARE(top[1]->menu(), g.Window.Tools1);
+  QCOMPARE(top[1]->text(), L1("&Tools"));
+  QCOMPARE(top[2], g.Window.Help1);
+  QCOMPARE(top[2]->text(), L1("&About"));
+  QCOMPARE(g.Window.Tools1->actions(),
+           QList<QAction*>({g.Window.RuleReport1, g.Window.ClassifyCases1}));
+  QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
+  QCOMPARE(g.Window.ClassifyCases1->text(), L1("&Classify cases..."));
   QStringList items;
   for (QAction* item : g.Window.File1->actions())
     items << item->objectName() + L1("=") + item->text();
@@ -815,6 +823,40 @@ void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
   g.Window.Control(Button::TestRulesB)->click();
   QVERIFY(g.Window.Control(Memo::Memo2)->blockCount() > before);
   QCOMPARE(answerer.Texts, QStringList());
+
+  // Tools: the report and the classification beside the files.
+  g.Window.ChooseReportFormat = [] { return ReportFormat::Json; };
+  g.Window.RuleReport1->trigger();
+  QVERIFY(std::filesystem::is_regular_file(stem + ".report.json"));
+  g.Window.ChooseCasesFile = [&] { return stem + ".tes"; };
+  g.Window.ClassifyCases1->trigger();
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).last(),
+           QString::fromStdString("Cases classified in " + stem + ".tes.classified.csv"));
+  QCOMPARE(answerer.Texts, QStringList());
+}
+
+void MainWindowTest::ToolsAskThenWriteOrAreRefusedDuringARun() {
+  Gui g;
+  // The real dialogs open; Cancel writes nothing.
+  QStringList shown;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    shown << QString::fromLatin1(modal->metaObject()->className());
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  });
+  g.Window.RuleReport1->trigger();
+  g.Window.ClassifyCases1->trigger();
+  QCOMPARE(shown, QStringList({L1("QInputDialog"), L1("QFileDialog")}));
+  QVERIFY(g.Window.Control(Memo::Memo2)->toPlainText().isEmpty());
+  // During a run neither dialog opens.
+  g.P->Learning.Active = true;
+  g.Window.RuleReport1->trigger();
+  g.Window.ClassifyCases1->trigger();
+  g.P->Learning.Active = false;
+  QCOMPARE(shown.size(), 2);
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)),
+           QStringList({QString::fromStdString(RefusedDuringRun("Rule report")),
+                        QString::fromStdString(RefusedDuringRun("Classify cases"))}));
+  QVERIFY(!answerer.TimedOut);
 }
 
 void MainWindowTest::EndProgramClosesTheDialogAndEndsAtTheOutermostHandler() {

@@ -1,6 +1,7 @@
 #include "program/program.h"
 
 #include "base/guard.h"
+#include "base/user_interface.h"
 #include "learner/fast_eval.h"
 
 std::unique_ptr<FastEvaluator> MakeFastEvaluator(int threads) {
@@ -35,4 +36,10 @@ bool ExitBClick(Program& p, UserInterface& ui) {
     RequestExit(p);
     if (p.Log.LogOpen) p.Log.Close();
   });
+}
+
+bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command) {
+  if (!LearningActive(p)) return false;
+  ui.AddLine(Memo::Memo2, RefusedDuringRun(command));
+  return true;
 }

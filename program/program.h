@@ -65,6 +65,11 @@ inline bool LearningActive(const Program& p) {
   return p.Learning.Active.load();
 }
 
+// The rule set and the run log belong to a running learner: a command that
+// would read them half-written or change them is refused with the Memo2 line
+// RefusedDuringRun(command). True when it was refused.
+bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command);
+
 // The program is ending: a learning run stops after its current generation and
 // starts no further search.
 void RequestExit(Program& p);

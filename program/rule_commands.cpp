@@ -10,18 +10,6 @@
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_set.h"
 
-namespace {
-
-// The rule set and the run log belong to a running learner: a command that
-// would read them half-written or change them is refused.
-bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command) {
-  if (!LearningActive(p)) return false;
-  ui.AddLine(Memo::Memo2, RefusedDuringRun(command));
-  return true;
-}
-
-}  // namespace
-
 void TestRulesBClick(Program& p, UserInterface& ui) {
   if (RefusedWhileLearning(p, ui, "Test rules")) return;
   Guard(ui, "Error in TestRulesBClick!", [&] {

@@ -200,6 +200,14 @@ TEST(RuleReportDatasets, ConditionsAgreeWithTheRulesOnEveryExample) {
               << ConditionsText(m, described, ReportSyntax());
       }
     }
+    // The report of these rules in every format, the JSON readable.
+    auto set = std::make_unique<TRuleSet>();
+    for (const RuleBits& bits : rules) set->RuleSet[++set->RuleSetCount].Bits = bits;
+    EXPECT_FALSE(RuleReport(m, *set, name, true, ReportFormat::Text).empty());
+    EXPECT_FALSE(RuleReport(m, *set, name, true, ReportFormat::Csv).empty());
+    const auto json = nlohmann::json::parse(RuleReport(m, *set, name, true, ReportFormat::Json));
+    EXPECT_EQ(json["rules"].size(), rules.size());
+    EXPECT_EQ(json["evaluation"]["examples"], m.TestCount());
   }
 }
 
