@@ -55,6 +55,10 @@ def run_pmml(code, features, cases):
                 return x == value
             if op == "lessThan":
                 return x < float(value)
+            if op == "lessOrEqual":
+                return x <= float(value)
+            if op == "greaterThan":
+                return x > float(value)
             if op == "greaterOrEqual":
                 return x >= float(value)
             raise ValueError("operator " + op)

@@ -136,6 +136,29 @@ std::string NumberText(double x) {
   return std::string(text, res.ptr);
 }
 
+namespace {
+
+// The text of x, or of the double just below it when that is shorter.
+Threshold Shorter(double x, bool inclusive) {
+  Threshold t{NumberText(x), inclusive};
+  const double below = std::nextafter(x, -kInfinity);
+  if (std::isfinite(below)) {
+    std::string text = NumberText(below);
+    if (text.size() < t.Text.size()) t = {std::move(text), !inclusive};
+  }
+  return t;
+}
+
+}  // namespace
+
+Threshold LowerThreshold(double lo) {
+  return Shorter(lo, true);
+}
+
+Threshold UpperThreshold(double hi) {
+  return Shorter(hi, false);
+}
+
 const ConditionSyntax& ReportSyntax() {
   static const ConditionSyntax syntax = [] {
     ConditionSyntax s;
@@ -148,11 +171,14 @@ const ConditionSyntax& ReportSyntax() {
     s.SetSep = ", ";
     s.SetClose = "}";
     s.Less = " < ";
+    s.LessEqual = " <= ";
+    s.Greater = " > ";
     s.GreaterEqual = " >= ";
     s.GroupOpen = "(";
     s.GroupClose = ")";
-    s.Range = [](const std::string& name, const std::string& lo, const std::string& hi) {
-      return name + " in [" + lo + ", " + hi + ")";
+    s.Range = [](const std::string& name, const Threshold& lo, const Threshold& hi) {
+      return name + " in " + (lo.Inclusive ? "[" : "(") + lo.Text + ", " + hi.Text +
+             (hi.Inclusive ? "]" : ")");
     };
     return s;
   }();
@@ -173,18 +199,24 @@ std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
       text += (i > 0 ? syntax.SetSep : std::string()) + syntax.Literal(feature.Values[c.Values[i]]);
     return text + syntax.SetClose;
   }
+  auto lower = [&](const Threshold& t) {
+    return name + (t.Inclusive ? syntax.GreaterEqual : syntax.Greater) + t.Text;
+  };
+  auto upper = [&](const Threshold& t) {
+    return name + (t.Inclusive ? syntax.LessEqual : syntax.Less) + t.Text;
+  };
   for (size_t i = 0; i < c.Ranges.size(); ++i) {
     const RawRange& r = c.Ranges[i];
     if (i > 0) text += syntax.Or;
     if (r.OpenBelow()) {
-      text += name + syntax.Less + NumberText(r.Hi);
+      text += upper(UpperThreshold(r.Hi));
     } else if (r.OpenAbove()) {
-      text += name + syntax.GreaterEqual + NumberText(r.Lo);
+      text += lower(LowerThreshold(r.Lo));
     } else if (syntax.Range) {
-      text += syntax.Range(name, NumberText(r.Lo), NumberText(r.Hi));
+      text += syntax.Range(name, LowerThreshold(r.Lo), UpperThreshold(r.Hi));
     } else {
-      text += syntax.GroupOpen + name + syntax.GreaterEqual + NumberText(r.Lo) + syntax.And + name +
-              syntax.Less + NumberText(r.Hi) + syntax.GroupClose;
+      text += syntax.GroupOpen + lower(LowerThreshold(r.Lo)) + syntax.And +
+              upper(UpperThreshold(r.Hi)) + syntax.GroupClose;
     }
   }
   return text;

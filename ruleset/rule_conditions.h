@@ -76,26 +76,41 @@ class RuleDescriber {
 // The shortest text that reads back as exactly x ("68.2", "1e+20").
 std::string NumberText(double x);
 
+// A bound of a range as written: the number's text and whether the bound
+// itself belongs to the range.
+struct Threshold {
+  std::string Text;
+  bool Inclusive = true;
+};
+
+// The lower bound of lo <= x: ">= lo", or "> the double just below lo" when
+// that number's text is shorter (66.1 rather than 66.10000000000001): the same
+// doubles either way.
+Threshold LowerThreshold(double lo);
+// The upper bound of x < hi: "< hi", or "<= the double just below hi" when
+// that number's text is shorter.
+Threshold UpperThreshold(double hi);
+
 // How a target language writes conditions.
 struct ConditionSyntax {
   std::function<std::string(const std::string& feature)> Name;   // a feature reference
   std::function<std::string(const std::string& value)> Literal;  // a symbolic value
   std::string And, Or;
-  std::string Equals;                     // name = value
-  std::string SetOpen, SetSep, SetClose;  // name in {a, b}
-  std::string Less, GreaterEqual;         // thresholds
-  // A range closed at both ends; empty: written as two thresholds joined by
-  // And.
-  std::function<std::string(const std::string& name, const std::string& lo, const std::string& hi)>
+  std::string Equals;                                  // name = value
+  std::string SetOpen, SetSep, SetClose;               // name in {a, b}
+  std::string Less, LessEqual, Greater, GreaterEqual;  // thresholds
+  // A range bounded at both ends; empty: written as two thresholds joined by
+  // And in a group.
+  std::function<std::string(const std::string& name, const Threshold& lo, const Threshold& hi)>
       Range;
   // Brackets around a condition of several ranges joined by Or, when the
   // conditions are joined by And.
   std::string GroupOpen, GroupClose;
 };
 
-// The readable syntax of the reports: "age < 42.5", "age >= 30",
-// "age in [30, 42.5)", "outlook = sunny", "outlook in {sunny, rain}", several
-// ranges joined by " or " in brackets.
+// The readable syntax of the reports: "age < 42.5", "age >= 30", "age > 29.9",
+// "age in [30, 42.5)", "age in (66.1, 70.3]", "outlook = sunny",
+// "outlook in {sunny, rain}", several ranges joined by " or " in brackets.
 const ConditionSyntax& ReportSyntax();
 
 // One condition in `syntax`; a condition that accepts nothing is empty.

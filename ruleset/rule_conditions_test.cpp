@@ -175,13 +175,15 @@ TEST(RuleConditionsTest, RangesAcceptExactlyTheRawNumbersOfTheAcceptedIntervals)
       if (!described.Conditions.empty()) ranges = described.Conditions[0].Ranges;
       const bool all = described.Conditions.empty();
       for (const double x : raw) {
-        // The written thresholds read back as the same numbers.
+        // The written bounds read back as the bound or the double below it.
         for (const RawRange& r : ranges) {
           if (!r.OpenBelow()) {
-            ASSERT_EQ(std::stod(NumberText(r.Lo)), r.Lo);
+            const Threshold t = LowerThreshold(r.Lo);
+            ASSERT_EQ(std::stod(t.Text), t.Inclusive ? r.Lo : std::nextafter(r.Lo, -INFINITY));
           }
           if (!r.OpenAbove()) {
-            ASSERT_EQ(std::stod(NumberText(r.Hi)), r.Hi);
+            const Threshold t = UpperThreshold(r.Hi);
+            ASSERT_EQ(std::stod(t.Text), t.Inclusive ? std::nextafter(r.Hi, -INFINITY) : r.Hi);
           }
         }
         ASSERT_EQ(all || RangesAccept(ranges, x), accepted[IntervalNumber(f, x)])

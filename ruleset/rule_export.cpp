@@ -128,6 +128,8 @@ const ConditionSyntax& SqlSyntax() {
     s.SetSep = ", ";
     s.SetClose = ")";
     s.Less = " < ";
+    s.LessEqual = " <= ";
+    s.Greater = " > ";
     s.GreaterEqual = " >= ";
     s.GroupOpen = "(";
     s.GroupClose = ")";
@@ -198,9 +200,12 @@ const ConditionSyntax& PythonSyntax() {
     s.SetSep = ", ";
     s.SetClose = "}";
     s.Less = " < ";
+    s.LessEqual = " <= ";
+    s.Greater = " > ";
     s.GreaterEqual = " >= ";
-    s.Range = [](const std::string& name, const std::string& lo, const std::string& hi) {
-      return lo + " <= " + name + " < " + hi;
+    s.Range = [](const std::string& name, const Threshold& lo, const Threshold& hi) {
+      return lo.Text + (lo.Inclusive ? " <= " : " < ") + name + (hi.Inclusive ? " <= " : " < ") +
+             hi.Text;
     };
     s.GroupOpen = "(";
     s.GroupClose = ")";
@@ -275,12 +280,18 @@ struct PmmlWriter {
     parts(depth + 1);
     Line(depth, "</CompoundPredicate>");
   }
+  void Lower(int depth, int32_t f, const Threshold& t) {
+    Simple(depth, f, t.Inclusive ? "greaterOrEqual" : "greaterThan", t.Text);
+  }
+  void Upper(int depth, int32_t f, const Threshold& t) {
+    Simple(depth, f, t.Inclusive ? "lessOrEqual" : "lessThan", t.Text);
+  }
   void Range(int depth, int32_t f, const RawRange& r) {
-    if (r.OpenBelow()) return Simple(depth, f, "lessThan", NumberText(r.Hi));
-    if (r.OpenAbove()) return Simple(depth, f, "greaterOrEqual", NumberText(r.Lo));
+    if (r.OpenBelow()) return Upper(depth, f, UpperThreshold(r.Hi));
+    if (r.OpenAbove()) return Lower(depth, f, LowerThreshold(r.Lo));
     Compound(depth, "and", [&](int d) {
-      Simple(d, f, "greaterOrEqual", NumberText(r.Lo));
-      Simple(d, f, "lessThan", NumberText(r.Hi));
+      Lower(d, f, LowerThreshold(r.Lo));
+      Upper(d, f, UpperThreshold(r.Hi));
     });
   }
   void Condition(int depth, const FeatureCondition& c) {
