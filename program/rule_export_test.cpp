@@ -83,8 +83,13 @@ std::string ExportedLines(const TMaterial& m, const TRuleSet& rules, ExportTarge
   const std::string command = std::string("'") + GESECO_PYTHON3 + "' '" + GESECO_EXPORT_CHECK +
                               "' " + name + " '" + dir.File(std::string("exported.") + name) +
                               "' '" + dir.File("cases.json") + "' >'" + dir.File("out") + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  // The tests run one at a time: nothing else changes the environment.
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;  // NOLINT(concurrency-mt-unsafe)
   return ReadFile(dir.File("out"));
+}
+
+size_t Index(int32_t i) {
+  return static_cast<size_t>(i);
 }
 
 const ExportTarget kTargets[] = {ExportTarget::Sql, ExportTarget::Python, ExportTarget::Pmml};
@@ -167,16 +172,14 @@ TEST(RuleExportDatasets, ExportedRulesClassifyTheTestFileAsClassifyDoes) {
         int32_t offset = 0;
         for (int32_t g = 1; g < f; ++g) offset += m.NValues(g);
         for (int32_t v = 0; v < m.NValues(f); ++v)
-          if (random() % 3 == 0) bits[static_cast<size_t>(offset + v)] = '0';
+          if (random() % 3 == 0) bits[Index(offset) + Index(v)] = '0';
       }
-      for (int32_t c = 0; c < m.ClassCount; ++c)
-        bits[static_cast<size_t>(m.ConditionBits + c)] = '0';
+      for (int32_t c = 0; c < m.ClassCount; ++c) bits[Index(m.ConditionBits) + Index(c)] = '0';
       bits[static_cast<size_t>(m.ConditionBits) + random() % m.ClassCount] = '1';
       rules += bits + "  R" + std::to_string(r) + ": 0/0\r\n";
     }
     std::string fallback(static_cast<size_t>(m.RuleLength), '1');
-    for (int32_t c = 1; c < m.ClassCount; ++c)
-      fallback[static_cast<size_t>(m.ConditionBits + c)] = '0';
+    for (int32_t c = 1; c < m.ClassCount; ++c) fallback[Index(m.ConditionBits) + Index(c)] = '0';
     rules += fallback + "  R26: 0/0\r\n";
     WriteFile(stem + ".rls", rules);
     const std::string expected = ClassifiedLines(stem, stem + ".rls", stem + ".tes");

@@ -113,8 +113,9 @@ RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
           continue;
         }
         // Interval v continues the range that ends where it starts.
-        const double lo = v == 1 ? -kInfinity : starts_[f][v];
-        const double hi = v == n ? kInfinity : starts_[f][v + 1];
+        double lo = -kInfinity, hi = kInfinity;
+        if (v > 1) lo = starts_[f][v];
+        if (v < n) hi = starts_[f][v + 1];
         if (!(lo < hi)) continue;  // no double falls into the interval
         if (!c.Ranges.empty() && c.Ranges.back().Hi == lo)
           c.Ranges.back().Hi = hi;

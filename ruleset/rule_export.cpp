@@ -374,8 +374,9 @@ std::string Pmml(const TMaterial& m, const ExportedList& list) {
                      : std::string()) +
                 ">");
   w.Line(3, "<RuleSelectionMethod criterion=\"firstHit\"/>");
-  for (const auto& [r, rule] : list.Rules) {
-    w.Line(3, "<SimpleRule id=\"R" + FormatInt(r) + "\" score=\"" +
+  for (const auto& [number, described] : list.Rules) {
+    const RuleConditions& rule = described;  // a lambda below refers to it
+    w.Line(3, "<SimpleRule id=\"R" + FormatInt(number) + "\" score=\"" +
                   XmlAttribute(m.Features[0].Values[rule.Class]) + "\">");
     if (rule.Conditions.size() == 1) {
       w.Condition(4, rule.Conditions[0]);
