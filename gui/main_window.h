@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <functional>
+#include <vector>
 
 #include "gui/form_controls.h"
 
 class QAction;
 class QMenu;
 class QtUserInterface;
+class TLearningCurve;
+class TRuleTable;
 struct Program;
 
 // The main window (form GeSeCo). Its controls are built from the tables of
@@ -27,7 +31,14 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* LoadOldruleset1;
   QAction* Saverules1;
   QAction* Exit1;
+  QMenu* View1;
+  QAction* LearningCurve1;
+  QAction* RuleTable1;
   QAction* Help1;
+
+  // The windows of the View menu, hidden until chosen there.
+  TLearningCurve* LearningCurve;
+  TRuleTable* RuleTable;
 
   // "Exit", also when the window is closed by its frame: a learning run is asked
   // to stop and served until it has ended, then the run log is closed and the
@@ -45,9 +56,16 @@ class TGeSeCo : public QMainWindow, public FormControls {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildMenu();
+  // The room beyond the designed size goes to the three memo panes; the
+  // buttons along the bottom move down with it.
+  void Reflow();
+  // "# Pop elements" framed, its tooltip naming the limits, while it holds a
+  // whole number outside them.
+  void MarkPopulationSize();
   void ConnectHandlers();
   // Connects a button's click to a handler run at the port's boundary under
   // the name ControlName(button) + "Click".
@@ -55,6 +73,14 @@ class TGeSeCo : public QMainWindow, public FormControls {
 
   Program& p_;
   QtUserInterface& ui_;
+  struct Anchor {
+    QWidget* Control;
+    QRect Designed;
+    // How much of the extra width and height each edge takes: 0 none, 1 the
+    // half, 2 the other half, 3 all of it.
+    int X, Y, Width, Height;
+  };
+  std::vector<Anchor> anchors_;
   bool closing_ = false;  // an Exit is under way
   bool ending_ = false;   // the application has been told to end
 };

@@ -162,6 +162,7 @@ void LearnRules(Program& p, UserInterface& ui) {
                     {m.Stem.c_str(), rules.DefaultClass, rules.DefaultP, p.Random.RandomState},
                     p.Locale, log, ui);
     UpdateReadyInfo(p, ui);
+    ui.RunStarted(rules.CoveredCount, p.Learning.ToCover);
     ui.SetEnabled(Button::LearnRulesB, false);
     const int32_t keepCount = RoundHalfEven(static_cast<long double>(params.PopSize) * 0.6L);
     int32_t failedSearches = 0;
