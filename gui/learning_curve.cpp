@@ -150,38 +150,26 @@ void TLearningCurve::Refresh() {
   const RunPictures& p = pictures_;
   if (p.CurveRevision == shownRevision_) return;
   shownRevision_ = p.CurveRevision;
-  // A new run starts the curves again; otherwise only the new points are added.
-  if (p.Run != shownRun_) {
-    shownRun_ = p.Run;
-    for (QXYSeries* s :
-         std::initializer_list<QXYSeries*>{maxFit_, avgFit_, taken_, covered_, coveredPoints_})
-      s->clear();
-    shownGenerations_ = shownRules_ = 0;
-  }
-  if (shownGenerations_ == 0 && shownRules_ == 0) {
-    covered_->clear();
-    covered_->append(0, p.CoveredAtStart);
-  }
-  QList<QPointF> maxPoints, avgPoints;
-  for (size_t i = shownGenerations_; i < p.Generations.size(); ++i) {
-    const RunPictures::GenerationPoint& g = p.Generations[i];
+  // Each series is replaced whole: one change for the chart to lay out, where
+  // appending points one by one would lay it out again for every point.
+  QList<QPointF> maxPoints, avgPoints, takenPoints, coveredPoints{QPointF(0, p.CoveredAtStart)};
+  maxPoints.reserve(static_cast<qsizetype>(p.Generations.size()));
+  avgPoints.reserve(static_cast<qsizetype>(p.Generations.size()));
+  for (const RunPictures::GenerationPoint& g : p.Generations) {
     maxPoints << QPointF(g.RunGeneration, g.MaxFit);
     avgPoints << QPointF(g.RunGeneration, g.AvgFit);
   }
-  maxFit_->append(maxPoints);
-  avgFit_->append(avgPoints);
-  shownGenerations_ = p.Generations.size();
-  QList<QPointF> takenPoints, coveredPoints;
-  for (size_t i = shownRules_; i < p.Rules.size(); ++i) {
-    const RunPictures::RulePoint& r = p.Rules[i];
+  for (const RunPictures::RulePoint& r : p.Rules) {
     if (r.RunGeneration >= 1 && static_cast<size_t>(r.RunGeneration) <= p.Generations.size())
       takenPoints << QPointF(r.RunGeneration, p.Generations[r.RunGeneration - 1].MaxFit);
     coveredPoints << QPointF(r.Rule, r.Covered);
   }
-  taken_->append(takenPoints);
-  covered_->append(coveredPoints);
-  coveredPoints_->append(coveredPoints);
-  shownRules_ = p.Rules.size();
+  if (!p.Rules.empty()) coveredPoints.first().setX(p.Rules.front().Rule - 1);
+  maxFit_->replace(maxPoints);
+  avgFit_->replace(avgPoints);
+  taken_->replace(takenPoints);
+  covered_->replace(coveredPoints);
+  coveredPoints_->replace(coveredPoints.mid(1));
   SetRanges();
 
   QString status = QStringLiteral("%1 generations, %2 rules taken, %3 of %4 covered")

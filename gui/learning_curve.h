@@ -19,7 +19,7 @@ struct RunPictures;
 // last run, counted over all its searches, with a marker where each rule was
 // taken; below it the learning examples covered after each rule against the
 // number to cover. While it is shown it follows the figures a few times a
-// second, adding only the points that are new; hidden it costs nothing. The
+// second; hidden it costs nothing. The
 // pictures export as PNG and SVG, the numbers as CSV.
 class TLearningCurve : public QWidget {
   Q_OBJECT
@@ -70,6 +70,4 @@ class TLearningCurve : public QWidget {
   QValueAxis* countAxis_;
   QTimer* poll_;
   uint64_t shownRevision_ = ~uint64_t{0};
-  uint64_t shownRun_ = 0;
-  size_t shownGenerations_ = 0, shownRules_ = 0;
 };

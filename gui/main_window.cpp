@@ -175,8 +175,12 @@ void TGeSeCo::MarkPopulationSize() {
   const bool outside = TryStrToInt(ToCore(edit->text()), size) && !PopSizeFits(size);
   if (outside == edit->property("outOfRange").toBool()) return;
   edit->setProperty("outOfRange", outside);
+  // A style sheet set and taken away again would leave the application's
+  // font on the edit instead of the form's.
+  const QFont font = edit->font();
   edit->setStyleSheet(outside ? QStringLiteral("QLineEdit { border: 2px solid #d00000; }")
                               : QString());
+  edit->setFont(font);
   edit->setToolTip(outside ? FromCore(PopSizeLimits() + ".")
                            : QString::fromLatin1(RowOf(Edit::NPopElementsE).Hint));
 }

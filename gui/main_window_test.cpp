@@ -1040,6 +1040,7 @@ void MainWindowTest::PopulationSizeOutsideItsLimitsIsMarkedNotBoxed() {
   edit->setText(L1("30"));
   QCOMPARE(g.P->Params.PopSize, 30);
   QVERIFY(edit->styleSheet().isEmpty());
+  QCOMPARE(edit->font(), g.Window.Control(Edit::MaxGenerationsE)->font());
 }
 
 void MainWindowTest::RefusalsShowABalloonAtTheButton() {
@@ -1061,10 +1062,15 @@ void MainWindowTest::RefusalsShowABalloonAtTheButton() {
     pressed->click();
     const QString text = QString::fromStdString(RefusedDuringRun(command));
     QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).last(), text);
-    QVERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), text);
+    QLabel* balloon = g.Ui.Balloon();
+    QVERIFY(balloon && balloon->isVisible());
+    QCOMPARE(balloon->text(), text);
+    const QPoint under = pressed->mapToGlobal(QPoint(pressed->width() / 2, pressed->height()));
+    QCOMPARE(balloon->pos(), under);
   }
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(QTest::qWaitFor([&] { return !g.Ui.Balloon()->isVisible(); },
+                          QtUserInterface::RefusalMs + 2000));
 }
 
 void MainWindowTest::TheWindowGrowsButNeverShrinks() {
@@ -1242,6 +1248,48 @@ void MainWindowTest::GrabForms() {
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
+
+  // A population size beyond the limits, marked on its edit.
+  QLineEdit* pop = g.Window.Control(Edit::NPopElementsE);
+  pop->selectAll();
+  QTest::keyClicks(pop, L1("2000"));
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-pop-out-of-range.png")));
+  pop->setText(L1("500"));
+
+  // The learning curve during and after a run of the vote material, the
+  // balloon of a test refused during it, then the rule table and the window
+  // enlarged.
+  TempDir voteDir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", voteDir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("1500"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("3"));
+  g.Window.LearningCurve1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.LearningCurve));
+  g.Window.LearningCurve->move(g.Window.frameGeometry().topRight() + QPoint(-200, 40));
+  g.Window.activateWindow();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return g.Ui.Pictures().Generations.size() > 5; }, 10000));
+  QTest::mouseClick(g.Window.Control(Button::TestRulesB), Qt::LeftButton);
+  QTest::qWait(30);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QVERIFY(screen->grabWindow(0).save(folder + L1("/geseco-refusal-balloon.png")));
+  QVERIFY(QTest::qWaitFor(
+      [&] { return g.Ui.Pictures().Rules.size() >= 3 || !LearningActive(*g.P); }, 60000));
+  g.Window.LearningCurve->Refresh();
+  QVERIFY(g.Window.LearningCurve->grab().save(folder + L1("/geseco-curve-during.png")));
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 120000));
+  g.Window.LearningCurve->Refresh();
+  QVERIFY(g.Window.LearningCurve->grab().save(folder + L1("/geseco-curve-after.png")));
+  g.Window.LearningCurve->hide();
+  g.Window.RuleTable1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.RuleTable));
+  g.Window.RuleTable->Refresh();
+  QVERIFY(g.Window.RuleTable->grab().save(folder + L1("/geseco-rule-table.png")));
+  g.Window.RuleTable->hide();
+  g.Window.resize(g.Window.size() + QSize(300, 200));
+  QTest::qWait(50);
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-enlarged.png")));
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -58,7 +59,9 @@ QtUserInterface::QtUserInterface(QObject* parent)
   };
 }
 
-QtUserInterface::~QtUserInterface() = default;
+QtUserInterface::~QtUserInterface() {
+  delete balloon_;
+}
 
 void QtUserInterface::Attach(Memo memo, QPlainTextEdit* control) {
   memos_[memo] = control;
@@ -169,8 +172,7 @@ void QtUserInterface::Apply(const Update& update) {
       break;
     case Update::Kind::Refused:
       if (QPushButton* button = buttons_[static_cast<Button>(update.Control)])
-        QToolTip::showText(button->mapToGlobal(QPoint(button->width() / 2, button->height())),
-                           FromCore(update.Text), button, QRect(), RefusalMs);
+        ShowBalloon(button, FromCore(update.Text));
       break;
     case Update::Kind::RunStarted: pictures_.StartRun(update.A, update.B); break;
     case Update::Kind::SearchStarted: pictures_.StartSearch(update.A); break;
@@ -181,6 +183,36 @@ void QtUserInterface::Apply(const Update& update) {
       ++pictures_.TableRevision;
       break;
   }
+}
+
+QLabel* QtUserInterface::Balloon() const {
+  return balloon_;
+}
+
+void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
+  // A window of its own rather than a tooltip, which any focus change or
+  // pointer movement elsewhere would take away at once.
+  if (!balloon_) {
+    balloon_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    balloon_->setObjectName(QStringLiteral("RefusalBalloon"));
+    balloon_->setPalette(QToolTip::palette());
+    balloon_->setAutoFillBackground(true);
+    balloon_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    balloon_->setMargin(4);
+    balloon_->setWordWrap(true);
+    balloon_->setMaximumWidth(360);
+    balloonTimer_.setSingleShot(true);
+    connect(&balloonTimer_, &QTimer::timeout, this, [this] {
+      if (balloon_) balloon_->hide();
+    });
+  }
+  balloon_->setFont(at->font());
+  balloon_->setText(text);
+  balloon_->adjustSize();
+  balloon_->move(at->mapToGlobal(QPoint(at->width() / 2, at->height())));
+  balloon_->show();
+  balloon_->raise();
+  balloonTimer_.start(RefusalMs);
 }
 
 void QtUserInterface::RunOnGui(const std::function<void()>& body) {
@@ -278,7 +310,11 @@ void QtUserInterface::SetEnabled(Button button, bool enabled) {
 }
 
 void QtUserInterface::CommandRefused(Button button, const std::string& text) {
-  Deliver(Make(Update::Kind::Refused, static_cast<int>(button), text, false));
+  // On the GUI thread at once, without draining first: the refusal's line
+  // stays the last of its pane until the worker's next lines are taken.
+  Update update = Make(Update::Kind::Refused, static_cast<int>(button), text, false);
+  if (!OnGuiThread()) return Post(std::move(update));
+  Apply(update);
 }
 
 void QtUserInterface::RunStarted(int32_t covered, int32_t toCover) {

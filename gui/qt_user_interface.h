@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -19,6 +20,7 @@
 
 class QCheckBox;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -83,6 +85,9 @@ class QtUserInterface : public QObject, public UserInterface {
 
   // How long a refusal's balloon stays.
   static constexpr int RefusalMs = 4000;
+
+  // The balloon of the last refusal (nullptr before the first).
+  QLabel* Balloon() const;
 
   // The figures of the last run and the rule set as last reported, as far as
   // the queue has been drained (GUI thread only).
@@ -181,6 +186,9 @@ class QtUserInterface : public QObject, public UserInterface {
   QPointer<QDialog> loader_;
   QPointer<QWidget> mainWindow_;
   QString suggested_;
+  void ShowBalloon(QWidget* at, const QString& text);
+  QPointer<QLabel> balloon_;
+  QTimer balloonTimer_;
   RunPictures pictures_;
 
   std::mutex mutex_;
