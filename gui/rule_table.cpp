@@ -54,6 +54,8 @@ TRuleTable::TRuleTable(const RunPictures& pictures, QWidget* parent)
   Table->setSelectionBehavior(QAbstractItemView::SelectRows);
   Table->verticalHeader()->hide();
   Table->horizontalHeader()->setSortIndicator(0, Qt::AscendingOrder);
+  // The numbers as wide as they need, the conditions the rest.
+  Table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   Table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   Table->setWordWrap(true);
   auto* copy = new QPushButton(QStringLiteral("Copy"), this);
@@ -123,7 +125,6 @@ void TRuleTable::Refresh() {
         new NumberItem(Percent(rule.Match, examples), examples > 0 ? rule.Match / examples : -1));
   }
   Table->setSortingEnabled(true);
-  Table->resizeColumnToContents(0);
   Table->resizeRowsToContents();
 }
 
