@@ -22,5 +22,5 @@ for name in $names; do
   echo "== $name ($options)"
   # shellcheck disable=SC2086
   "$build/geseco_window_bench" "$stem" --runs 5 $options \
-    2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2) | tail -1
+    2> >(grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR >&2) | sed -n '1p;$p'
 done

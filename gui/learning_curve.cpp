@@ -81,6 +81,8 @@ TLearningCurve::TLearningCurve(const RunPictures& pictures, QWidget* parent)
   covered_ = AddSeries<QLineSeries>(cover, QStringLiteral("covered"), ruleAxis_, countAxis_);
   coveredPoints_ = AddSeries<QScatterSeries>(cover, QString(), ruleAxis_, countAxis_);
   coveredPoints_->setMarkerSize(7);
+  coveredPoints_->setColor(covered_->color());
+  coveredPoints_->setBorderColor(covered_->color());
   toCover_ = AddSeries<QLineSeries>(cover, QStringLiteral("to cover"), ruleAxis_, countAxis_);
   cover->legend()->markers(coveredPoints_).constFirst()->setVisible(false);
 
@@ -95,6 +97,7 @@ TLearningCurve::TLearningCurve(const RunPictures& pictures, QWidget* parent)
   chartsLayout->addWidget(CoverView, 2);
 
   Status = new QLabel(this);
+  Status->setWordWrap(true);
   CurrentSearchOnly = new QCheckBox(QStringLiteral("Current search only"), this);
   auto* png = new QPushButton(QStringLiteral("Export PNG..."), this);
   auto* svg = new QPushButton(QStringLiteral("Export SVG..."), this);
@@ -190,12 +193,14 @@ void TLearningCurve::SetRanges() {
   for (size_t i = static_cast<size_t>(std::max(first, 1) - 1); i < p.Generations.size(); ++i)
     top = std::max(top, p.Generations[i].MaxFit);
   fitnessAxis_->setRange(0, top * 1.05);
+  fitnessAxis_->applyNiceNumbers();
   const int32_t firstRule = p.Rules.empty() ? 0 : p.Rules.front().Rule - 1;
   const int32_t lastRule = p.Rules.empty() ? 1 : p.Rules.back().Rule;
   ruleAxis_->setRange(firstRule, std::max(firstRule + 1, lastRule));
   toCover_->replace(QList<QPointF>{QPointF(firstRule, p.ToCover),
                                    QPointF(std::max(firstRule + 1, lastRule), p.ToCover)});
   countAxis_->setRange(0, std::max(1.0, p.ToCover * 1.05));
+  countAxis_->applyNiceNumbers();
 }
 
 bool TLearningCurve::ExportPng(const QString& path) const {

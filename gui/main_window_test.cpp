@@ -26,6 +26,7 @@
 #include <QToolTip>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 #include <QtCharts/QXYSeries>
 #include <algorithm>
 #include <atomic>
@@ -1168,6 +1169,15 @@ void MainWindowTest::TheViewMenuFollowsTheRun() {
   QCOMPARE(series(curve.CoverView, 0)->count(), int(pictures.Rules.size()) + 1);
   QCOMPARE(series(curve.CoverView, 0)->points().last().y(), double(g.P->Rules.CoveredCount));
   QCOMPARE(pictures.ToCover, g.P->Learning.ToCover);
+  // "Current search only" narrows the generations to the last search.
+  auto* generationAxis =
+      qobject_cast<QValueAxis*>(curve.FitnessView->chart()->axes(Qt::Horizontal).constFirst());
+  QCOMPARE(generationAxis->min(), 1.0);
+  curve.CurrentSearchOnly->setChecked(true);
+  QVERIFY(pictures.SearchStart > 1);
+  QCOMPARE(generationAxis->min(), double(pictures.SearchStart));
+  QCOMPARE(generationAxis->max(), double(generations));
+  curve.CurrentSearchOnly->setChecked(false);
 
   const QStringList csv = curve.CsvText().split(L1("\n"), Qt::SkipEmptyParts);
   QCOMPARE(csv.size(), generations + 1);
