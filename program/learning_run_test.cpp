@@ -232,7 +232,8 @@ TEST(LearningRun, TheRunReportsTheFiguresOfItsLines) {
     ASSERT_LT(at + 1, log.end());
     EXPECT_EQ("class = " + row.Class, *(at + 1));
   }
-  EXPECT_TRUE(defaultRule == table.Rules.back().Conditions.empty());
+  // Vote has no single-valued feature, which the default rule would name.
+  EXPECT_EQ(table.Rules.back().Conditions.empty(), defaultRule);
 }
 
 TEST(LearningRun, SingleClassMaterialBreedsNothingAndGetsADefaultRule) {
