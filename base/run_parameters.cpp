@@ -38,12 +38,10 @@ void InitParameters(TRunParameters& params, RandomGenerator& random, const Local
     }
 
     // 3 - The rest; the first that fails ends the reading.
+    // A size outside the limits keeps the last one that fits, without a box:
+    // the window marks the edit, and "Learn rules" refuses while it shows one.
     const int32_t popSize = StrToInt(ui.GetText(Edit::NPopElementsE));
-    if (!PopSizeFits(popSize)) {
-      ui.ShowError(PopSizeLimits() + "; it stays " + FormatInt(params.PopSize) + ".");
-    } else {
-      params.PopSize = popSize;
-    }
+    if (PopSizeFits(popSize)) params.PopSize = popSize;
     params.MaxGenerations = StrToInt(ui.GetText(Edit::MaxGenerationsE));
     params.PatienceFactor = StrToInt(ui.GetText(Edit::PatientFactorE));
     params.CoveringWeight = StrToFloat(ui.GetText(Edit::CoveringWeightE), sep);

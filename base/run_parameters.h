@@ -36,8 +36,9 @@ struct TRunParameters {
 
 // Reads every field, and the seed into random.RandomState, from the window's
 // edits and check box, in the order the fields are listed. A PopSize outside
-// MinPopSize..MaxPopSize is refused with a box naming the limits and keeps its
-// previous value; the other fields are read normally.
+// MinPopSize..MaxPopSize is not taken (no box: "Learn rules" refuses while the
+// edit shows it) and keeps its previous value; the other fields are read
+// normally.
 void InitParameters(TRunParameters& params, RandomGenerator& random, const LocaleInfo& locale,
                     UserInterface& ui);
 

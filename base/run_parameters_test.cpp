@@ -83,16 +83,14 @@ TEST(InitParameters, ACommaInAPointLocaleResetsBothRealsAndReadsOn) {
   EXPECT_EQ(g.params.BitString1Chance, 0.7);
 }
 
-TEST(InitParameters, APopulationSizeOutsideItsLimitsIsRefused) {
+TEST(InitParameters, APopulationSizeOutsideItsLimitsIsNotTaken) {
   for (const char* text : {"1", "0", "-5", "1501", "100000"}) {
     Fixture f;
     f.Read();
     f.ui.SetText(Edit::NPopElementsE, text);
     f.ui.SetText(Edit::MaxGenerationsE, "9");
     f.Read();
-    ASSERT_EQ(f.ui.Errors().size(), 1u) << text;
-    EXPECT_EQ(f.ui.Errors()[0],
-              "The number of population elements must lie between 2 and 1500; it stays 500.");
+    EXPECT_TRUE(f.ui.Errors().empty()) << text;  // the window marks the edit instead
     EXPECT_EQ(f.params.PopSize, 500) << text;
     EXPECT_EQ(f.params.MaxGenerations, 9) << text;  // the other fields are read normally
   }

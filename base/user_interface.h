@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/controls.h"
+#include "base/run_figures.h"
 
 // The one way the core talks to the person. The program implements it with
 // widgets (every call from the learning worker is handed to the GUI thread in
@@ -35,6 +37,14 @@ class UserInterface {
   // empty file name; returns the chosen path, or "" when cancelled.
   virtual std::string ChooseFile(FileDialog dialog, int filterIndex) = 0;
 
+  // The same dialog opened where `suggested` lies (a folder, or a file that is
+  // selected when it exists). A port without such a dialog ignores the hint.
+  virtual std::string ChooseFileNear(FileDialog dialog, int filterIndex,
+                                     const std::string& suggested) {
+    (void)suggested;
+    return ChooseFile(dialog, filterIndex);
+  }
+
   // Shows the loader dialog modally and returns when it has been closed.
   virtual void ShowLoaderDialog() = 0;
 
@@ -45,4 +55,38 @@ class UserInterface {
   // Called on the learning worker as its very last act, so that the owner can
   // join it (on its own thread) and take up held-back parameter changes.
   virtual void LearningFinished() {}
+
+  // A command pressed with `button` was refused with `text` (which Memo2 got
+  // too): a port may show it where the person is looking.
+  virtual void CommandRefused(Button button, const std::string& text) {
+    (void)button;
+    (void)text;
+  }
+
+  // Figures of a learning run and of the rule set, for pictures of them. They
+  // arrive in the order of the run, from the learning worker as the other
+  // calls do; a port without pictures ignores them.
+  //   RunStarted      a learning run begins with `covered` of `toCover`
+  //                   learning examples covered by the rules already there
+  //   SearchStarted   a new random population for rule number `rule`
+  //   GenerationDone  the statistics of a generation just counted
+  //   RuleTaken       the rule joined the rule set; learning examples covered now
+  //   RuleSetChanged  the rule set as it stands, after a rule was taken, the
+  //                   default rule written, a test or a rule file read
+  virtual void RunStarted(int32_t covered, int32_t toCover) {
+    (void)covered;
+    (void)toCover;
+  }
+  virtual void SearchStarted(int32_t rule) { (void)rule; }
+  virtual void GenerationDone(int32_t generation, double maxFit, double avgFit) {
+    (void)generation;
+    (void)maxFit;
+    (void)avgFit;
+  }
+  virtual void RuleTaken(int32_t rule, int32_t covered, int32_t toCover) {
+    (void)rule;
+    (void)covered;
+    (void)toCover;
+  }
+  virtual void RuleSetChanged(const RuleTableReport& table) { (void)table; }
 };

@@ -57,7 +57,8 @@ namespace {
 // that frame and window together keep the outer size.
 class OuterSizeKeeper : public QObject {
  public:
-  OuterSizeKeeper(QWidget* window, const QSize& outer) : QObject(window), outer_(outer) {
+  OuterSizeKeeper(QWidget* window, const QSize& outer, bool atLeast)
+      : QObject(window), outer_(outer), atLeast_(atLeast) {
     window->installEventFilter(this);
   }
 
@@ -68,6 +69,7 @@ class OuterSizeKeeper : public QObject {
       const QSize frame = window->frameGeometry().size() - window->geometry().size();
       if ((frame.width() > 0 || frame.height() > 0) && frame != applied_) {
         applied_ = frame;
+        if (atLeast_) window->setMinimumSize(outer_ - frame);
         window->resize(outer_ - frame);
       }
     }
@@ -76,15 +78,17 @@ class OuterSizeKeeper : public QObject {
 
  private:
   QSize outer_;
+  bool atLeast_;
   QSize applied_{0, 0};
 };
 
 }  // namespace
 
-void SetOuterGeometry(QWidget* window, const QPoint& pos, const QSize& outer) {
+void SetOuterGeometry(QWidget* window, const QPoint& pos, const QSize& outer, bool atLeast) {
+  if (atLeast) window->setMinimumSize(outer);
   window->resize(outer);
   window->move(pos);
-  new OuterSizeKeeper(window, outer);
+  new OuterSizeKeeper(window, outer, atLeast);
 }
 
 void CentreOnScreen(QWidget* window) {

@@ -31,8 +31,9 @@ QFont FormFont(const QString& face, int pixelSize, bool bold = false);
 
 // Places a top-level window at `pos` with an outer size (frame included) of
 // `outer`. Until the window system reports a frame the whole size goes to the
-// window; once it does, the window is shrunk by the frame.
-void SetOuterGeometry(QWidget* window, const QPoint& pos, const QSize& outer);
+// window; once it does, the window is shrunk by the frame. With `atLeast` the
+// window can be enlarged but never made smaller than that outer size.
+void SetOuterGeometry(QWidget* window, const QPoint& pos, const QSize& outer, bool atLeast = false);
 // Moves a window, frame included, to the middle of its screen.
 void CentreOnScreen(QWidget* window);
 

@@ -7,19 +7,45 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <string>
 
+#include "base/conversions.h"
+#include "base/run_parameters.h"
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/learning_curve.h"
 #include "gui/qt_user_interface.h"
+#include "gui/rule_table.h"
 #include "program/learning_run.h"
 #include "program/load_command.h"
 #include "program/program.h"
 #include "program/rule_commands.h"
 #include "program/tool_commands.h"
+
+namespace {
+
+void ShowTool(QWidget* window) {
+  window->show();
+  window->raise();
+  window->activateWindow();
+}
+
+// The share `part` (0 none, 1 the half, 2 the other half, 3 all) of `extra`.
+int Share(int part, int extra) {
+  switch (part) {
+    case 1: return extra / 2;
+    case 2: return extra - extra / 2;
+    case 3: return extra;
+    default: return 0;
+  }
+}
+
+}  // namespace
 
 TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui)
     : QuitApplication([] { QCoreApplication::exit(0); }), p_(p), ui_(ui) {
@@ -32,7 +58,35 @@ TGeSeCo::TGeSeCo(Program& p, QtUserInterface& ui)
   setCentralWidget(client);
   BuildControls(Form::Main, client);
   BuildMenu();
-  SetOuterGeometry(this, QPoint(292, 128), QSize(695, 519));
+  LearningCurve = new TLearningCurve(ui_.Pictures(), this);
+  RuleTable = new TRuleTable(ui_.Pictures(), this);
+
+  // Left column, right column (the rule set and the population panes), and
+  // the bottom row; the parameter column keeps its place.
+  const struct {
+    const char* Name;
+    int X, Y, Width, Height;
+  } anchors[] = {
+      {"Memo2", 0, 0, 1, 3},
+      {"LearnRulesB", 0, 3, 0, 0},
+      {"StopLearningB", 0, 3, 0, 0},
+      {"TestRulesB", 0, 3, 0, 0},
+      {"ExitB", 3, 3, 0, 0},
+      {"CheckBox1", 1, 0, 0, 0},
+      {"Edit9", 1, 0, 0, 0},
+      {"ShowRulesCB", 1, 0, 0, 0},
+      {"Label11", 3, 0, 0, 0},
+      {"Edit10", 3, 0, 0, 0},
+      {"Memo3", 1, 0, 2, 1},
+      {"ShowPopCB", 1, 1, 0, 0},
+      {"TraceClassificationCB", 3, 1, 0, 0},
+      {"Memo1", 1, 1, 2, 2},
+  };
+  for (const auto& a : anchors) {
+    auto* control = client->findChild<QWidget*>(QLatin1String(a.Name));
+    if (control) anchors_.push_back({control, control->geometry(), a.X, a.Y, a.Width, a.Height});
+  }
+  SetOuterGeometry(this, QPoint(292, 128), QSize(695, 519), true);
 
   ui_.AttachMainWindow(this);
   AttachControls(ui_, this);
@@ -59,6 +113,12 @@ void TGeSeCo::BuildMenu() {
   Saverules1->setObjectName(QStringLiteral("Saverules1"));
   Exit1 = File1->addAction(QStringLiteral("&Exit"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  View1 = bar->addMenu(QStringLiteral("&View"));
+  View1->setObjectName(QStringLiteral("View1"));
+  LearningCurve1 = View1->addAction(QStringLiteral("&Learning curve"));
+  LearningCurve1->setObjectName(QStringLiteral("LearningCurve1"));
+  RuleTable1 = View1->addAction(QStringLiteral("&Rule table"));
+  RuleTable1->setObjectName(QStringLiteral("RuleTable1"));
   Help1 = bar->addAction(QStringLiteral("&About"));
   Help1->setObjectName(QStringLiteral("Help1"));
   Tools1 = new QMenu(QStringLiteral("&Tools"), bar);
@@ -129,9 +189,45 @@ void TGeSeCo::ConnectHandlers() {
   });
   connect(Help1, &QAction::triggered, this,
           [this] { ui_.RunHandler("Help1Click", [this] { Help1Click(); }); });
+  connect(LearningCurve1, &QAction::triggered, this, [this] { ShowTool(LearningCurve); });
+  connect(RuleTable1, &QAction::triggered, this, [this] { ShowTool(RuleTable); });
+  connect(Control(Edit::NPopElementsE), &QLineEdit::textChanged, this,
+          [this] { MarkPopulationSize(); });
 
   ui_.OnLearningFinished = [this] { FinishLearning(p_, ui_); };
   ui_.OnProgramEnd = [this] { EndApplication(); };
+}
+
+void TGeSeCo::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  Reflow();
+}
+
+void TGeSeCo::Reflow() {
+  // The minimum size is the designed one (the frame taken off).
+  const int dx = std::max(0, width() - minimumWidth());
+  const int dy = std::max(0, height() - minimumHeight());
+  for (const Anchor& a : anchors_) {
+    const QRect& r = a.Designed;
+    a.Control->setGeometry(r.x() + Share(a.X, dx), r.y() + Share(a.Y, dy),
+                           r.width() + Share(a.Width, dx), r.height() + Share(a.Height, dy));
+  }
+}
+
+void TGeSeCo::MarkPopulationSize() {
+  QLineEdit* edit = Control(Edit::NPopElementsE);
+  int32_t size = 0;
+  const bool outside = TryStrToInt(ToCore(edit->text()), size) && !PopSizeFits(size);
+  if (outside == edit->property("outOfRange").toBool()) return;
+  edit->setProperty("outOfRange", outside);
+  // A style sheet set and taken away again would leave the application's
+  // font on the edit instead of the form's.
+  const QFont font = edit->font();
+  edit->setStyleSheet(outside ? QStringLiteral("QLineEdit { border: 2px solid #d00000; }")
+                              : QString());
+  edit->setFont(font);
+  edit->setToolTip(outside ? FromCore(PopSizeLimits() + ".")
+                           : QString::fromLatin1(RowOf(Edit::NPopElementsE).Hint));
 }
 
 void TGeSeCo::Help1Click() {

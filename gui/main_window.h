@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QRect>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/form_controls.h"
 #include "ruleset/rule_report.h"
@@ -11,6 +13,8 @@
 class QAction;
 class QMenu;
 class QtUserInterface;
+class TLearningCurve;
+class TRuleTable;
 struct Program;
 
 // The main window (form GeSeCo). Its controls are built from the tables of
@@ -30,11 +34,18 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* LoadOldruleset1;
   QAction* Saverules1;
   QAction* Exit1;
+  QMenu* View1;
+  QAction* LearningCurve1;
+  QAction* RuleTable1;
   QAction* Help1;
-  // Tools, between File and About: commands beyond the buttons.
+  // Tools, between View and About: commands beyond the buttons.
   QMenu* Tools1;
   QAction* RuleReport1;
   QAction* ClassifyCases1;
+
+  // The windows of the View menu, hidden until chosen there.
+  TLearningCurve* LearningCurve;
+  TRuleTable* RuleTable;
 
   // "Exit", also when the window is closed by its frame: a learning run is asked
   // to stop and served until it has ended, then the run log is closed and the
@@ -56,11 +67,18 @@ class TGeSeCo : public QMainWindow, public FormControls {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildMenu();
   std::optional<ReportFormat> AskReportFormat();
   std::string AskCasesFile();
+  // The room beyond the designed size goes to the three memo panes; the
+  // buttons along the bottom move down with it.
+  void Reflow();
+  // "# Pop elements" framed, its tooltip naming the limits, while it holds a
+  // whole number outside them.
+  void MarkPopulationSize();
   void ConnectHandlers();
   // Connects a button's click to a handler run at the port's boundary under
   // the name ControlName(button) + "Click".
@@ -68,6 +86,14 @@ class TGeSeCo : public QMainWindow, public FormControls {
 
   Program& p_;
   QtUserInterface& ui_;
+  struct Anchor {
+    QWidget* Control;
+    QRect Designed;
+    // How much of the extra width and height each edge takes: 0 none, 1 the
+    // half, 2 the other half, 3 all of it.
+    int X, Y, Width, Height;
+  };
+  std::vector<Anchor> anchors_;
   bool closing_ = false;  // an Exit is under way
   bool ending_ = false;   // the application has been told to end
 };

@@ -19,9 +19,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
+#include <QtCharts/QXYSeries>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,9 +45,13 @@
 #include "base/test_support.h"
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/learning_curve.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
+#include "gui/rule_table.h"
+#include "program/learning_state.h"
 #include "program/program.h"
+#include "ruleset/rule_text.h"
 
 using namespace testing_support;
 
@@ -340,6 +350,11 @@ class MainWindowTest : public QObject {
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
   void TheWholeRoad();
+  void PopulationSizeOutsideItsLimitsIsMarkedNotBoxed();
+  void RefusalsShowABalloonAtTheButton();
+  void TheWindowGrowsButNeverShrinks();
+  void LoadRulesOpensInTheStemsFolder();
+  void TheViewMenuFollowsTheRun();
   void GrabForms();
 };
 
@@ -427,12 +442,19 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
   const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 3);
+  QCOMPARE(top.size(), 4);
   QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1]->menu(), g.Window.Tools1);
-  QCOMPARE(top[1]->text(), L1("&Tools"));
-  QCOMPARE(top[2], g.Window.Help1);
-  QCOMPARE(top[2]->text(), L1("&About"));
+  QCOMPARE(top[1], g.Window.View1->menuAction());
+  QCOMPARE(top[1]->text(), L1("&View"));
+  QCOMPARE(top[2]->menu(), g.Window.Tools1);
+  QCOMPARE(top[2]->text(), L1("&Tools"));
+  QCOMPARE(top[3], g.Window.Help1);
+  QCOMPARE(top[3]->text(), L1("&About"));
+  QStringList views;
+  for (QAction* item : g.Window.View1->actions())
+    views << item->objectName() + L1("=") + item->text();
+  QCOMPARE(views,
+           QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table")}));
   QCOMPARE(g.Window.Tools1->actions(),
            QList<QAction*>({g.Window.RuleReport1, g.Window.ClassifyCases1}));
   QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
@@ -1022,6 +1044,235 @@ void MainWindowTest::TheWholeRoad() {
   }
 }
 
+// --- the mends and the View menu ---------------------------------------------------
+
+void MainWindowTest::PopulationSizeOutsideItsLimitsIsMarkedNotBoxed() {
+  Gui g;
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("iris", dir.Path())), QStringList());
+  QLineEdit* edit = g.Window.Control(Edit::NPopElementsE);
+  const QString limits = L1("The number of population elements must lie between 2 and 1500.");
+  ModalAnswerer answerer(PressOk);
+  // Typed over the selection, keystroke by keystroke: no box takes the focus,
+  // an in-between size is taken, one beyond the limits is not.
+  const struct {
+    const char* Typed;
+    int32_t Kept;
+  } typings[] = {{"1000", 1000}, {"2000", 200}, {"0", 200}};
+  for (const auto& t : typings) {
+    edit->selectAll();
+    QTest::keyClicks(edit, L1(t.Typed));
+    QCOMPARE(edit->text(), L1(t.Typed));
+    QCOMPARE(g.P->Params.PopSize, t.Kept);
+    const bool outside = t.Kept != QString::fromLatin1(t.Typed).toInt();
+    QCOMPARE(edit->property("outOfRange").toBool(), outside);
+    QCOMPARE(edit->toolTip(), outside ? limits : QString());
+    QCOMPARE(edit->styleSheet().isEmpty(), !outside);
+  }
+  QCOMPARE(answerer.Texts, QStringList());
+  QVERIFY(!QApplication::activeModalWidget());
+
+  // "Learn rules" refuses while the edit shows it, with the limits.
+  g.Window.Control(Button::LearnRulesB)->click();
+  QCOMPARE(answerer.Texts, QStringList({limits}));
+  QVERIFY(!LearningActive(*g.P));
+  // Conversion failures keep their box.
+  edit->setText(L1("12x"));
+  QCOMPARE(answerer.Texts, QStringList({limits, L1("Error in Init Parameters!")}));
+  QCOMPARE(edit->property("outOfRange").toBool(), false);
+  edit->setText(L1("30"));
+  QCOMPARE(g.P->Params.PopSize, 30);
+  QVERIFY(edit->styleSheet().isEmpty());
+  QCOMPARE(edit->font(), g.Window.Control(Edit::MaxGenerationsE)->font());
+}
+
+void MainWindowTest::RefusalsShowABalloonAtTheButton() {
+  Gui g;
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", dir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  // The run stays active until its end is taken up between events.
+  const std::pair<Button, const char*> refused[] = {{Button::LoadNamesB, "Load C45 Material"},
+                                                    {Button::TestRulesB, "Test rules"},
+                                                    {Button::LoadRulesB, "Load rules"},
+                                                    {Button::SaveRulesB, "Save rules"}};
+  for (const auto& [button, command] : refused) {
+    QVERIFY(LearningActive(*g.P));
+    QPushButton* pressed = g.Window.Control(button);
+    pressed->setEnabled(true);  // Save rules waits for the first run otherwise
+    pressed->click();
+    const QString text = QString::fromStdString(RefusedDuringRun(command));
+    QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).last(), text);
+    QLabel* balloon = g.Ui.Balloon();
+    QVERIFY(balloon && balloon->isVisible());
+    QCOMPARE(balloon->text(), text);
+    const QPoint under = pressed->mapToGlobal(QPoint(pressed->width() / 2, pressed->height()));
+    QCOMPARE(balloon->pos(), under);
+  }
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(QTest::qWaitFor([&] { return !g.Ui.Balloon()->isVisible(); },
+                          QtUserInterface::RefusalMs + 2000));
+}
+
+void MainWindowTest::TheWindowGrowsButNeverShrinks() {
+  Gui g;
+  const QSize designed = g.Window.size();
+  const QSize client = g.Window.centralWidget()->size();
+  QCOMPARE(g.Window.minimumSize(), designed);
+  auto at = [&](const char* name) { return g.Window.findChild<QWidget*>(L1(name))->geometry(); };
+  const QStringList fixed = {L1("GroupBox1"),    L1("RandomSeedE"), L1("NPopElementsE"),
+                             L1("MinCoveringE"), L1("Edit12"),      L1("Edit7")};
+  QList<QRect> before;
+  for (const QString& name : fixed) before << at(qPrintable(name));
+
+  // Larger: the panes share the room, the bottom row goes down with the bottom.
+  g.Window.resize(designed + QSize(200, 101));
+  QCOMPARE(at("Memo2"), QRect(8, 208, 393 + 100, 225 + 101));
+  QCOMPARE(at("Memo3"), QRect(416 + 100, 48, 265 + 100, 161 + 50));
+  QCOMPARE(at("Memo1"), QRect(416 + 100, 232 + 50, 265 + 100, 201 + 51));
+  QCOMPARE(at("ShowPopCB").topLeft(), QPoint(416 + 100, 216 + 50));
+  QCOMPARE(at("TraceClassificationCB").topLeft(), QPoint(568 + 200, 216 + 50));
+  QCOMPARE(at("Edit10").topLeft(), QPoint(640 + 200, 24));
+  for (const char* name : {"LearnRulesB", "StopLearningB", "TestRulesB"})
+    QCOMPARE(at(name).y(), 440 + 101);
+  QCOMPARE(at("ExitB").topLeft(), QPoint(600 + 200, 440 + 101));
+  QList<QRect> after;
+  for (const QString& name : fixed) after << at(qPrintable(name));
+  QCOMPARE(after, before);
+  QCOMPARE(g.Window.centralWidget()->size(), client + QSize(200, 101));
+
+  // Never smaller than designed; back at it every control is where it was.
+  g.Window.resize(400, 300);
+  QCOMPARE(g.Window.size(), designed);
+  QCOMPARE(at("Memo2"), QRect(8, 208, 393, 225));
+  QCOMPARE(at("Memo1"), QRect(416, 232, 265, 201));
+  QCOMPARE(at("ExitB"), QRect(600, 440, 81, 25));
+}
+
+void MainWindowTest::LoadRulesOpensInTheStemsFolder() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("weather", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  // The program's own dialog again, after the load's chooser.
+  g.Ui.Chooser = [&](FileDialog dialog, QWidget* owner, const QStringList& filters, int index) {
+    return g.Ui.DefaultChoose(dialog, owner, filters, index);
+  };
+  QStringList seen;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) return PressOk(modal);
+    auto* name = dialog->findChild<QLineEdit*>(L1("fileNameEdit"));
+    seen << dialog->directory().absolutePath() + L1(" [") + (name ? name->text() : L1("?")) +
+                L1("]");
+    dialog->reject();
+  });
+  const QString folder = QFileInfo(QString::fromStdString(stem)).absolutePath();
+  g.Window.Control(Button::LoadRulesB)->click();  // no .rls yet
+  WriteFile(stem + ".rls", "0\r\n");
+  g.Window.Control(Button::LoadRulesB)->click();
+  QVERIFY(!answerer.TimedOut);
+  QCOMPARE(seen, QStringList({folder + L1(" []"), folder + L1(" [weather.rls]")}));
+  QVERIFY(g.Ui.Suggested().isEmpty());
+}
+
+void MainWindowTest::TheViewMenuFollowsTheRun() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("100"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
+  TLearningCurve& curve = *g.Window.LearningCurve;
+  TRuleTable& table = *g.Window.RuleTable;
+  QVERIFY(!curve.isVisible() && !table.isVisible());
+  g.Window.LearningCurve1->trigger();
+  g.Window.RuleTable1->trigger();
+  QVERIFY(curve.isVisible() && table.isVisible());
+
+  // Open during the run, they follow it and keep it after its end.
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  const RunPictures& pictures = g.Ui.Pictures();
+  const auto series = [&](QChartView* view, int i) {
+    return static_cast<QXYSeries*>(view->chart()->series().at(i));
+  };
+  QVERIFY(QTest::qWaitFor(
+      [&] { return series(curve.FitnessView, 0)->count() == int(pictures.Generations.size()); },
+      2000));
+  const int generations = static_cast<int>(pictures.Generations.size());
+  const int32_t rules = g.P->Rules.RuleSetCount;
+  QVERIFY(generations > 0 && rules >= 2);
+  QCOMPARE(series(curve.FitnessView, 1)->count(), generations);                 // AvgFit
+  QCOMPARE(series(curve.FitnessView, 2)->count(), int(pictures.Rules.size()));  // rules taken
+  QCOMPARE(series(curve.CoverView, 0)->count(), int(pictures.Rules.size()) + 1);
+  QCOMPARE(series(curve.CoverView, 0)->points().last().y(), double(g.P->Rules.CoveredCount));
+  QCOMPARE(pictures.ToCover, g.P->Learning.ToCover);
+  // "Current search only" narrows the generations to the last search.
+  auto* generationAxis =
+      qobject_cast<QValueAxis*>(curve.FitnessView->chart()->axes(Qt::Horizontal).constFirst());
+  QCOMPARE(generationAxis->min(), 1.0);
+  curve.CurrentSearchOnly->setChecked(true);
+  QVERIFY(pictures.SearchStart > 1);
+  QCOMPARE(generationAxis->min(), double(pictures.SearchStart));
+  QCOMPARE(generationAxis->max(), double(generations));
+  curve.CurrentSearchOnly->setChecked(false);
+
+  const QStringList csv = curve.CsvText().split(L1("\n"), Qt::SkipEmptyParts);
+  QCOMPARE(csv.size(), generations + 1);
+  QCOMPARE(csv.filter(QRegularExpression(L1(",\\d+,\\d+,\\d+$"))).size(),
+           int(pictures.Rules.size()));
+  for (const char* suffix : {"png", "svg", "csv"}) {
+    const QString path = QString::fromStdString(dir.File(std::string("curve.") + suffix));
+    const bool written = QLatin1String(suffix) == QLatin1String("png")   ? curve.ExportPng(path)
+                         : QLatin1String(suffix) == QLatin1String("svg") ? curve.ExportSvg(path)
+                                                                         : curve.ExportCsv(path);
+    QVERIFY2(written && QFileInfo(path).size() > 0, suffix);
+  }
+  QVERIFY(!curve.ExportCsv(QString::fromStdString(dir.File("no/such/folder/curve.csv"))));
+
+  // The rule table: a row per rule, as the run log reads them, sortable.
+  table.Refresh();
+  QCOMPARE(table.Table->rowCount(), rules);
+  QCOMPARE(table.CountedOn->text(),
+           QStringLiteral("Counts on the %1 learning examples").arg(g.P->Material.LearnCount()));
+  const QStringList text = table.Text().split(L1("\n"), Qt::SkipEmptyParts);
+  QCOMPARE(text.size(), rules + 1);
+  QCOMPARE(text.first(), L1("Rule\tConditions\tClass\tOK\tMatch\tPrecision\tShare"));
+  const RuleTableReport report =
+      ReportRuleSet(g.P->Rules, g.P->Material, RuleTableReport::Counts::Learning);
+  const RuleRow& first = report.Rules.front();
+  QStringList conditions;
+  for (const std::string& line : first.Conditions) conditions << QString::fromStdString(line);
+  QCOMPARE(text[1].section(L1("\t"), 0, 4),
+           QStringLiteral("1\t%1\t%2\t%3\t%4")
+               .arg(conditions.join(L1(" AND ")), QString::fromStdString(first.Class))
+               .arg(first.OK)
+               .arg(first.Match));
+  table.Table->sortByColumn(4, Qt::DescendingOrder);
+  int32_t most = 0;
+  for (const RuleRow& row : report.Rules) most = std::max(most, row.Match);
+  QCOMPARE(table.Table->item(0, 4)->text(), QString::number(most));
+
+  // After "Test rules" the counts are the test's.
+  ModalAnswerer answerer(PressOk);
+  g.Window.Control(Button::TestRulesB)->click();
+  table.Refresh();
+  QCOMPARE(table.CountedOn->text(),
+           QStringLiteral("Counts on the %1 test examples").arg(g.P->Material.TestCount()));
+  int okSum = 0;
+  for (int r = 0; r < table.Table->rowCount(); ++r)
+    okSum += table.Table->item(r, 3)->text().toInt();
+  const QString score =
+      MemoLines(g.Window.Control(Memo::Memo2)).filter(L1("Test Performance: (")).last();
+  QVERIFY2(score.startsWith(QStringLiteral("Test Performance: (%1/").arg(okSum)),
+           qPrintable(score));
+  QCOMPARE(answerer.Texts, QStringList());
+}
+
 void MainWindowTest::GrabForms() {
   const QString folder = qEnvironmentVariable("GESECO_GRAB_DIR");
   if (folder.isEmpty()) QSKIP("GESECO_GRAB_DIR is not set");
@@ -1049,6 +1300,48 @@ void MainWindowTest::GrabForms() {
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
+
+  // A population size beyond the limits, marked on its edit.
+  QLineEdit* pop = g.Window.Control(Edit::NPopElementsE);
+  pop->selectAll();
+  QTest::keyClicks(pop, L1("2000"));
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-pop-out-of-range.png")));
+  pop->setText(L1("500"));
+
+  // The learning curve during and after a run of the vote material, the
+  // balloon of a test refused during it, then the rule table and the window
+  // enlarged.
+  TempDir voteDir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", voteDir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("1500"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("3"));
+  g.Window.LearningCurve1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.LearningCurve));
+  g.Window.LearningCurve->move(g.Window.frameGeometry().topRight() + QPoint(-200, 40));
+  g.Window.activateWindow();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return g.Ui.Pictures().Generations.size() > 5; }, 10000));
+  QTest::mouseClick(g.Window.Control(Button::TestRulesB), Qt::LeftButton);
+  QTest::qWait(30);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QVERIFY(screen->grabWindow(0).save(folder + L1("/geseco-refusal-balloon.png")));
+  QVERIFY(QTest::qWaitFor(
+      [&] { return g.Ui.Pictures().Rules.size() >= 3 || !LearningActive(*g.P); }, 60000));
+  g.Window.LearningCurve->Refresh();
+  QVERIFY(g.Window.LearningCurve->grab().save(folder + L1("/geseco-curve-during.png")));
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 120000));
+  g.Window.LearningCurve->Refresh();
+  QVERIFY(g.Window.LearningCurve->grab().save(folder + L1("/geseco-curve-after.png")));
+  g.Window.LearningCurve->hide();
+  g.Window.RuleTable1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.RuleTable));
+  g.Window.RuleTable->Refresh();
+  QVERIFY(g.Window.RuleTable->grab().save(folder + L1("/geseco-rule-table.png")));
+  g.Window.RuleTable->hide();
+  g.Window.resize(g.Window.size() + QSize(300, 200));
+  QTest::qWait(50);
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-enlarged.png")));
 }
 
 QTEST_MAIN(MainWindowTest)

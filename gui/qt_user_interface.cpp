@@ -7,11 +7,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <exception>
 
 #include "base/guard.h"
@@ -57,7 +59,9 @@ QtUserInterface::QtUserInterface(QObject* parent)
   };
 }
 
-QtUserInterface::~QtUserInterface() = default;
+QtUserInterface::~QtUserInterface() {
+  delete balloon_;
+}
 
 void QtUserInterface::Attach(Memo memo, QPlainTextEdit* control) {
   memos_[memo] = control;
@@ -166,7 +170,49 @@ void QtUserInterface::Apply(const Update& update) {
       if (QCheckBox* box = boxes_[static_cast<CheckBox>(update.Control)])
         box->setChecked(update.Flag);
       break;
+    case Update::Kind::Refused:
+      if (QPushButton* button = buttons_[static_cast<Button>(update.Control)])
+        ShowBalloon(button, FromCore(update.Text));
+      break;
+    case Update::Kind::RunStarted: pictures_.StartRun(update.A, update.B); break;
+    case Update::Kind::SearchStarted: pictures_.StartSearch(update.A); break;
+    case Update::Kind::Generation: pictures_.AddGeneration(update.A, update.X, update.Y); break;
+    case Update::Kind::RuleTaken: pictures_.AddRule(update.Control, update.A, update.B); break;
+    case Update::Kind::RuleTable:
+      if (update.Table) pictures_.Table = *update.Table;
+      ++pictures_.TableRevision;
+      break;
   }
+}
+
+QLabel* QtUserInterface::Balloon() const {
+  return balloon_;
+}
+
+void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
+  // A window of its own rather than a tooltip, which any focus change or
+  // pointer movement elsewhere would take away at once.
+  if (!balloon_) {
+    balloon_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    balloon_->setObjectName(QStringLiteral("RefusalBalloon"));
+    balloon_->setPalette(QToolTip::palette());
+    balloon_->setAutoFillBackground(true);
+    balloon_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    balloon_->setMargin(4);
+    balloon_->setWordWrap(true);
+    balloon_->setMaximumWidth(360);
+    balloonTimer_.setSingleShot(true);
+    connect(&balloonTimer_, &QTimer::timeout, this, [this] {
+      if (balloon_) balloon_->hide();
+    });
+  }
+  balloon_->setFont(at->font());
+  balloon_->setText(text);
+  balloon_->adjustSize();
+  balloon_->move(at->mapToGlobal(QPoint(at->width() / 2, at->height())));
+  balloon_->show();
+  balloon_->raise();
+  balloonTimer_.start(RefusalMs);
 }
 
 void QtUserInterface::RunOnGui(const std::function<void()>& body) {
@@ -223,25 +269,32 @@ void QtUserInterface::ShowErrorWithReason(const std::string& text, const std::st
   });
 }
 
-void QtUserInterface::AddLine(Memo memo, const std::string& line) {
-  Update update{Update::Kind::AddLine, static_cast<int>(memo), line, false};
+QtUserInterface::Update QtUserInterface::Make(Update::Kind what, int control, std::string text,
+                                              bool flag) {
+  Update update;
+  update.What = what;
+  update.Control = control;
+  update.Text = std::move(text);
+  update.Flag = flag;
+  return update;
+}
+
+void QtUserInterface::Deliver(Update update) {
   if (!OnGuiThread()) return Post(std::move(update));
   Drain();
   Apply(update);
+}
+
+void QtUserInterface::AddLine(Memo memo, const std::string& line) {
+  Deliver(Make(Update::Kind::AddLine, static_cast<int>(memo), line, false));
 }
 
 void QtUserInterface::ClearMemo(Memo memo) {
-  Update update{Update::Kind::Clear, static_cast<int>(memo), {}, false};
-  if (!OnGuiThread()) return Post(std::move(update));
-  Drain();
-  Apply(update);
+  Deliver(Make(Update::Kind::Clear, static_cast<int>(memo), {}, false));
 }
 
 void QtUserInterface::SetText(Edit edit, const std::string& text) {
-  Update update{Update::Kind::SetText, static_cast<int>(edit), text, false};
-  if (!OnGuiThread()) return Post(std::move(update));
-  Drain();
-  Apply(update);
+  Deliver(Make(Update::Kind::SetText, static_cast<int>(edit), text, false));
 }
 
 std::string QtUserInterface::GetText(Edit edit) {
@@ -253,10 +306,49 @@ std::string QtUserInterface::GetText(Edit edit) {
 }
 
 void QtUserInterface::SetEnabled(Button button, bool enabled) {
-  Update update{Update::Kind::SetEnabled, static_cast<int>(button), {}, enabled};
+  Deliver(Make(Update::Kind::SetEnabled, static_cast<int>(button), {}, enabled));
+}
+
+void QtUserInterface::CommandRefused(Button button, const std::string& text) {
+  // On the GUI thread at once, without draining first: the refusal's line
+  // stays the last of its pane until the worker's next lines are taken.
+  Update update = Make(Update::Kind::Refused, static_cast<int>(button), text, false);
   if (!OnGuiThread()) return Post(std::move(update));
-  Drain();
   Apply(update);
+}
+
+void QtUserInterface::RunStarted(int32_t covered, int32_t toCover) {
+  Update update = Make(Update::Kind::RunStarted);
+  update.A = covered;
+  update.B = toCover;
+  Deliver(std::move(update));
+}
+
+void QtUserInterface::SearchStarted(int32_t rule) {
+  Update update = Make(Update::Kind::SearchStarted);
+  update.A = rule;
+  Deliver(std::move(update));
+}
+
+void QtUserInterface::GenerationDone(int32_t generation, double maxFit, double avgFit) {
+  Update update = Make(Update::Kind::Generation);
+  update.A = generation;
+  update.X = maxFit;
+  update.Y = avgFit;
+  Deliver(std::move(update));
+}
+
+void QtUserInterface::RuleTaken(int32_t rule, int32_t covered, int32_t toCover) {
+  Update update = Make(Update::Kind::RuleTaken, rule);
+  update.A = covered;
+  update.B = toCover;
+  Deliver(std::move(update));
+}
+
+void QtUserInterface::RuleSetChanged(const RuleTableReport& table) {
+  Update update = Make(Update::Kind::RuleTable);
+  update.Table = std::make_shared<const RuleTableReport>(table);
+  Deliver(std::move(update));
 }
 
 bool QtUserInterface::IsChecked(CheckBox box) {
@@ -267,7 +359,7 @@ bool QtUserInterface::IsChecked(CheckBox box) {
 }
 
 void QtUserInterface::SetChecked(CheckBox box, bool checked) {
-  Update update{Update::Kind::SetChecked, static_cast<int>(box), {}, checked};
+  Update update = Make(Update::Kind::SetChecked, static_cast<int>(box), {}, checked);
   if (!OnGuiThread()) {
     // The caller's next IsChecked sees its own change before the box shows it.
     checkedCopy_.at(static_cast<size_t>(box)) = checked;
@@ -287,7 +379,17 @@ QString QtUserInterface::DefaultChoose(FileDialog dialog, QWidget* owner,
   if (filterIndex >= 1 && filterIndex <= nameFilters.size())
     fileDialog.selectNameFilter(nameFilters[filterIndex - 1]);
   FileDialogInfo& info = fileDialogs_[dialog];
-  if (!info.LastFolder.isEmpty()) fileDialog.setDirectory(info.LastFolder);
+  if (!suggested_.isEmpty()) {
+    const QFileInfo place(suggested_);
+    if (place.isDir()) {
+      fileDialog.setDirectory(place.absoluteFilePath());
+    } else {
+      fileDialog.setDirectory(place.absolutePath());
+      if (place.isFile()) fileDialog.selectFile(place.fileName());
+    }
+  } else if (!info.LastFolder.isEmpty()) {
+    fileDialog.setDirectory(info.LastFolder);
+  }
   if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
     return QString();
   QString path = fileDialog.selectedFiles().constFirst();
@@ -305,6 +407,24 @@ std::string QtUserInterface::ChooseFile(FileDialog dialog, int filterIndex) {
     // The core opens the file by these bytes: the file system's own encoding.
     const QByteArray bytes = QFile::encodeName(chosen);
     path.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  });
+  return path;
+}
+
+std::string QtUserInterface::ChooseFileNear(FileDialog dialog, int filterIndex,
+                                            const std::string& suggested) {
+  std::string path;
+  RunOnGui([&] {
+    // The file system's own encoding, as the chosen path is given back.
+    suggested_ =
+        QFile::decodeName(QByteArray(suggested.data(), static_cast<qsizetype>(suggested.size())));
+    try {
+      path = ChooseFile(dialog, filterIndex);
+    } catch (...) {
+      suggested_.clear();
+      throw;
+    }
+    suggested_.clear();
   });
   return path;
 }

@@ -4,19 +4,23 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/user_interface.h"
+#include "gui/run_pictures.h"
 
 class QCheckBox;
 class QDialog;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -66,16 +70,42 @@ class QtUserInterface : public QObject, public UserInterface {
   bool IsChecked(CheckBox box) override;
   void SetChecked(CheckBox box, bool checked) override;
   std::string ChooseFile(FileDialog dialog, int filterIndex) override;
+  std::string ChooseFileNear(FileDialog dialog, int filterIndex,
+                             const std::string& suggested) override;
   void ShowLoaderDialog() override;
   void EndProgram() override;
   void LearningFinished() override;
+  // A balloon at the button with the refusal's words, for a few seconds.
+  void CommandRefused(Button button, const std::string& text) override;
+  void RunStarted(int32_t covered, int32_t toCover) override;
+  void SearchStarted(int32_t rule) override;
+  void GenerationDone(int32_t generation, double maxFit, double avgFit) override;
+  void RuleTaken(int32_t rule, int32_t covered, int32_t toCover) override;
+  void RuleSetChanged(const RuleTableReport& table) override;
+
+  // How long a refusal's balloon stays.
+  static constexpr int RefusalMs = 4000;
+
+  // The balloon of the last refusal (nullptr before the first).
+  QLabel* Balloon() const;
+
+  // The figures of the last run and the rule set as last reported, as far as
+  // the queue has been drained (GUI thread only).
+  const RunPictures& Pictures() const { return pictures_; }
 
   // Picks a file: the dialog asked for, its owner, its name filters and the
   // 1-based entry to select. Returns the path, or an empty string when
-  // cancelled. The default shows a non-native QFileDialog; tests put their own.
+  // cancelled. The default shows a non-native QFileDialog, opened where
+  // Suggested() points when it is set; tests put their own.
   using FileChooser = std::function<QString(FileDialog dialog, QWidget* owner,
                                             const QStringList& nameFilters, int filterIndex)>;
   FileChooser Chooser;
+  // The place a ChooseFileNear call suggests while its dialog is shown: a
+  // folder, or a file to select when it exists; empty otherwise.
+  const QString& Suggested() const { return suggested_; }
+  // The default chooser, for a test that put its own before.
+  QString DefaultChoose(FileDialog dialog, QWidget* owner, const QStringList& nameFilters,
+                        int filterIndex);
 
   // Called on the GUI thread after the worker said it has finished.
   std::function<void()> OnLearningFinished;
@@ -107,12 +137,31 @@ class QtUserInterface : public QObject, public UserInterface {
 
  private:
   struct Update {
-    enum class Kind { AddLine, Clear, SetText, SetEnabled, SetChecked };
+    enum class Kind {
+      AddLine,
+      Clear,
+      SetText,
+      SetEnabled,
+      SetChecked,
+      Refused,
+      RunStarted,
+      SearchStarted,
+      Generation,
+      RuleTaken,
+      RuleTable,
+    };
     Kind What = Kind::AddLine;
     int Control = 0;
     std::string Text;
     bool Flag = false;
+    // The figures: two counts, two reals, a rule table.
+    int32_t A = 0, B = 0;
+    double X = 0, Y = 0;
+    std::shared_ptr<const RuleTableReport> Table;
   };
+  static Update Make(Update::Kind what, int control = 0, std::string text = {}, bool flag = false);
+  // Applies an update at once on the GUI thread, or queues it from another.
+  void Deliver(Update update);
 
   bool OnGuiThread() const;
   void Post(Update update);
@@ -123,8 +172,6 @@ class QtUserInterface : public QObject, public UserInterface {
   // waiting for it; a failure inside reaches the caller.
   void RunOnGui(const std::function<void()>& body);
   QWidget* BoxParent() const;
-  QString DefaultChoose(FileDialog dialog, QWidget* owner, const QStringList& nameFilters,
-                        int filterIndex);
 
   std::map<Memo, QPointer<QPlainTextEdit>> memos_;
   std::map<Edit, QPointer<QLineEdit>> edits_;
@@ -138,6 +185,11 @@ class QtUserInterface : public QObject, public UserInterface {
   std::map<FileDialog, FileDialogInfo> fileDialogs_;
   QPointer<QDialog> loader_;
   QPointer<QWidget> mainWindow_;
+  QString suggested_;
+  void ShowBalloon(QWidget* at, const QString& text);
+  QPointer<QLabel> balloon_;
+  QTimer balloonTimer_;
+  RunPictures pictures_;
 
   std::mutex mutex_;
   std::deque<Update> queue_;

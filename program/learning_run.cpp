@@ -58,7 +58,7 @@ void StopLearningBClick(Program& p) {
 
 void LearnRulesBClick(Program& p, UserInterface& ui) {
   if (LearningActive(p)) {
-    ui.AddLine(Memo::Memo2, RefusedDuringRun("Learn rules"));
+    RefuseDuringRun(ui, Button::LearnRulesB, "Learn rules");
     return;
   }
   Guard(ui, "Error in LearnRulesBClick!", [&] {
@@ -73,6 +73,14 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
       return;
     }
     const int32_t popSize = p.Params.PopSize;
+    // A whole number outside the limits in "# Pop elements" was not taken by
+    // the reader, which kept the last size that fits: learning with that one
+    // while the edit shows another would surprise.
+    int32_t typed = 0;
+    if (TryStrToInt(ui.GetText(Edit::NPopElementsE), typed) && !PopSizeFits(typed)) {
+      ui.ShowError(PopSizeLimits() + ".");
+      return;
+    }
     if (!PopSizeFits(popSize)) {
       // The reading of the parameters stops at a seed that does not convert,
       // before the population size: that is the cause then.
@@ -154,6 +162,7 @@ void LearnRules(Program& p, UserInterface& ui) {
                     {m.Stem.c_str(), rules.DefaultClass, rules.DefaultP, p.Random.RandomState},
                     p.Locale, log, ui);
     UpdateReadyInfo(p, ui);
+    ui.RunStarted(rules.CoveredCount, p.Learning.ToCover);
     ui.SetEnabled(Button::LearnRulesB, false);
     const int32_t keepCount = RoundHalfEven(static_cast<long double>(params.PopSize) * 0.6L);
     int32_t failedSearches = 0;
@@ -172,11 +181,13 @@ void LearnRules(Program& p, UserInterface& ui) {
           "New random population " + FormatInt(int64_t{rules.RuleSetCount} + 1);
       log.WriteLine(newPopulation);
       ui.AddLine(Memo::Memo2, newPopulation);
+      ui.SearchStarted(rules.RuleSetCount + 1);
 
       // The first generation, counted over the examples uncovered now.
       if (cx.Evaluator) cx.Evaluator->Index(m);
       GenerateRandomPop(pop, cx, rules.DefaultClass);
       CalculatePopFitness(pop, cx, 1);
+      ui.GenerationDone(pop.Generation, pop.MaxFit, pop.AvgFit);
       SortPopulation(pop, params.PopSize, ui);
       if (ui.IsChecked(CheckBox::ShowPopCB)) UpdatePopListBox(pop, cx);
 
@@ -186,6 +197,7 @@ void LearnRules(Program& p, UserInterface& ui) {
         ++pop.Generation;
         UpdatePop(pop, cx, keepCount);
         CalculatePopFitness(pop, cx, keepCount + 1);
+        ui.GenerationDone(pop.Generation, pop.MaxFit, pop.AvgFit);
         SortPopulation(pop, params.PopSize, ui);
         if (ui.IsChecked(CheckBox::ShowPopCB)) UpdatePopListBox(pop, cx);
         if (pop.Generation >= params.MaxGenerations) break;
@@ -209,6 +221,8 @@ void LearnRules(Program& p, UserInterface& ui) {
       log.WriteLine("Generation " + FormatInt(pop.Generation));
       if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
       ui.SetText(Edit::Edit10, FormatInt(rules.RuleSetCount));
+      ui.RuleTaken(rules.RuleSetCount, rules.CoveredCount, p.Learning.ToCover);
+      ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
       CountRuleSetPerformance(rules, rules.RuleSetCount, m, p.Locale, log, ui);
       failedSearches = 0;
       SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
@@ -222,6 +236,7 @@ void LearnRules(Program& p, UserInterface& ui) {
       ++rules.RuleSetCount;
       MakeDefaultRule(rules, rules.RuleSetCount, m, ui);
       if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
+      ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
       SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
     }
 

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <atomic>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "base/guard.h"
+#include "base/number_format.h"
 #include "base/recording_ui.h"
 #include "base/test_support.h"
 #include "learner/fast_eval.h"
@@ -154,6 +157,86 @@ TEST(LearningRun, TheRunLogReceivesItsLinesInOrder) {
   EXPECT_EQ(log.back(), "Ready: 22-12-2026  10:11:12");
   EXPECT_TRUE(s.ui.Enabled(Button::LearnRulesB));
   EXPECT_TRUE(s.ui.Enabled(Button::SaveRulesB));
+}
+
+// The figures for the pictures of a run, noted among the other calls.
+class FiguresUi : public RecordingUi {
+ public:
+  std::vector<std::string> Figures;
+  std::vector<RuleTableReport> Tables;
+  void SearchStarted(int32_t rule) override { Figures.push_back("search " + FormatInt(rule)); }
+  void GenerationDone(int32_t generation, double maxFit, double avgFit) override {
+    Figures.push_back("Generation=" + FormatInt(generation) + " MaxFit=" +
+                      FormatFixed(maxFit, 2, '.', 5) + " AvgFit=" + FormatFixed(avgFit, 2, '.', 5));
+  }
+  void RuleTaken(int32_t rule, int32_t covered, int32_t toCover) override {
+    Figures.push_back("rule " + FormatInt(rule) + " " + FormatInt(covered) + "/" +
+                      FormatInt(toCover));
+  }
+  void RuleSetChanged(const RuleTableReport& table) override { Tables.push_back(table); }
+};
+
+// Every generation line of the panes has its figures, every search and rule its
+// event, and the rule table reads as the run log's readable rules.
+TEST(LearningRun, TheRunReportsTheFiguresOfItsLines) {
+  program_testing::Session<FiguresUi> s;
+  s.LoadVote();
+  s.Learn();
+  ASSERT_TRUE(s.ui.Errors().empty());
+
+  std::vector<std::string> fromLines;
+  int32_t search = 0;
+  for (const std::string& event : s.ui.Events()) {
+    if (event.rfind("Memo2+ New random population ", 0) == 0)
+      fromLines.push_back("search " + FormatInt(++search));
+    if (event.rfind("Memo2+ Generation=", 0) == 0)
+      fromLines.push_back(event.substr(7, event.find(" Perf=") - 7));
+  }
+  std::vector<std::string> generations;
+  int32_t lastCovered = 0, rulesTaken = 0;
+  for (const std::string& figure : s.ui.Figures) {
+    if (figure.rfind("rule ", 0) != 0) {
+      generations.push_back(figure);
+      continue;
+    }
+    ++rulesTaken;
+    EXPECT_EQ(figure.rfind("rule " + FormatInt(rulesTaken) + " ", 0), 0u) << figure;
+    const int32_t covered = std::stoi(figure.substr(figure.rfind(' ') + 1));
+    EXPECT_GT(covered, lastCovered) << figure;
+    lastCovered = covered;
+  }
+  EXPECT_EQ(generations, fromLines);
+  EXPECT_EQ(s.ui.Figures.back().substr(s.ui.Figures.back().find('/')),
+            "/" + FormatInt(s.p.Learning.ToCover));
+  EXPECT_EQ(lastCovered, s.p.Rules.CoveredCount);
+
+  // One table per rule taken and one for the default rule, the last one whole.
+  const bool defaultRule = s.p.Rules.RuleSetCount > rulesTaken;
+  ASSERT_EQ(s.ui.Tables.size(), static_cast<size_t>(rulesTaken + (defaultRule ? 1 : 0)));
+  const RuleTableReport& table = s.ui.Tables.back();
+  EXPECT_EQ(table.CountedOn, RuleTableReport::Counts::Learning);
+  EXPECT_EQ(table.Examples, s.p.Material.LearnCount());
+  ASSERT_EQ(table.Rules.size(), static_cast<size_t>(s.p.Rules.RuleSetCount));
+  const auto log = s.Log();
+  for (const RuleRow& row : table.Rules) {
+    SCOPED_TRACE(row.Number);
+    EXPECT_EQ(row.OK, s.p.Rules.RuleSet[row.Number].OK);
+    EXPECT_EQ(row.Match, s.p.Rules.RuleSet[row.Number].Match);
+    auto at = std::find_if(log.begin(), log.end(), [&](const std::string& l) {
+      return l.rfind("IF ", 0) == 0 && l.find("(R" + FormatInt(row.Number) + " ") != l.npos;
+    });
+    ASSERT_NE(at, log.end());
+    // The same features in the same order as the run log's readable rule.
+    std::vector<std::string> features, rowFeatures;
+    for (++at; at != log.end() && *at != "THEN"; ++at)
+      features.push_back(at->substr(0, at->find_first_of(" =")));
+    for (const std::string& c : row.Conditions) rowFeatures.push_back(c.substr(0, c.find(' ')));
+    EXPECT_EQ(rowFeatures, features);
+    ASSERT_LT(at + 1, log.end());
+    EXPECT_EQ("class = " + row.Class, *(at + 1));
+  }
+  // Vote has no single-valued feature, which the default rule would name.
+  EXPECT_EQ(table.Rules.back().Conditions.empty(), defaultRule);
 }
 
 TEST(LearningRun, SingleClassMaterialBreedsNothingAndGetsADefaultRule) {

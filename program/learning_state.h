@@ -5,6 +5,10 @@
 #include <string>
 #include <thread>
 
+#include "base/controls.h"
+
+class UserInterface;
+
 // The state of the learning run shared by the GUI thread and the worker.
 struct LearningState {
   std::atomic<bool> StopRequested{false};
@@ -21,3 +25,6 @@ struct LearningState {
 // When a command is refused because a learning run goes on: the line it adds to
 // Memo2.
 std::string RefusedDuringRun(const std::string& command);
+// Refuses the command pressed with `button`: its line in Memo2, and the same
+// words shown at the button where the port can.
+void RefuseDuringRun(UserInterface& ui, Button button, const std::string& command);

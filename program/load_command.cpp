@@ -82,7 +82,7 @@ void CountClassFractions(TMaterial& m) {
 
 void LoadNamesBClick(Program& p, UserInterface& ui) {
   if (LearningActive(p)) {
-    ui.AddLine(Memo::Memo2, RefusedDuringRun("Load C45 Material"));
+    RefuseDuringRun(ui, Button::LoadNamesB, "Load C45 Material");
     return;
   }
   TMaterial& m = p.Material;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program/learning_run.h"
@@ -115,7 +116,9 @@ TEST(ParameterEdits, TextsThatDoNotConvertGiveTheirBoxAndKeepTheFieldsTheyShould
 }
 
 // No text of "# Pop elements" lets a population size outside 2..1500 reach
-// the learner: the run goes on with the size held.
+// the learner. A whole number outside the limits is not taken, without a box,
+// and "Learn rules" refuses while the edit shows it; a text that does not
+// convert gives the reader's box and the run goes on with the size held.
 TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
   Session s;
   s.LoadExample("weathernum");
@@ -124,7 +127,19 @@ TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
   s.Set(Edit::MinCoveringE, "2");
   ASSERT_TRUE(s.ui.Errors().empty());
 
-  std::vector<std::string> texts = {"0", "1", "-1", "1501", "2147483647", "-2147483648"};
+  for (const char* text : {"0", "1", "-1", "1501", "2147483647", "-2147483648"}) {
+    SCOPED_TRACE(std::string("'") + text + "'");
+    s.ui.ClearEvents();
+    s.Set(Edit::NPopElementsE, text);
+    EXPECT_TRUE(s.ui.Errors().empty());
+    EXPECT_EQ(s.p.Params.PopSize, 30);
+    s.Learn();
+    EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{
+                                 "The number of population elements must lie between 2 and 1500."});
+    EXPECT_EQ(s.p.Populations.Created, 0);  // refused before the storage is made
+  }
+
+  std::vector<std::string> texts;
   for (const auto& t : kTexts) texts.push_back(t.Text);
   for (size_t run = 1; run <= texts.size(); ++run) {
     const std::string& text = texts[run - 1];
@@ -142,16 +157,19 @@ TEST(ParameterEdits, NoPopulationSizeOutsideItsLimitsReachesTheLearner) {
   }
 }
 
-// A size that never passed the reader (the first reading refused it, or the
-// field was set behind the reader's back) is refused by "Learn rules" itself.
+// A size that never passed the reader (the first reading did not take it, or
+// the field was set behind the reader's back) is refused by "Learn rules"
+// itself, whatever the edit shows.
 TEST(ParameterEdits, LearnRulesRefusesASizeOutsideItsLimits) {
   Session s;
-  s.ui.SetText(Edit::NPopElementsE, "5000");  // refused at the first reading, by the load
+  s.ui.SetText(Edit::NPopElementsE, "5000");  // not taken at the first reading, by the load
   s.LoadExample("weathernum");
-  ASSERT_EQ(s.ui.Errors().size(), 1u);
+  ASSERT_TRUE(s.ui.Errors().empty());
   EXPECT_EQ(s.p.Params.PopSize, 0);
-  for (int32_t size : {0, 1501}) {
+  for (const auto& [size, text] :
+       {std::pair<int32_t, const char*>{0, "5000"}, {0, "30"}, {1501, "30"}}) {
     s.p.Params.PopSize = size;
+    s.ui.SetText(Edit::NPopElementsE, text);
     s.ui.ClearEvents();
     LearnRulesBClick(s.p, s.ui);
     EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{

@@ -38,6 +38,12 @@ bool ExitBClick(Program& p, UserInterface& ui) {
   });
 }
 
+bool RefusedWhileLearning(const Program& p, UserInterface& ui, Button button, const char* command) {
+  if (!LearningActive(p)) return false;
+  RefuseDuringRun(ui, button, command);
+  return true;
+}
+
 bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command) {
   if (!LearningActive(p)) return false;
   ui.AddLine(Memo::Memo2, RefusedDuringRun(command));

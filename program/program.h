@@ -67,7 +67,10 @@ inline bool LearningActive(const Program& p) {
 
 // The rule set and the run log belong to a running learner: a command that
 // would read them half-written or change them is refused with the Memo2 line
-// RefusedDuringRun(command). True when it was refused.
+// RefusedDuringRun(command), and for a button also at that button. True when
+// it was refused.
+bool RefusedWhileLearning(const Program& p, UserInterface& ui, Button button, const char* command);
+// The same for a command of a menu.
 bool RefusedWhileLearning(const Program& p, UserInterface& ui, const char* command);
 
 // The program is ending: a learning run stops after its current generation and

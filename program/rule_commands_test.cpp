@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "base/recording_ui.h"
 #include "program/learning_run.h"
+#include "program/load_command.h"
 #include "program/program.h"
 #include "program/program_test_support.h"
 #include "ruleset/ruleset_test_support.h"
@@ -138,6 +141,14 @@ TEST(LoadRulesBClick, AfterCancelTheReadersBoxThenTheRestOfTheCommand) {
             1);
 }
 
+// Notes the refusals shown at their buttons.
+struct RefusalUi : RecordingUi {
+  std::vector<std::string> Refusals;
+  void CommandRefused(Button button, const std::string& text) override {
+    Refusals.push_back(std::string(ControlName(button)) + ": " + text);
+  }
+};
+
 TEST(RuleCommands, RefusedWhileRulesAreLearned) {
   Session s;
   const std::string file = s.dir.File("other.rls");
@@ -160,6 +171,23 @@ TEST(RuleCommands, RefusedWhileRulesAreLearned) {
   EXPECT_EQ(s.p.Rules.RuleSetCount, 2);
   EXPECT_FALSE(std::filesystem::exists(s.dir.File("m.rls")));
   EXPECT_TRUE(s.Log().empty());
+
+  // The same words at the button pressed, the load of the material's too.
+  program_testing::Session<RefusalUi> r;
+  r.p.Learning.Active = true;
+  TestRulesBClick(r.p, r.ui);
+  SaveRulesBClick(r.p, r.ui);
+  LoadRulesBClick(r.p, r.ui);
+  LoadNamesBClick(r.p, r.ui);
+  LearnRulesBClick(r.p, r.ui);
+  r.p.Learning.Active = false;
+  EXPECT_EQ(r.ui.Refusals, (std::vector<std::string>{
+                               "TestRulesB: " + RefusedDuringRun("Test rules"),
+                               "SaveRulesB: " + RefusedDuringRun("Save rules"),
+                               "LoadRulesB: " + RefusedDuringRun("Load rules"),
+                               "LoadNamesB: " + RefusedDuringRun("Load C45 Material"),
+                               "LearnRulesB: " + RefusedDuringRun("Learn rules"),
+                           }));
 }
 
 // Real material end to end: the learned rules, saved after a test and loaded

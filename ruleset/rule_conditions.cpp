@@ -82,11 +82,18 @@ RuleDescriber::RuleDescriber(const TMaterial& m) : m_(m) {
     if (feature.Kind == 's') continue;
     if (feature.NValues != feature.NFeatures)
       Fail("feature " + FormatInt(f) + " is not cut into its intervals");
-    std::vector<double>& starts = starts_[f];
+  }
+  if (bits != m.ConditionBits) Fail("the features' values do not fill the condition part");
+}
+
+const std::vector<double>& RuleDescriber::Starts(int32_t f) const {
+  std::vector<double>& starts = starts_[f];
+  if (starts.empty()) {
+    const TFeature& feature = m_.Features[f];
     starts.assign(static_cast<size_t>(feature.NFeatures) + 1, 0.0);
     for (int32_t j = 2; j <= feature.NFeatures; ++j) starts[j] = IntervalStart(feature, j);
   }
-  if (bits != m.ConditionBits) Fail("the features' values do not fill the condition part");
+  return starts;
 }
 
 RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
@@ -114,8 +121,8 @@ RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
         }
         // Interval v continues the range that ends where it starts.
         double lo = -kInfinity, hi = kInfinity;
-        if (v > 1) lo = starts_[f][v];
-        if (v < n) hi = starts_[f][v + 1];
+        if (v > 1) lo = Starts(f)[v];
+        if (v < n) hi = Starts(f)[v + 1];
         if (!(lo < hi)) continue;  // no double falls into the interval
         if (!c.Ranges.empty() && c.Ranges.back().Hi == lo)
           c.Ranges.back().Hi = hi;
@@ -233,4 +240,18 @@ std::string ConditionsText(const TMaterial& m, const RuleConditions& rule,
             (group ? syntax.GroupClose : std::string());
   }
   return text;
+}
+
+std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule) {
+  std::vector<std::string> lines;
+  for (const FeatureCondition& c : rule.Conditions) {
+    const std::string text = ConditionText(m, c, ReportSyntax());
+    if (text.empty())
+      lines.push_back(m.Features[c.Feature].Name + " accepts no value");
+    else if (c.Continuous && c.Ranges.size() > 1)
+      lines.push_back("(" + text + ")");
+    else
+      lines.push_back(text);
+  }
+  return lines;
 }

@@ -58,8 +58,9 @@ double IntervalStart(const TFeature& f, int32_t j);
 // Whether one of the ranges holds x.
 bool RangesAccept(const std::vector<RawRange>& ranges, double x);
 
-// Describes rules for one material as it stands (the interval starts of its
-// continuous features are found once). The material must outlive it.
+// Describes rules for one material as it stands (the interval starts of a
+// continuous feature are found once, when a rule first constrains it). The
+// material must outlive it; one thread uses it.
 class RuleDescriber {
  public:
   // A layout beyond the capacity of a rule string, or a continuous feature
@@ -69,8 +70,11 @@ class RuleDescriber {
 
  private:
   const TMaterial& m_;
-  // starts_[f][j]: IntervalStart of feature f's interval j (2..NFeatures).
-  std::vector<std::vector<double>> starts_;
+  // IntervalStart of feature f's intervals j = 2..NFeatures, at index j.
+  const std::vector<double>& Starts(int32_t f) const;
+
+  // starts_[f]: empty until Starts(f) is first asked for.
+  mutable std::vector<std::vector<double>> starts_;
 };
 
 // The shortest text that reads back as exactly x ("68.2", "1e+20").
@@ -116,6 +120,10 @@ const ConditionSyntax& ReportSyntax();
 // One condition in `syntax`; a condition that accepts nothing is empty.
 std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
                           const ConditionSyntax& syntax);
+
+// The rule's conditions in the readable syntax, one per feature that takes
+// part, several ranges in brackets; a feature that accepts nothing says so.
+std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule);
 
 // Every condition of the rule joined by syntax.And, each of several ranges in
 // a group; empty for a default rule.

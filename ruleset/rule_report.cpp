@@ -76,17 +76,7 @@ struct ReportData {
   Evaluation evaluation;
 
   std::string ClassName(int32_t c) const { return c >= 1 ? m.Features[0].Values[c] : ""; }
-  std::vector<std::string> ConditionLines(int32_t r) const {
-    std::vector<std::string> lines;
-    for (const FeatureCondition& c : described[r].Conditions) {
-      const bool group = c.Continuous && c.Ranges.size() > 1;
-      const std::string text = ConditionText(m, c, ReportSyntax());
-      lines.push_back(text.empty() ? m.Features[c.Feature].Name + " accepts no value"
-                      : group      ? "(" + text + ")"
-                                   : text);
-    }
-    return lines;
-  }
+  std::vector<std::string> ConditionLines(int32_t r) const { return ReportLines(m, described[r]); }
   // Why a rule never decides a case, or "".
   std::string NeverText(int32_t r) const {
     if (described[r].Class == 0) return "sets no class: it never decides a case";

@@ -1,10 +1,15 @@
 #include "ruleset/rule_text.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/user_interface.h"
+#include "ruleset/rule_conditions.h"
 
 namespace {
 
@@ -43,16 +48,66 @@ std::string ConditionLine(const TFeature& feature, const RuleBits& bits, int32_t
   return line;
 }
 
+void CheckRuleLayout(const TMaterial& m) {
+  if (m.FeatureCount < 0 || m.FeatureCount > MaxFeatures || m.ClassCount < 0 ||
+      m.ClassCount > MaxClasses || m.ConditionBits < 0 ||
+      m.ConditionBits + m.ClassCount > MaxRuleLength)
+    Fail("material beyond the rule layout");
+}
+
 }  // namespace
+
+void ForEachConditionLine(const TMaterial& m, const RuleBits& bits,
+                          const std::function<void(const std::string& line)>& line) {
+  int32_t offset = 0;
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    if (feature.NValues < 0 || offset + feature.NValues > m.ConditionBits)
+      Fail("feature " + FormatInt(f) + " lies beyond the condition part");
+    const std::string text = ConditionLine(feature, bits, offset);
+    if (!text.empty()) line(text);
+    offset += feature.NValues;
+  }
+}
+
+RuleTableReport ReportRuleSet(const TRuleSet& rules, const TMaterial& m,
+                              RuleTableReport::Counts countedOn) {
+  RuleTableReport report;
+  report.CountedOn = countedOn;
+  report.Examples = countedOn == RuleTableReport::Counts::Test ? m.TestCount() : m.LearnCount();
+  const int32_t count = std::clamp<int32_t>(rules.RuleSetCount, 0, MaxRules);
+  report.Rules.reserve(static_cast<size_t>(count));
+  std::optional<RuleDescriber> describer;
+  for (int32_t r = 1; r <= count; ++r) {
+    const TRuleSetEntry& entry = rules.RuleSet[r];
+    RuleRow row;
+    row.Number = r;
+    row.OK = entry.OK;
+    row.Match = entry.Match;
+    // Material the readable rules cannot be written for gives rows without
+    // their texts, as the run log gets an error box instead of them.
+    try {
+      CheckRuleLayout(m);
+      if (!describer) describer.emplace(m);
+      row.Conditions = ReportLines(m, describer->Describe(entry.Bits));
+      for (int32_t c = 1; c <= m.ClassCount; ++c) {
+        if (entry.Bits[m.ConditionBits + c] != '1') continue;
+        if (!row.Class.empty()) row.Class += ", ";
+        row.Class += m.Features[0].Values[c];
+      }
+    } catch (...) {
+      row.Conditions = {"?"};
+    }
+    report.Rules.push_back(std::move(row));
+  }
+  return report;
+}
 
 void ShowRuleSetBin(const TRuleSet& rules, const TMaterial& m, const LocaleInfo& locale,
                     RunLog& log, UserInterface& ui) {
   Guard(ui, "Error in ShowRuleSetBin!", [&] {
     if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
-    if (m.FeatureCount < 0 || m.FeatureCount > MaxFeatures || m.ClassCount < 0 ||
-        m.ClassCount > MaxClasses || m.ConditionBits < 0 ||
-        m.ConditionBits + m.ClassCount > MaxRuleLength)
-      Fail("material beyond the rule layout");
+    CheckRuleLayout(m);
     // 1 - Header.
     log.WriteLine("");
     log.WriteLine("Name representation of the rules:");
@@ -66,15 +121,7 @@ void ShowRuleSetBin(const TRuleSet& rules, const TMaterial& m, const LocaleInfo&
                     "/" + FormatInt(entry.Match) + ")");
       sumOK += entry.OK;
       sumMatch += entry.Match;
-      int32_t offset = 0;
-      for (int32_t f = 1; f <= m.FeatureCount; ++f) {
-        const TFeature& feature = m.Features[f];
-        if (feature.NValues < 0 || offset + feature.NValues > m.ConditionBits)
-          Fail("feature " + FormatInt(f) + " lies beyond the condition part");
-        const std::string line = ConditionLine(feature, entry.Bits, offset);
-        if (!line.empty()) log.WriteLine(line);
-        offset += feature.NValues;
-      }
+      ForEachConditionLine(m, entry.Bits, [&](const std::string& line) { log.WriteLine(line); });
       log.WriteLine("THEN");
       // Each class name ends its own line; with no class set, the closing
       // empty line ends the "class = " line instead.

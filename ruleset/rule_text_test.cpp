@@ -205,4 +205,36 @@ TEST(ShowRuleSetBin, FailuresGiveTheBoxAndKeepWhatWasWritten) {
   }
 }
 
+// The rows of the rule table carry the conditions in the features' own values,
+// as the rule report writes them; material the readable rules cannot be
+// written for gives rows without their texts, no box.
+TEST(ReportRuleSet, RowsCarryTheReadableConditions) {
+  auto m = Material();
+  auto rules = std::make_unique<TRuleSet>();
+  SetRule(*rules, 1, "011110111100", 3, 5);    // colour in {green blue}, w, kind: any
+  SetRule(*rules, 2, "111111111001", 40, 44);  // the default rule of maybe
+  rules->RuleSetCount = 2;
+  for (int e = 0; e < 4; ++e) AddExample(m->LearnExamples, 1, {1, 1, 1, 1});
+  AddExample(m->TestExamples, 1, {1, 1, 1, 1});
+
+  const RuleTableReport learning = ReportRuleSet(*rules, *m, RuleTableReport::Counts::Learning);
+  EXPECT_EQ(learning.Examples, 4);
+  ASSERT_EQ(learning.Rules.size(), 2u);
+  EXPECT_EQ(learning.Rules[0].Conditions,
+            (std::vector<std::string>{"colour in {green, blue}", "age < 50"}));
+  EXPECT_EQ(learning.Rules[0].Class, "yes");
+  EXPECT_EQ(learning.Rules[0].OK, 3);
+  EXPECT_EQ(learning.Rules[0].Match, 5);
+  // A feature whose values are all accepted takes no part, even with one value.
+  EXPECT_TRUE(learning.Rules[1].Conditions.empty());
+  EXPECT_EQ(learning.Rules[1].Class, "maybe");
+  EXPECT_EQ(ReportRuleSet(*rules, *m, RuleTableReport::Counts::Test).Examples, 1);
+
+  m->Features[2].NValues = 40;  // beyond the condition part
+  const RuleTableReport broken = ReportRuleSet(*rules, *m, RuleTableReport::Counts::Learning);
+  ASSERT_EQ(broken.Rules.size(), 2u);
+  EXPECT_EQ(broken.Rules[0].Conditions, std::vector<std::string>{"?"});
+  EXPECT_EQ(broken.Rules[0].OK, 3);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes a picture of the main window on a virtual X screen, and of the loader
-# dialog grabbed by the GUI tests.
+# Takes a picture of the main window on a virtual X screen, and the pictures
+# the GUI tests grab: the loader dialog, the About box, the window after a run,
+# out of range, refusing, enlarged, the learning curve and the rule table.
 #   scripts/screenshot.sh [BUILD_DIR] [OUT_DIR]
 # BUILD_DIR defaults to build/, OUT_DIR to the current folder. Needs xvfb and
 # imagemagick (for import).
@@ -34,5 +35,8 @@ echo "$out/geseco-main.png"
 if [ -x "$build/gui_tests" ]; then
   GESECO_GRAB_DIR="$out" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$build/gui_tests" GrabForms >/dev/null
-  ls "$out"/geseco-loader.png "$out"/geseco-about.png 2>/dev/null || true
+  ls "$out"/geseco-loader.png "$out"/geseco-about.png "$out"/geseco-after-run.png \
+    "$out"/geseco-pop-out-of-range.png "$out"/geseco-refusal-balloon.png \
+    "$out"/geseco-curve-during.png "$out"/geseco-curve-after.png "$out"/geseco-rule-table.png \
+    "$out"/geseco-enlarged.png 2>/dev/null || true
 fi

@@ -1,0 +1,259 @@
+#include "gui/learning_curve.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSvgGenerator>
+#include <QTextStream>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+#include <QtCharts/QValueAxis>
+#include <algorithm>
+#include <map>
+
+#include "gui/run_pictures.h"
+
+namespace {
+
+// How often a shown chart looks for new figures.
+constexpr int PollMs = 200;
+
+QValueAxis* Axis(QChart* chart, Qt::Alignment side, const QString& title) {
+  auto* axis = new QValueAxis(chart);
+  axis->setTitleText(title);
+  axis->setLabelFormat(QStringLiteral("%g"));
+  chart->addAxis(axis, side);
+  return axis;
+}
+
+template <typename Series>
+Series* AddSeries(QChart* chart, const QString& name, QValueAxis* x, QValueAxis* y) {
+  auto* series = new Series(chart);
+  series->setName(name);
+  chart->addSeries(series);
+  series->attachAxis(x);
+  series->attachAxis(y);
+  return series;
+}
+
+QChartView* View(QChart* chart, QWidget* parent) {
+  auto* view = new QChartView(chart, parent);
+  view->setRenderHint(QPainter::Antialiasing);
+  view->setMinimumSize(560, 240);
+  return view;
+}
+
+}  // namespace
+
+TLearningCurve::TLearningCurve(const RunPictures& pictures, QWidget* parent)
+    : QWidget(parent, Qt::Window), pictures_(pictures) {
+  setObjectName(QStringLiteral("LearningCurve"));
+  setWindowTitle(QStringLiteral("Learning curve"));
+
+  auto* fitness = new QChart;
+  fitness->setTitle(QStringLiteral("MaxFit and AvgFit per generation"));
+  generationAxis_ = Axis(fitness, Qt::AlignBottom, QStringLiteral("generation of the run"));
+  fitnessAxis_ = Axis(fitness, Qt::AlignLeft, QStringLiteral("fitness"));
+  maxFit_ =
+      AddSeries<QLineSeries>(fitness, QStringLiteral("MaxFit"), generationAxis_, fitnessAxis_);
+  avgFit_ =
+      AddSeries<QLineSeries>(fitness, QStringLiteral("AvgFit"), generationAxis_, fitnessAxis_);
+  taken_ = AddSeries<QScatterSeries>(fitness, QStringLiteral("rule taken"), generationAxis_,
+                                     fitnessAxis_);
+  taken_->setMarkerSize(9);
+
+  auto* cover = new QChart;
+  cover->setTitle(QStringLiteral("Learning examples covered after each rule"));
+  ruleAxis_ = Axis(cover, Qt::AlignBottom, QStringLiteral("rule"));
+  countAxis_ = Axis(cover, Qt::AlignLeft, QStringLiteral("examples"));
+  covered_ = AddSeries<QLineSeries>(cover, QStringLiteral("covered"), ruleAxis_, countAxis_);
+  coveredPoints_ = AddSeries<QScatterSeries>(cover, QString(), ruleAxis_, countAxis_);
+  coveredPoints_->setMarkerSize(7);
+  coveredPoints_->setColor(covered_->color());
+  coveredPoints_->setBorderColor(covered_->color());
+  toCover_ = AddSeries<QLineSeries>(cover, QStringLiteral("to cover"), ruleAxis_, countAxis_);
+  cover->legend()->markers(coveredPoints_).constFirst()->setVisible(false);
+
+  charts_ = new QWidget(this);
+  auto* chartsLayout = new QVBoxLayout(charts_);
+  chartsLayout->setContentsMargins(0, 0, 0, 0);
+  FitnessView = View(fitness, charts_);
+  FitnessView->setObjectName(QStringLiteral("FitnessView"));
+  CoverView = View(cover, charts_);
+  CoverView->setObjectName(QStringLiteral("CoverView"));
+  chartsLayout->addWidget(FitnessView, 3);
+  chartsLayout->addWidget(CoverView, 2);
+
+  Status = new QLabel(this);
+  Status->setWordWrap(true);
+  CurrentSearchOnly = new QCheckBox(QStringLiteral("Current search only"), this);
+  auto* png = new QPushButton(QStringLiteral("Export PNG..."), this);
+  auto* svg = new QPushButton(QStringLiteral("Export SVG..."), this);
+  auto* csv = new QPushButton(QStringLiteral("Export CSV..."), this);
+  auto* row = new QHBoxLayout;
+  row->addWidget(Status, 1);
+  row->addWidget(CurrentSearchOnly);
+  row->addWidget(png);
+  row->addWidget(svg);
+  row->addWidget(csv);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(charts_, 1);
+  layout->addLayout(row);
+  resize(720, 600);
+
+  SaveChooser = [this](const QString& filter, const QString& suffix) {
+    QFileDialog dialog(this, QStringLiteral("Export"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+  };
+  connect(png, &QPushButton::clicked, this, [this] {
+    Export(QStringLiteral("PNG picture (*.png)"), QStringLiteral("png"),
+           &TLearningCurve::ExportPng);
+  });
+  connect(svg, &QPushButton::clicked, this, [this] {
+    Export(QStringLiteral("SVG picture (*.svg)"), QStringLiteral("svg"),
+           &TLearningCurve::ExportSvg);
+  });
+  connect(csv, &QPushButton::clicked, this, [this] {
+    Export(QStringLiteral("Numbers (*.csv)"), QStringLiteral("csv"), &TLearningCurve::ExportCsv);
+  });
+  connect(CurrentSearchOnly, &QCheckBox::toggled, this, [this] { SetRanges(); });
+
+  poll_ = new QTimer(this);
+  poll_->setInterval(PollMs);
+  connect(poll_, &QTimer::timeout, this, [this] {
+    if (!isVisible()) return poll_->stop();
+    Refresh();
+  });
+}
+
+void TLearningCurve::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  Refresh();
+  poll_->start();
+}
+
+void TLearningCurve::Refresh() {
+  const RunPictures& p = pictures_;
+  if (p.CurveRevision == shownRevision_) return;
+  shownRevision_ = p.CurveRevision;
+  // Each series is replaced whole: one change for the chart to lay out, where
+  // appending points one by one would lay it out again for every point.
+  QList<QPointF> maxPoints, avgPoints, takenPoints, coveredPoints{QPointF(0, p.CoveredAtStart)};
+  maxPoints.reserve(static_cast<qsizetype>(p.Generations.size()));
+  avgPoints.reserve(static_cast<qsizetype>(p.Generations.size()));
+  for (const RunPictures::GenerationPoint& g : p.Generations) {
+    maxPoints << QPointF(g.RunGeneration, g.MaxFit);
+    avgPoints << QPointF(g.RunGeneration, g.AvgFit);
+  }
+  for (const RunPictures::RulePoint& r : p.Rules) {
+    if (r.RunGeneration >= 1 && static_cast<size_t>(r.RunGeneration) <= p.Generations.size())
+      takenPoints << QPointF(r.RunGeneration, p.Generations[r.RunGeneration - 1].MaxFit);
+    coveredPoints << QPointF(r.Rule, r.Covered);
+  }
+  if (!p.Rules.empty()) coveredPoints.first().setX(p.Rules.front().Rule - 1);
+  maxFit_->replace(maxPoints);
+  avgFit_->replace(avgPoints);
+  taken_->replace(takenPoints);
+  covered_->replace(coveredPoints);
+  coveredPoints_->replace(coveredPoints.mid(1));
+  SetRanges();
+
+  QString status = QStringLiteral("%1 generations, %2 rules taken, %3 of %4 covered")
+                       .arg(p.Generations.size())
+                       .arg(p.Rules.size())
+                       .arg(p.Rules.empty() ? p.CoveredAtStart : p.Rules.back().Covered)
+                       .arg(p.ToCover);
+  if (p.Search > 0) status += QStringLiteral("; search for rule %1").arg(p.Search);
+  Status->setText(status);
+}
+
+void TLearningCurve::SetRanges() {
+  const RunPictures& p = pictures_;
+  const int32_t last = static_cast<int32_t>(p.Generations.size());
+  const int32_t first = CurrentSearchOnly->isChecked() ? std::min(p.SearchStart, last) : 1;
+  generationAxis_->setRange(first, std::max(first + 1, last));
+  double top = 1;
+  for (size_t i = static_cast<size_t>(std::max(first, 1) - 1); i < p.Generations.size(); ++i)
+    top = std::max(top, p.Generations[i].MaxFit);
+  fitnessAxis_->setRange(0, top * 1.05);
+  fitnessAxis_->applyNiceNumbers();
+  const int32_t firstRule = p.Rules.empty() ? 0 : p.Rules.front().Rule - 1;
+  const int32_t lastRule = p.Rules.empty() ? 1 : p.Rules.back().Rule;
+  ruleAxis_->setRange(firstRule, std::max(firstRule + 1, lastRule));
+  toCover_->replace(QList<QPointF>{QPointF(firstRule, p.ToCover),
+                                   QPointF(std::max(firstRule + 1, lastRule), p.ToCover)});
+  countAxis_->setRange(0, std::max(1.0, p.ToCover * 1.05));
+  countAxis_->applyNiceNumbers();
+}
+
+bool TLearningCurve::ExportPng(const QString& path) const {
+  return charts_->grab().save(path, "PNG");
+}
+
+bool TLearningCurve::ExportSvg(const QString& path) const {
+  QSvgGenerator svg;
+  svg.setFileName(path);
+  svg.setSize(charts_->size());
+  svg.setViewBox(QRect(QPoint(0, 0), charts_->size()));
+  svg.setTitle(windowTitle());
+  QPainter painter;
+  if (!painter.begin(&svg)) return false;
+  charts_->render(&painter);
+  return painter.end() && QFile::exists(path);
+}
+
+QString TLearningCurve::CsvText() const {
+  const RunPictures& p = pictures_;
+  std::map<int32_t, const RunPictures::RulePoint*> takenAfter;
+  for (const RunPictures::RulePoint& r : p.Rules) takenAfter[r.RunGeneration] = &r;
+  QString text =
+      QStringLiteral("generation,search,search_generation,max_fit,avg_fit,rule,covered,to_cover\n");
+  for (const RunPictures::GenerationPoint& g : p.Generations) {
+    text += QStringLiteral("%1,%2,%3,%4,%5")
+                .arg(g.RunGeneration)
+                .arg(g.Search)
+                .arg(g.Generation)
+                .arg(QString::number(g.MaxFit, 'g', 17), QString::number(g.AvgFit, 'g', 17));
+    auto it = takenAfter.find(g.RunGeneration);
+    if (it != takenAfter.end())
+      text +=
+          QStringLiteral(",%1,%2,%3").arg(it->second->Rule).arg(it->second->Covered).arg(p.ToCover);
+    else
+      text += QStringLiteral(",,,");
+    text += QLatin1Char('\n');
+  }
+  return text;
+}
+
+bool TLearningCurve::ExportCsv(const QString& path) const {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) return false;
+  file.write(CsvText().toUtf8());
+  return file.commit();
+}
+
+void TLearningCurve::Export(const QString& filter, const QString& suffix,
+                            bool (TLearningCurve::*write)(const QString&) const) {
+  Refresh();
+  const QString path = SaveChooser ? SaveChooser(filter, suffix) : QString();
+  if (path.isEmpty()) return;
+  if (!(this->*write)(path))
+    QMessageBox::warning(this, windowTitle(), QStringLiteral("Could not write %1.").arg(path));
+}
