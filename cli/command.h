@@ -28,3 +28,5 @@ using AddCommand = CommandRun (*)(CLI::App& app);
 
 CommandRun AddLearnCommand(CLI::App& app);
 CommandRun AddClassifyCommand(CLI::App& app);
+CommandRun AddImportCommand(CLI::App& app);
+CommandRun AddCheckCommand(CLI::App& app);
