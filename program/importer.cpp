@@ -90,6 +90,7 @@ std::vector<std::string> ReadLines(const std::string& path) {
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 mark
     lines.push_back(std::move(line));
   }
   if (in.bad()) throw ImportFault(path, 0, "cannot be read");
@@ -102,7 +103,10 @@ bool ParseNumber(std::string text, bool commaDecimal, double& value) {
   if (commaDecimal) std::replace(text.begin(), text.end(), ',', '.');
   const char* first = text.data();
   const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && *first == '-') return false;
+  }
   if (first == last ||
       !(std::isdigit(static_cast<unsigned char>(*first)) || *first == '-' || *first == '.'))
     return false;
@@ -1089,6 +1093,8 @@ ImportResult ImportMaterial(const ImportOptions& o) {
       result.Summary.push_back("warning: rules of " + FormatInt(conditionBits + classCount) +
                                " positions, more than " + FormatInt(MaxRuleLength) +
                                ": drop features with many values, such as " + widest(3));
+    if (learnCounts.Written == 0)
+      result.Summary.push_back("warning: no learning examples; nothing can be learned");
     if (testCounts.Written == 0)
       result.Summary.push_back(
           "warning: no test examples; the material loads only with some (see --test-fraction)");
