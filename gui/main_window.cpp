@@ -11,6 +11,7 @@
 
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/import_dialog.h"
 #include "gui/qt_user_interface.h"
 #include "program/learning_run.h"
 #include "program/load_command.h"
@@ -55,6 +56,12 @@ void TGeSeCo::BuildMenu() {
   Saverules1->setObjectName(QStringLiteral("Saverules1"));
   Exit1 = File1->addAction(QStringLiteral("&Exit"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+  tools->setObjectName(QStringLiteral("Tools1"));
+  connect(tools->addAction(QStringLiteral("&Import material...")), &QAction::triggered, this,
+          [this] {
+            ui_.RunHandler("ImportMaterialClick", [this] { ImportMaterialClick(this, p_, ui_); });
+          });
   Help1 = bar->addAction(QStringLiteral("&About"));
   Help1->setObjectName(QStringLiteral("Help1"));
 }

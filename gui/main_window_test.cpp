@@ -38,6 +38,7 @@
 #include "base/test_support.h"
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/import_dialog.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
 #include "program/program.h"
@@ -338,6 +339,7 @@ class MainWindowTest : public QObject {
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
   void TheWholeRoad();
+  void ImportMaterialFromTheToolsMenuAndLoadIt();
   void GrabForms();
 };
 
@@ -425,10 +427,11 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
   const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 2);
+  QCOMPARE(top.size(), 3);
   QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1], g.Window.Help1);
-  QCOMPARE(top[1]->text(), L1("&About"));
+  QCOMPARE(top[1]->text(), L1("&Tools"));
+  QCOMPARE(top[2], g.Window.Help1);
+  QCOMPARE(top[2]->text(), L1("&About"));
   QStringList items;
   for (QAction* item : g.Window.File1->actions())
     items << item->objectName() + L1("=") + item->text();
@@ -1007,6 +1010,44 @@ void MainWindowTest::GrabForms() {
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
+}
+
+void MainWindowTest::ImportMaterialFromTheToolsMenuAndLoadIt() {
+  Gui g;
+  TempDir dir;
+  WriteFile(dir.File("d.csv"),
+            "x,colour,class\n1,red,a\n2,blue,b\n3,red,a\n4,?,b\n5,red,a\n"
+            "6,blue,b\n");
+  QAction* import = g.Window.menuBar()->actions()[1]->menu()->actions().value(0);
+  QVERIFY(import);
+  QCOMPARE(import->text(), L1("&Import material..."));
+  QString summary;
+  bool pressed = false;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<ImportDialog*>(modal)) {
+      if (pressed) return;
+      pressed = true;
+      dialog->LearnFile->setText(QString::fromStdString(dir.File("d.csv")));
+      dialog->OutStem->setText(QString::fromStdString(dir.File("m")));
+      // Pressed outside the answerer, which waits on the box it opens.
+      QTimer::singleShot(0, dialog->ImportButton, &QPushButton::click);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (auto* d = qobject_cast<ImportDialog*>(box->parentWidget()))
+        summary = d->Summary->toPlainText();
+      box->button(QMessageBox::Yes)->click();
+    } else if (modal == &g.Loader) {
+      if (!g.Loader.Control(Memo::LoaderMemo1)->toPlainText().isEmpty()) g.Loader.reject();
+    }
+  });
+  import->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return g.P->Material.RuleLength > 0; }, 5000));
+  QVERIFY(!answerer.TimedOut);
+  QVERIFY2(summary.startsWith(L1("learning file ")), qPrintable(summary));
+  QCOMPARE(answerer.Texts, QStringList({L1("Load the material ") +
+                                        QString::fromStdString(dir.File("m.nam")) + L1(" now?")}));
+  // The dialog's split: 0.3 of each class for the test file.
+  QCOMPARE(g.P->Material.LearnCount(), 4);
+  QCOMPARE(g.P->Material.TestCount(), 2);
 }
 
 QTEST_MAIN(MainWindowTest)
