@@ -219,7 +219,7 @@ std::vector<Statement> NamesStatements(const std::string& path) {
       } else if (c == '.' && (i + 1 == line.size() || line[i + 1] == ' ' || line[i + 1] == '\t' ||
                               line[i + 1] == '|')) {
         endStatement();
-      } else if (c == ':' && !st.HasColon && statements.size() > 0) {
+      } else if (c == ':' && !st.HasColon) {
         st.HasColon = true;
         st.Name = Trim(piece);
         piece.clear();
