@@ -568,6 +568,7 @@ Table ReadInputs(const ImportOptions& o, char& separator) {
   }
   t.HasTest = o.Inputs.size() == 2;
   t.DeclaringFile = first;
+  if (t.Columns.empty()) throw ImportFault(first, 0, "declares no attribute");
   if (!arff) TypeCsvColumns(t, separator);
   if (o.ClassName.empty()) {
     t.Class = static_cast<int>(t.Columns.size()) - 1;
@@ -752,6 +753,9 @@ ImportResult ImportMaterial(const ImportOptions& o) {
       else
         featureColumns.push_back(c);
     }
+
+    if (featureColumns.empty())
+      throw ImportFault(t.DeclaringFile, 0, "declares no feature besides the class");
 
     // The checks of every cell against its column.
     for (const Examples* ex : {&t.Learn, &t.Test})
