@@ -28,7 +28,7 @@ expect() {
 
 # Usage errors: exit 1, one line on standard error.
 expect 1 "geseco-cli: A subcommand is required" --
-expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report, export)" -- lern x
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report, export, import, check)" -- lern x
 expect 1 "geseco-cli: STEM is required" -- learn
 expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
@@ -40,8 +40,12 @@ expect 1 "geseco-cli: RULES is required" -- report m
 expect 1 "geseco-cli: --format: html not in {text,csv,json}" -- report m r --format html
 expect 1 "geseco-cli: --to is required" -- export m r
 expect 1 "geseco-cli: --to: java not in {sql,python,pmml}" -- export m r --to java
+expect 1 "geseco-cli: FILES is required" -- import
+expect 1 "geseco-cli: --missing: never not in {drop,mode,value}" -- import a b --missing never
+expect 1 "geseco-cli: --decimal-separator: one character other than ',', which ends the fields" \
+  -- import a.csv out --decimal-separator ,
 # Help: exit 0, on standard output.
-for args in "--help" "learn --help" "classify --help" "report --help" "export --help"; do
+for args in "--help" "learn --help" "classify --help" "report --help" "export --help" "import --help" "check --help"; do
   # shellcheck disable=SC2086
   out=$("$cli" $args 2>/dev/null) || fail "geseco-cli $args: exit $?"
   case $out in *Usage:*) ;; *) fail "geseco-cli $args: no usage text" ;; esac
@@ -119,6 +123,40 @@ printf '0101  R1: 0/0\r\n' >"$work/short.rls"
 (cd "$work" && "$cli" export cli/iris short.rls --to sql >/dev/null 2>"$work/err") &&
   fail "export: a rule file of other material was exported"
 grep -q '^geseco-cli: short.rls:1: no rule of this material' "$work/err" || fail "export: said $(cat "$work/err")"
+
+# import: a UCI-style C4.5 stem with '?', an ignored attribute and unbounded
+# continuous features becomes material that checks clean and learns.
+mkdir -p "$work/uci"
+printf '| heart-like\nabsent, present.\nage: continuous.\nid: ignore.\nsex: male, female.\nchol: continuous.\n' \
+  >"$work/uci/h.names"
+for i in $(seq 1 60); do
+  if [ $((i % 7)) -eq 0 ]; then age='?'; else age=$((30 + i % 40)); fi
+  if [ $((i % 2)) -eq 0 ]; then class=present; sex=male; else class=absent; sex=female; fi
+  printf '%s, %d, %s, %d.5, %s\n' "$age" "$i" "$sex" $((150 + i * 3)) "$class"
+done >"$work/uci/h.data"
+head -n 20 "$work/uci/h.data" | sed 's/, 1/, 2/' >"$work/uci/h.test"
+(cd "$work/uci" && "$cli" import h.names m >summary 2>err) || fail "import: exit $? ($(cat "$work/uci/err"))"
+grep -q '^features: 3 kept (1 symbolic, 2 continuous), 1 ignored: id$' "$work/uci/summary" ||
+  fail "import: summary $(cat "$work/uci/summary")"
+(cd "$work/uci" && "$cli" check m >out 2>&1) || fail "check: exit $? on imported material"
+(cd "$work/uci" && "$cli" learn m --pop 20 --maxgen 5 --test >out 2>err) || fail "learn of imported material: exit $?"
+grep -q '^Test Performance: ([0-9]*/#20)' "$work/uci/out" || fail "learn of imported material: no test of 20"
+
+# check: every problem by file, line and field, exit 1; nothing written.
+printf 'a, b.\nx: continuous, 0, 1, 2.\nc: p, q.\n' >"$work/chk.nam"
+printf '0.5,p,a\n2,p,b\nz,p,a\n0.5,r,a\n0.5,p\n0.5,q,c\n0.1,p,a\n' >"$work/chk.dat"
+printf '0.5,p,a\n' >"$work/chk.tes"
+(cd "$work" && "$cli" check chk >out 2>err)
+[ $? -eq 1 ] || fail "check: exit status is not 1 for faulty material"
+cat >"$work/expected" <<'END'
+chk.dat:2: field 1 (x): '2' lies outside Min-Max
+chk.dat:3: field 1 (x): 'z' is not a number; the line is not read
+chk.dat:4: field 2 (c): 'r' is not a value of the names file
+chk.dat:5: too few fields: 2 of 3
+chk.dat:6: class: 'c' is not a class of the names file
+END
+cmp -s "$work/out" "$work/expected" || fail "check: said $(cat "$work/out")"
+[ ! -e "$work/chk.log" ] || fail "check: wrote a run log"
 
 [ "$failures" -eq 0 ] && echo "geseco-cli: every check passed"
 [ "$failures" -eq 0 ]

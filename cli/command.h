@@ -30,3 +30,5 @@ CommandRun AddLearnCommand(CLI::App& app);
 CommandRun AddClassifyCommand(CLI::App& app);
 CommandRun AddReportCommand(CLI::App& app);
 CommandRun AddExportCommand(CLI::App& app);
+CommandRun AddImportCommand(CLI::App& app);
+CommandRun AddCheckCommand(CLI::App& app);

@@ -4,6 +4,8 @@
 //   geseco-cli classify STEM RULES CASES [--out FILE]
 //   geseco-cli report STEM RULES [--format text|csv|json] [--out FILE]
 //   geseco-cli export STEM RULES --to sql|python|pmml [--out FILE]
+//   geseco-cli import INPUT... OUTSTEM [options]
+//   geseco-cli check STEM
 //
 // Exit status: 0 on success, 1 on a usage error, 2 on a failure (for learn: an
 // error box was shown).
@@ -44,8 +46,8 @@ int WriteOutput(const std::string& text, const std::string& out) {
 namespace {
 
 // The commands, in the order of the help text.
-constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand, AddReportCommand,
-                                    AddExportCommand};
+constexpr AddCommand kCommands[] = {AddLearnCommand,  AddClassifyCommand, AddReportCommand,
+                                    AddExportCommand, AddImportCommand,   AddCheckCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

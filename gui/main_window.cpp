@@ -18,6 +18,7 @@
 #include "base/run_parameters.h"
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
 #include "gui/qt_user_interface.h"
 #include "gui/rule_table.h"
@@ -124,6 +125,8 @@ void TGeSeCo::BuildMenu() {
   Tools1 = new QMenu(QStringLiteral("&Tools"), bar);
   Tools1->setObjectName(QStringLiteral("Tools1"));
   bar->insertMenu(Help1, Tools1);
+  ImportMaterial1 = Tools1->addAction(QStringLiteral("&Import material..."));
+  ImportMaterial1->setObjectName(QStringLiteral("ImportMaterial1"));
   RuleReport1 = Tools1->addAction(QStringLiteral("&Rule report..."));
   RuleReport1->setObjectName(QStringLiteral("RuleReport1"));
   ClassifyCases1 = Tools1->addAction(QStringLiteral("&Classify cases..."));
@@ -174,6 +177,9 @@ void TGeSeCo::ConnectHandlers() {
 
   ChooseReportFormat = [this] { return AskReportFormat(); };
   ChooseCasesFile = [this] { return AskCasesFile(); };
+  connect(ImportMaterial1, &QAction::triggered, this, [this] {
+    ui_.RunHandler("ImportMaterialClick", [this] { ImportMaterialClick(this, p_, ui_); });
+  });
   connect(RuleReport1, &QAction::triggered, this, [this] {
     ui_.RunHandler("RuleReport1Click", [this] {
       // Refused during a run before the dialog opens.

@@ -40,6 +40,7 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* Help1;
   // Tools, between View and About: commands beyond the buttons.
   QMenu* Tools1;
+  QAction* ImportMaterial1;
   QAction* RuleReport1;
   QAction* ClassifyCases1;
 

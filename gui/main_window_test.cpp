@@ -45,6 +45,7 @@
 #include "base/test_support.h"
 #include "gui/about_box.h"
 #include "gui/form_support.h"
+#include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
@@ -355,6 +356,7 @@ class MainWindowTest : public QObject {
   void TheWindowGrowsButNeverShrinks();
   void LoadRulesOpensInTheStemsFolder();
   void TheViewMenuFollowsTheRun();
+  void ImportMaterialFromTheToolsMenuAndLoadIt();
   void GrabForms();
 };
 
@@ -455,8 +457,9 @@ void MainWindowTest::MainWindowFormAndMenu() {
     views << item->objectName() + L1("=") + item->text();
   QCOMPARE(views,
            QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table")}));
-  QCOMPARE(g.Window.Tools1->actions(),
-           QList<QAction*>({g.Window.RuleReport1, g.Window.ClassifyCases1}));
+  QCOMPARE(
+      g.Window.Tools1->actions(),
+      QList<QAction*>({g.Window.ImportMaterial1, g.Window.RuleReport1, g.Window.ClassifyCases1}));
   QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
   QCOMPARE(g.Window.ClassifyCases1->text(), L1("&Classify cases..."));
   QStringList items;
@@ -1342,6 +1345,44 @@ void MainWindowTest::GrabForms() {
   g.Window.resize(g.Window.size() + QSize(300, 200));
   QTest::qWait(50);
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-enlarged.png")));
+}
+
+void MainWindowTest::ImportMaterialFromTheToolsMenuAndLoadIt() {
+  Gui g;
+  TempDir dir;
+  WriteFile(dir.File("d.csv"),
+            "x,colour,class\n1,red,a\n2,blue,b\n3,red,a\n4,?,b\n5,red,a\n"
+            "6,blue,b\n");
+  QAction* import = g.Window.Tools1->actions().value(0);
+  QVERIFY(import);
+  QCOMPARE(import->text(), L1("&Import material..."));
+  QString summary;
+  bool pressed = false;
+  ModalAnswerer answerer([&](QWidget* modal) {
+    if (auto* dialog = qobject_cast<ImportDialog*>(modal)) {
+      if (pressed) return;
+      pressed = true;
+      dialog->LearnFile->setText(QString::fromStdString(dir.File("d.csv")));
+      dialog->OutStem->setText(QString::fromStdString(dir.File("m")));
+      // Pressed outside the answerer, which waits on the box it opens.
+      QTimer::singleShot(0, dialog->ImportButton, &QPushButton::click);
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      if (auto* d = qobject_cast<ImportDialog*>(box->parentWidget()))
+        summary = d->Summary->toPlainText();
+      box->button(QMessageBox::Yes)->click();
+    } else if (modal == &g.Loader) {
+      if (!g.Loader.Control(Memo::LoaderMemo1)->toPlainText().isEmpty()) g.Loader.reject();
+    }
+  });
+  import->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return g.P->Material.RuleLength > 0; }, 5000));
+  QVERIFY(!answerer.TimedOut);
+  QVERIFY2(summary.startsWith(L1("learning file ")), qPrintable(summary));
+  QCOMPARE(answerer.Texts, QStringList({L1("Load the material ") +
+                                        QString::fromStdString(dir.File("m.nam")) + L1(" now?")}));
+  // The dialog's split: 0.3 of each class for the test file.
+  QCOMPARE(g.P->Material.LearnCount(), 4);
+  QCOMPARE(g.P->Material.TestCount(), 2);
 }
 
 QTEST_MAIN(MainWindowTest)

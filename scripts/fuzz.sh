@@ -19,7 +19,7 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$(nproc)"
 status=0
-for harness in names examples rules load report; do
+for harness in names examples rules load report import; do
   corpus=$(mktemp -d)
   cp "$root/fuzz/corpus/$harness/"* "$corpus/"
   echo "--- ${harness}_fuzz for ${seconds}s"

@@ -1,0 +1,394 @@
+#include "program/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/test_support.h"
+#include "program/material_checker.h"
+#include "program/program_test_support.h"
+
+using testing_support::FolderEntries;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct InputFile {
+  const char* Name;
+  const char* Text;
+};
+
+struct ImportCase {
+  const char* Title;
+  std::vector<InputFile> Files;
+  std::vector<std::string> Inputs;  // names of Files given as inputs
+  void (*Adjust)(ImportOptions&);
+  const char* Nam;  // without the first comment line
+  const char* Dat;
+  const char* Tes;
+  const char* Map;  // without the header line
+};
+
+void Keep(ImportOptions&) {}
+
+ImportResult ImportInto(const TempDir& dir, const std::vector<InputFile>& files,
+                        const std::vector<std::string>& inputs, void (*adjust)(ImportOptions&)) {
+  for (const InputFile& f : files) WriteFile(dir.File(f.Name), f.Text);
+  ImportOptions o;
+  for (const std::string& i : inputs) o.Inputs.push_back(dir.File(i));
+  o.OutStem = dir.File("out");
+  adjust(o);
+  return ImportMaterial(o);
+}
+
+std::string WithoutFirstLine(const std::string& text) {
+  return text.substr(text.find('\n') + 1);
+}
+
+TEST(Importer, WritesTheDialectFromEachFormat) {
+  const ImportCase cases[] = {
+      {"C4.5 with comments, ?, ignore, discrete and unbounded continuous",
+       {{"uci.names",
+         "| a UCI-style names file\n"
+         "good, bad.   | the classes\n\n"
+         "age:      continuous.\n"
+         "id:       ignore.\n"
+         "colour:   red, dark blue,\n"
+         "          green.\n"
+         "size:     discrete 3.\n"},
+        {"uci.data",
+         "30, 1, red, S, good\n?, 2, dark blue, M, bad.\n| a comment line\n"
+         "45.5, 3, ?, L, good\n"},
+        {"uci.test", "20, 4, green, M, bad\n"}},
+       {"uci.names"},
+       Keep,
+       "good, bad.\nage: continuous, 20, 45.5, 10.\ncolour: red, dark_blue, green, missing.\n"
+       "size: S, M, L.\n",
+       "30,red,S,good\n30,dark_blue,M,bad\n45.5,missing,L,good\n",
+       "20,green,M,bad\n",
+       "value,colour,dark_blue,dark blue\n"},
+      {"C4.5 with a named class line and escaped characters",
+       {{"n.names", "outcome: yes, no.\nx: a\\,b, c.\n"}, {"n.data", "a\\,b, yes\nc, no\n"}},
+       {"n.names"},
+       Keep,
+       "yes, no.\nx: a_b, c.\n",
+       "a_b,yes\nc,no\n",
+       "",
+       "value,x,a_b,\"a,b\"\n"},
+      {"ARFF learning and test files, quoted names, a class not last",
+       {{"a.arff",
+         "% comment\n@relation r\n@attribute 'the colour' {'light red', blue}\n"
+         "@attribute kind {x,y}\n@attribute w REAL\n@data\n'light red',x,1e3\nblue,y,?\n"
+         "blue,x,-2\n"},
+        {"b.arff",
+         "@relation r\n@attribute 'the colour' {'light red', blue}\n@attribute kind {x,y}\n"
+         "@attribute w numeric\n@data\nblue, y, 0.25\n"}},
+       {"a.arff", "b.arff"},
+       [](ImportOptions& o) {
+         o.ClassName = "kind";
+         o.Intervals = 4;
+       },
+       "x, y.\nthe_colour: light_red, blue.\nw: continuous, -2, 1000, 4.\n",
+       "light_red,1000,x\nblue,-2,y\nblue,-2,x\n",
+       "blue,0.25,y\n",
+       "feature,the colour,the_colour,the colour\nvalue,the_colour,light_red,light red\n"},
+      {"ARFF with a string attribute left out",
+       {{"g.arff",
+         "@relation r\n@attribute note string\n@attribute n integer\n@attribute c {p,q}\n"
+         "@data\n'any text, with a comma',+7,p\n\"more\",8,'q'\n"}},
+       {"g.arff"},
+       [](ImportOptions& o) { o.DropUnusable = true; },
+       "p, q.\nn: continuous, 7, 8, 10.\n",
+       "7,p\n8,q\n",
+       "",
+       ""},
+      {"CSV with ';', decimal commas, empty fields and the most frequent value",
+       {{"d.csv", "h;t;play\n1,5;a;yes\n;a;no\n2;b;yes\n3;;no\n"}},
+       {"d.csv"},
+       [](ImportOptions& o) { o.Missing = MissingPolicy::Mode; },
+       "yes, no.\nh: continuous, 1.5, 3, 10.\nt: a, b.\n",
+       "1.5,a,yes\n2,a,no\n2,b,yes\n3,a,no\n",
+       "",
+       ""},
+      {"CSV, examples with a missing value dropped, a numeric class as names",
+       {{"e.csv", "x,y,c\n1,a,0\n,b,1\n2,?,1\n3,c,\n4,d,1\n"}},
+       {"e.csv"},
+       [](ImportOptions& o) { o.Missing = MissingPolicy::Drop; },
+       "0, 1.\nx: continuous, 1, 4, 10.\ny: a, d.\n",
+       "1,a,0\n4,d,1\n",
+       "",
+       ""},
+      {"names the dialect cannot hold",
+       {{"f.csv",
+         "a name that is far too long to keep,a name that is far too long too,c\n"
+         "continuous,v.1,x:y\nother,v.2,x:y\n"}},
+       {"f.csv"},
+       Keep,
+       "x_y.\na_name_that_is_far_too_lo: other, continuous.\na_name_that_is_far_too_~2: v.1, "
+       "v_2.\n",
+       "continuous,v.1,x_y\nother,v_2,x_y\n",
+       "",
+       "feature,a name that is far too long to keep,a_name_that_is_far_too_lo,a name that is far "
+       "too long to keep\n"
+       "feature,a name that is far too long too,a_name_that_is_far_too_~2,a name that is far too "
+       "long too\n"
+       "value,a_name_that_is_far_too_~2,v_2,v.2\n"
+       "class,,x_y,x:y\n"},
+  };
+  for (const ImportCase& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TempDir dir;
+    const ImportResult r = ImportInto(dir, c.Files, c.Inputs, c.Adjust);
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(WithoutFirstLine(ReadFile(dir.File("out.nam"))), c.Nam);
+    EXPECT_EQ(ReadFile(dir.File("out.dat")), c.Dat);
+    EXPECT_EQ(ReadFile(dir.File("out.tes")), c.Tes);
+    EXPECT_EQ(WithoutFirstLine(ReadFile(dir.File("out.map.csv"))), c.Map);
+  }
+}
+
+TEST(Importer, TheSummaryCountsWhatWasWrittenDroppedAndFilled) {
+  TempDir dir;
+  const ImportResult r =
+      ImportInto(dir, {{"s.csv", "x,y,c\n1,a,p\n,b,q\n2,?,\n3,b,q\n"}}, {"s.csv"}, Keep);
+  ASSERT_EQ(r.Error, "");
+  const std::vector<std::string> expected = {
+      "learning file " + dir.File("out.dat") + ": 3 examples from " + dir.File("s.csv") +
+          ", 1 dropped without a class, 1 missing values filled (value)",
+      "test file " + dir.File("out.tes") + ": 0 examples from none",
+      "features: 2 kept (1 symbolic, 1 continuous), 0 ignored",
+      "  x: 1 missing values filled with the median 1",
+      "rule length: 12 condition positions + 2 classes = 14",
+      "warning: no test examples; the material loads only with some (see --test-fraction)",
+  };
+  EXPECT_EQ(r.Summary, expected);
+}
+
+TEST(Importer, WarnsWhenTheMaterialPassesTheProgramsLimits) {
+  TempDir dir;
+  std::string csv = "wide,c\n";
+  for (int i = 0; i < 300; ++i) csv += "v" + std::to_string(i) + "," + (i % 2 ? "a" : "b") + "\n";
+  const ImportResult r = ImportInto(dir, {{"w.csv", csv.c_str()}}, {"w.csv"},
+                                    [](ImportOptions& o) { o.TestFraction = 0.5; });
+  ASSERT_EQ(r.Error, "");
+  const auto has = [&](const std::string& line) {
+    return std::find(r.Summary.begin(), r.Summary.end(), line) != r.Summary.end();
+  };
+  EXPECT_TRUE(has("warning: feature wide has 300 values, more than 255: drop it or merge values"));
+}
+
+TEST(Importer, ASingleFileIsSplitByClassFromTheSeed) {
+  std::string csv = "x,c\n";
+  for (int i = 0; i < 40; ++i) csv += std::to_string(i) + "," + (i < 30 ? "a" : "b") + "\n";
+  auto split = [&] {
+    TempDir dir;
+    const ImportResult r = ImportInto(dir, {{"p.csv", csv.c_str()}}, {"p.csv"},
+                                      [](ImportOptions& o) { o.TestFraction = 0.2; });
+    EXPECT_EQ(r.Error, "");
+    return std::pair{ReadFile(dir.File("out.dat")), ReadFile(dir.File("out.tes"))};
+  };
+  const auto [dat, tes] = split();
+  EXPECT_EQ(split(), std::pair(dat, tes));
+  const auto count = [](const std::string& text, const std::string& end) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(end, at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(tes, ",a\n"), 6u);
+  EXPECT_EQ(count(tes, ",b\n"), 2u);
+  EXPECT_EQ(count(dat, ",a\n"), 24u);
+  EXPECT_EQ(count(dat, ",b\n"), 8u);
+}
+
+TEST(Importer, ADifferentSeedDrawsAnotherSplit) {
+  std::string csv = "x,c\n";
+  for (int i = 0; i < 40; ++i) csv += std::to_string(i) + ",a\n";
+  std::vector<std::string> tests;
+  for (uint64_t seed : {1u, 2u}) {
+    TempDir dir;
+    WriteFile(dir.File("p.csv"), csv);
+    ImportOptions o;
+    o.Inputs = {dir.File("p.csv")};
+    o.OutStem = dir.File("out");
+    o.TestFraction = 0.25;
+    o.SplitSeed = seed;
+    ASSERT_EQ(ImportMaterial(o).Error, "");
+    tests.push_back(ReadFile(dir.File("out.tes")));
+  }
+  EXPECT_NE(tests[0], tests[1]);
+}
+
+TEST(Importer, BadInputsAreNamedByFileAndLineAndNothingIsWritten) {
+  const struct {
+    const char* Title;
+    std::vector<InputFile> Files;
+    std::vector<std::string> Inputs;
+    std::string Error;  // after the folder
+  } cases[] = {
+      {"C4.5 data line with a field too few",
+       {{"u.names", "a, b.\nx: continuous.\ny: p, q.\n"}, {"u.data", "1, p, a\n2, b\n"}},
+       {"u.names"},
+       "u.data:2: 2 fields, 3 expected"},
+      {"C4.5 value not declared",
+       {{"u.names", "a, b.\ny: p, q.\n"}, {"u.data", "p, a\nr, b\n"}},
+       {"u.names"},
+       "u.data:2: y: value 'r' is not declared"},
+      {"C4.5 class not declared",
+       {{"u.names", "a, b.\ny: p, q.\n"}, {"u.data", "p, c\n"}},
+       {"u.names"},
+       "u.data:1: class 'c' is not declared"},
+      {"C4.5 number that is none",
+       {{"u.names", "a, b.\nx: continuous.\n"}, {"u.data", "1, a\n1,5x, b\n"}},
+       {"u.names"},
+       "u.data:2: 3 fields, 2 expected"},
+      {"C4.5 continuous field with text",
+       {{"u.names", "a, b.\nx: continuous.\n"}, {"u.data", "1, a\nlots, b\n"}},
+       {"u.names"},
+       "u.data:2: x: 'lots' is not a number"},
+      {"C4.5 names line without a colon",
+       {{"u.names", "a, b.\nx continuous.\n"}, {"u.data", "1, a\n"}},
+       {"u.names"},
+       "u.names:2: not an attribute (name: values.)"},
+      {"ARFF string attribute",
+       {{"s.arff", "@relation r\n@attribute t string\n@attribute c {a,b}\n@data\n'x',a\n"}},
+       {"s.arff"},
+       "s.arff:2: attribute t is of type string, which cannot be learned from (--drop-unusable "
+       "leaves it out)"},
+      {"ARFF row with a value too many",
+       {{"s.arff", "@relation r\n@attribute c {a,b}\n@data\na\na,b\n"}},
+       {"s.arff"},
+       "s.arff:5: 2 values, 1 attributes"},
+      {"ARFF unclosed quote",
+       {{"s.arff", "@relation r\n@attribute x {a,b}\n@attribute c {a,b}\n@data\n'a,b\n"}},
+       {"s.arff"},
+       "s.arff:5: a quoted value is not closed"},
+      {"ARFF without data",
+       {{"s.arff", "@relation r\n@attribute c {a,b}\n"}},
+       {"s.arff"},
+       "s.arff: has no @data section"},
+      {"ARFF sparse rows",
+       {{"s.arff", "@relation r\n@attribute c {a,b}\n@data\n{0 a}\n"}},
+       {"s.arff"},
+       "s.arff:4: sparse data rows are not read"},
+      {"ARFF test file with other attributes",
+       {{"s.arff", "@relation r\n@attribute c {a,b}\n@data\na\n"},
+        {"t.arff", "@relation r\n@attribute k {a,b}\n@data\na\n"}},
+       {"s.arff", "t.arff"},
+       "t.arff: its attributes differ from those of the learning file"},
+      {"ARFF without attributes",
+       {{"s.arff", "@relation r\n@data\n"}},
+       {"s.arff"},
+       "s.arff: declares no attribute"},
+      {"C4.5 with a class and no feature",
+       {{"u.names", "a, b.\n"}, {"u.data", "a\n"}},
+       {"u.names"},
+       "u.names: declares no feature besides the class"},
+      {"CSV row with too few fields",
+       {{"c.csv", "x,y,c\n1,2,a\n1,2\n"}},
+       {"c.csv"},
+       "c.csv:3: 2 fields, 3 columns in the header"},
+      {"CSV single column",
+       {{"c.csv", "x\n1\n"}},
+       {"c.csv"},
+       "c.csv:1: the header row has a single column (no ',', ';', tab or '|'; see --sep)"},
+      {"CSV unknown class column", {{"c.csv", "x,y\n1,a\n"}}, {"c.csv"}, ""},
+      {"an input that is not there", {}, {"none.csv"}, "none.csv: cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TempDir dir;
+    const bool unknownClass = c.Error.empty();
+    const ImportResult r =
+        ImportInto(dir, c.Files, c.Inputs,
+                   unknownClass ? +[](ImportOptions& o) { o.ClassName = "nope"; } : &Keep);
+    const std::string expected =
+        unknownClass ? dir.File("c.csv") + ": has no column 'nope'" : dir.File(c.Error);
+    EXPECT_EQ(r.Error, expected);
+    EXPECT_TRUE(r.Summary.empty());
+    std::vector<std::string> inputs;
+    for (const InputFile& f : c.Files) inputs.push_back(f.Name);
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_EQ(FolderEntries(dir.Path()), inputs);
+  }
+}
+
+TEST(Importer, OptionsOutsideTheirRangeAreRefused) {
+  TempDir dir;
+  WriteFile(dir.File("c.csv"), "x,c\n1,a\n");
+  ImportOptions o;
+  o.Inputs = {dir.File("c.csv")};
+  o.OutStem = dir.File("out");
+  o.DecimalSeparator = ',';
+  EXPECT_EQ(ImportMaterial(o).Error,
+            "import: the decimal separator cannot be ',' or a blank: they split the fields");
+  o.DecimalSeparator = '.';
+  o.Intervals = 256;
+  EXPECT_EQ(ImportMaterial(o).Error, "import: --intervals must lie between 1 and 255");
+  EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"c.csv"});
+}
+
+// Learns briefly from material that was loaded without a box.
+void LearnBriefly(program_testing::Session<>& s, const std::string& name) {
+  s.Set(Edit::NPopElementsE, "20");
+  s.Set(Edit::MaxGenerationsE, "2");
+  s.Learn();
+  EXPECT_TRUE(s.ui.Errors().empty()) << name;
+  EXPECT_GT(s.p.Material.RuleLength, 0) << name;
+}
+
+TEST(Importer, EveryDataSetsArffCopyImportsLoadsAndLearnsWithItsCounts) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
+  for (const std::string& name : testing_support::DatasetNames()) {
+    const std::string arff = testing_support::DatasetsDir() + "/" + name + "/arff/" + name;
+    if (!std::filesystem::exists(arff + "-train.arff")) continue;
+    program_testing::Session<> original;
+    original.LoadDataset(name);
+    ASSERT_TRUE(original.ui.Errors().empty()) << name;
+
+    program_testing::Session<> imported;
+    ImportOptions o;
+    o.Inputs = {arff + "-train.arff", arff + "-test.arff"};
+    o.OutStem = imported.File(name);
+    const ImportResult r = ImportMaterial(o);
+    ASSERT_EQ(r.Error, "") << name;
+    EXPECT_TRUE(CheckMaterial(o.OutStem, '.').empty()) << name;
+    imported.Load(o.OutStem + ".nam");
+    ASSERT_TRUE(imported.ui.Errors().empty()) << name;
+    const TMaterial& a = original.p.Material;
+    const TMaterial& b = imported.p.Material;
+    EXPECT_EQ(b.LearnCount(), a.LearnCount()) << name;
+    EXPECT_EQ(b.TestCount(), a.TestCount()) << name;
+    EXPECT_EQ(b.FeatureCount, a.FeatureCount) << name;
+    EXPECT_EQ(b.ClassCount, a.ClassCount) << name;
+    LearnBriefly(imported, name);
+  }
+}
+
+TEST(Importer, BinnedMaterialLoadsAndLearns) {
+  for (Binning bins : {Binning::Width, Binning::Frequency, Binning::Mdl}) {
+    program_testing::Session<> s;
+    const std::string iris = testing_support::ExamplesDir() + "/iris/iris";
+    std::filesystem::copy_file(iris + ".dat", s.File("iris.data"));
+    std::filesystem::copy_file(iris + ".tes", s.File("iris.test"));
+    WriteFile(s.File("iris.names"),
+              "Iris-setosa, Iris-versicolor, Iris-virginica.\n"
+              "sl: continuous.\nsw: continuous.\npl: continuous.\npw: continuous.\n");
+    ImportOptions o;
+    o.Inputs = {s.File("iris.names")};
+    o.OutStem = s.File("binned");
+    o.Intervals = 4;
+    o.Bins = bins;
+    ASSERT_EQ(ImportMaterial(o).Error, "");
+    const std::string nam = ReadFile(s.File("binned.nam"));
+    EXPECT_EQ(nam.find("continuous"), std::string::npos) << nam;
+    s.Load(o.OutStem + ".nam");
+    ASSERT_TRUE(s.ui.Errors().empty()) << nam;
+    LearnBriefly(s, nam);
+  }
+}
+
+}  // namespace
