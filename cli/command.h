@@ -28,3 +28,6 @@ using AddCommand = CommandRun (*)(CLI::App& app);
 
 CommandRun AddLearnCommand(CLI::App& app);
 CommandRun AddClassifyCommand(CLI::App& app);
+CommandRun AddCvCommand(CLI::App& app);
+CommandRun AddSweepCommand(CLI::App& app);
+CommandRun AddCollectCommand(CLI::App& app);

@@ -42,7 +42,8 @@ int WriteOutput(const std::string& text, const std::string& out) {
 namespace {
 
 // The commands, in the order of the help text.
-constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand};
+constexpr AddCommand kCommands[] = {AddLearnCommand, AddClassifyCommand, AddCvCommand,
+                                    AddSweepCommand, AddCollectCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

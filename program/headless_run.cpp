@@ -1,7 +1,9 @@
 #include "program/headless_run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -17,6 +19,22 @@ namespace {
 
 void Say(const HeadlessRun& run, const char* text) {
   std::fprintf(stderr, "%s: %s\n", run.Name.c_str(), text);
+}
+
+// Waits for the worker to end, pressing "Stop learning" while `cancel` is
+// true.
+void WaitForLearningUnlessCancelled(Program& p, ConsoleUi& ui, const std::atomic<bool>* cancel) {
+  if (cancel == nullptr) return WaitForLearning(p, ui);
+  std::atomic<bool> ended{false};
+  std::thread watch([&] {
+    while (!ended.load()) {
+      if (cancel->load()) StopLearningBClick(p);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  WaitForLearning(p, ui);
+  ended = true;
+  watch.join();
 }
 
 }  // namespace
@@ -48,7 +66,11 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
     }
 
     LearnRulesBClick(p, ui);
-    WaitForLearning(p, ui);
+    WaitForLearningUnlessCancelled(p, ui, run.Cancel);
+    if (run.Cancel != nullptr && run.Cancel->load()) {
+      ExitBClick(p, ui);
+      return HeadlessOutcome::Cancelled;
+    }
     if (run.Test) {
       if (run.Trace) ui.SetChecked(CheckBox::TraceClassificationCB, true);
       TestRulesBClick(p, ui);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class ConsoleUi;
@@ -21,12 +22,16 @@ struct HeadlessRun {
   std::string RulesFile;
   // The program name that starts the run's own messages on standard error.
   std::string Name;
+  // When set and it turns true: the learning is stopped (as "Stop learning"
+  // stops it) and nothing is tested or written afterwards.
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 enum class HeadlessOutcome {
   Done,       // no box was shown, the program did not end
   Failed,     // a box was shown, or the program ended (out of memory)
   NotLoaded,  // the material could not be loaded; nothing was learnt
+  Cancelled,  // Cancel turned true before the learning had ended
 };
 
 HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui);
