@@ -69,10 +69,11 @@ class QuietUi : public ConsoleUi {
 // holds at the end.
 class TemporaryFolder {
  public:
-  TemporaryFolder() {
+  explicit TemporaryFolder(const std::string& root) {
     std::error_code ec;
-    std::string pattern = (std::filesystem::temp_directory_path(ec) / "geseco-cv-XXXXXX").string();
-    if (ec) pattern = "/tmp/geseco-cv-XXXXXX";
+    std::filesystem::path under = root;
+    if (root.empty()) under = std::filesystem::temp_directory_path(ec);
+    std::string pattern = ec ? "/tmp/geseco-cv-XXXXXX" : (under / "geseco-cv-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~TemporaryFolder() {
@@ -170,14 +171,20 @@ double Sd(const std::vector<double>& values) {
   return std::sqrt(sum / static_cast<double>(values.size() - 1));
 }
 
+// The place of the count of class `actual` predicted as `predicted` in a
+// run's confusion counts.
+size_t Cell(int classCount, int actual, int predicted) {
+  return static_cast<size_t>(actual - 1) * static_cast<size_t>(classCount + 1) +
+         static_cast<size_t>(predicted);
+}
+
 // The F1 (in percent) of class c in a run's confusion counts; negative when
 // the class is neither tested nor predicted.
 double F1(const CvRunResult& run, int classCount, int c) {
-  const int columns = classCount + 1;
   int64_t tp = 0, fp = 0, fn = 0;
   for (int a = 1; a <= classCount; ++a) {
     for (int p = 0; p <= classCount; ++p) {
-      const int64_t n = run.Confusion[static_cast<size_t>((a - 1) * columns + p)];
+      const int64_t n = run.Confusion[Cell(classCount, a, p)];
       if (a == c && p == c)
         tp += n;
       else if (a == c)
@@ -355,7 +362,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
     result.Error = why;
     return result;
   };
-  TemporaryFolder folder;
+  TemporaryFolder folder(plan.TemporaryRoot);
   if (folder.Path().empty()) return fail("no temporary folder could be made");
   const std::string stem = folder.Path() + "/" + material.BaseName;
   std::string learn, test;
@@ -420,7 +427,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
     const int predicted = found == material.ClassNames.end()
                               ? 0
                               : static_cast<int>(found - material.ClassNames.begin()) + 1;
-    ++result.Confusion[static_cast<size_t>((actual - 1) * (classCount + 1) + predicted)];
+    ++result.Confusion[Cell(classCount, actual, predicted)];
     if (predicted == actual) ++correct;
   }
   if (correct != result.Correct) return fail("the confusion counts disagree with the test");
@@ -435,6 +442,7 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::atomic<bool>* cancel) {
   const int total = RunCount(plan, static_cast<int>(points.size()));
   std::vector<std::vector<int>> folds;
+  folds.reserve(static_cast<size_t>(plan.Repeats));
   for (int r = 0; r < plan.Repeats; ++r)
     folds.push_back(AssignFolds(material.Classes, plan.Folds, FoldSeed(plan.Seed, r)));
   std::vector<CvRunResult> results(static_cast<size_t>(total));

@@ -85,6 +85,9 @@ struct CvPlan {
   bool UseDefault = false;
   // The grid: each option with its values. Without a grid there is one point.
   std::vector<std::pair<std::string, std::vector<std::string>>> Grid;
+  // Where the runs make their temporary folders; empty: the system's
+  // temporary folder.
+  std::string TemporaryRoot;
 };
 
 // The points of the grid, the first option varying slowest.

@@ -1,7 +1,6 @@
 #include "program/cross_validation.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
@@ -29,6 +28,7 @@ TEST(FoldGenerator, IsSplitMix64) {
 // most one, the same seed gives the same folds and another seed others.
 TEST(AssignFolds, StratifiesAndRepeats) {
   std::vector<int> classes;
+  classes.reserve(103);
   for (int i = 0; i < 103; ++i) classes.push_back(i % 7 == 0 ? 3 : (i % 3 == 0 ? 1 : 2));
   for (int folds : {2, 5, 10}) {
     const std::vector<int> foldOf = AssignFolds(classes, folds, 42);
@@ -131,9 +131,6 @@ TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
 // temporary folder behind.
 TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
   TempDir scratch;
-  const char* old = std::getenv("TMPDIR");
-  const std::string kept = old ? old : "";
-  ::setenv("TMPDIR", scratch.Path().c_str(), 1);
   CvMaterial material;
   std::string error;
   ASSERT_TRUE(LoadCvMaterial(stem_, true, material, error)) << error;
@@ -142,6 +139,7 @@ TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
   plan.Stem = stem_;
   plan.Folds = 5;
   plan.Base = {{"mincover", "5"}};
+  plan.TemporaryRoot = scratch.Path();
   std::atomic<bool> cancel{true};
   std::vector<CvRunResult> runs = RunPlan(material, plan, GridPoints(plan), 2, {}, &cancel);
   for (const CvRunResult& run : runs) EXPECT_FALSE(run.Done);
@@ -153,10 +151,6 @@ TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
   EXPECT_GE(done, 2);
   EXPECT_LT(done, 5);
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
-  if (old)
-    ::setenv("TMPDIR", kept.c_str(), 1);
-  else
-    ::unsetenv("TMPDIR");
 }
 
 TEST_F(CrossValidation, RefusesUnreadableMaterial) {
