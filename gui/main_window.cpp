@@ -10,6 +10,7 @@
 #include <string>
 
 #include "gui/about_box.h"
+#include "gui/cv_dialog.h"
 #include "gui/form_support.h"
 #include "gui/qt_user_interface.h"
 #include "program/learning_run.h"
@@ -55,6 +56,10 @@ void TGeSeCo::BuildMenu() {
   Saverules1->setObjectName(QStringLiteral("Saverules1"));
   Exit1 = File1->addAction(QStringLiteral("&Exit"));
   Exit1->setObjectName(QStringLiteral("Exit1"));
+  Tools1 = bar->addMenu(QStringLiteral("&Tools"));
+  Tools1->setObjectName(QStringLiteral("Tools1"));
+  CrossValidate1 = Tools1->addAction(QStringLiteral("&Cross-validate..."));
+  CrossValidate1->setObjectName(QStringLiteral("CrossValidate1"));
   Help1 = bar->addAction(QStringLiteral("&About"));
   Help1->setObjectName(QStringLiteral("Help1"));
 }
@@ -73,6 +78,9 @@ void TGeSeCo::ConnectHandlers() {
   OnClick(Button::TestRulesB, [](Program& p, QtUserInterface& ui) { TestRulesBClick(p, ui); });
   OnClick(Button::LearnRulesB, [](Program& p, QtUserInterface& ui) { LearnRulesBClick(p, ui); });
   OnClick(Button::StopLearningB, [](Program& p, QtUserInterface&) { StopLearningBClick(p); });
+  connect(CrossValidate1, &QAction::triggered, this, [this] {
+    ui_.RunHandler("CrossValidate1Click", [this] { CrossValidate1Click(p_, ui_, this); });
+  });
   connect(Control(Button::ExitB), &QPushButton::clicked, this,
           [this] { ui_.RunHandler("ExitBClick", [this] { ExitBClick(); }); });
 

@@ -27,6 +27,8 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* LoadOldruleset1;
   QAction* Saverules1;
   QAction* Exit1;
+  QMenu* Tools1;
+  QAction* CrossValidate1;
   QAction* Help1;
 
   // "Exit", also when the window is closed by its frame: a learning run is asked

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,9 +18,12 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -37,6 +42,7 @@
 #include "base/number_format.h"
 #include "base/test_support.h"
 #include "gui/about_box.h"
+#include "gui/cv_dialog.h"
 #include "gui/form_support.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
@@ -338,6 +344,8 @@ class MainWindowTest : public QObject {
   void OtherFailuresAtTheBoundaryBecomeTheHandlersBox();
   void LocaleForTheCore();
   void TheWholeRoad();
+  void CrossValidateThroughTheToolsMenu();
+  void CrossValidateRefusedDuringARun();
   void GrabForms();
 };
 
@@ -425,10 +433,11 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
   const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 2);
+  QCOMPARE(top.size(), 3);
   QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1], g.Window.Help1);
-  QCOMPARE(top[1]->text(), L1("&About"));
+  QCOMPARE(top[1]->text(), L1("&Tools"));
+  QCOMPARE(top[2], g.Window.Help1);
+  QCOMPARE(top[2]->text(), L1("&About"));
   QStringList items;
   for (QAction* item : g.Window.File1->actions())
     items << item->objectName() + L1("=") + item->text();
@@ -978,6 +987,89 @@ void MainWindowTest::TheWholeRoad() {
     QVERIFY2(at < log.size(), kind);
     ++at;
   }
+}
+
+// --- Tools > Cross-validate... ------------------------------------------------
+
+// The dialog runs a small sweep and shows its table and chart; "Learn rules"
+// is refused while it is open; Cancel keeps the runs that finished.
+void MainWindowTest::CrossValidateThroughTheToolsMenu() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("iris", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
+  g.Window.Control(Memo::Memo2)->clear();
+  int rows = -1, series = -1, cancelledRows = -1;
+  bool ended = false, cancelledEnded = false;
+  QString status, cancelledStatus;
+  QStringList refused;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CrossValidationDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->Folds->setValue(3);
+    dialog->Jobs->setValue(2);
+    dialog->Grid->setText(L1("pop=20,40"));
+    dialog->StartB->click();
+    g.Window.Control(Button::LearnRulesB)->click();
+    refused = MemoLines(g.Window.Control(Memo::Memo2));
+    ended =
+        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
+    rows = dialog->Table->rowCount();
+    series = static_cast<int>(dialog->Chart->chart()->series().size());
+    status = dialog->Status->text();
+    // Many runs, cancelled at once.
+    dialog->Grid->clear();
+    dialog->Repeats->setValue(200);
+    dialog->StartB->click();
+    dialog->CancelB->click();
+    cancelledEnded =
+        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
+    cancelledRows = dialog->Table->rowCount();
+    cancelledStatus = dialog->Status->text();
+    dialog->CloseB->click();
+  });
+  g.Window.CrossValidate1->trigger();
+  QCOMPARE(refused,
+           QStringList(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+  QVERIFY(!LearningActive(*g.P));
+  QVERIFY(ended && cancelledEnded);
+  QCOMPARE(rows, 2);
+  QCOMPARE(series, 3);
+  QCOMPARE(status, L1("6 of 6 runs done"));
+  QVERIFY2(cancelledStatus.endsWith(L1(" runs done (cancelled)")), qPrintable(cancelledStatus));
+  QVERIFY(cancelledRows >= 2 && cancelledRows < 602);
+  QVERIFY(!g.P->Learning.CrossValidating);
+  // Closed, it refuses nothing.
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("5"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(!MemoLines(g.Window.Control(Memo::Memo2))
+               .contains(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+}
+
+// Without material, and during a learning run, the dialog does not open.
+void MainWindowTest::CrossValidateRefusedDuringARun() {
+  Gui g;
+  g.Window.CrossValidate1->trigger();
+  QVERIFY(!QApplication::activeModalWidget());
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)),
+           QStringList(L1("\"Cross-validate\" needs loaded material; load it first.")));
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("100000"));
+  g.Window.Control(Edit::PatientFactorE)->setText(L1("100000"));
+  g.Window.Control(Memo::Memo2)->clear();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(LearningActive(*g.P));
+  g.Window.CrossValidate1->trigger();
+  QVERIFY(!QApplication::activeModalWidget());
+  QVERIFY(MemoLines(g.Window.Control(Memo::Memo2))
+              .contains(QString::fromStdString(RefusedDuringRun("Cross-validate"))));
+  g.Window.Control(Button::StopLearningB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
 }
 
 void MainWindowTest::GrabForms() {

@@ -61,6 +61,10 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
     ui.AddLine(Memo::Memo2, RefusedDuringRun("Learn rules"));
     return;
   }
+  if (p.Learning.CrossValidating) {
+    ui.AddLine(Memo::Memo2, RefusedDuringCrossValidation("Learn rules"));
+    return;
+  }
   Guard(ui, "Error in LearnRulesBClick!", [&] {
     if (p.Learning.Worker.joinable()) p.Learning.Worker.join();
     // A refused or failed load may have left a feature table that no longer

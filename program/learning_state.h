@@ -15,9 +15,13 @@ struct LearningState {
   std::atomic<bool> Active{false};
   // A parameter control changed during the run; read them when it has ended.
   bool ParamsPending = false;
+  // True while the cross-validation dialog is open: "Learn rules" refuses.
+  std::atomic<bool> CrossValidating{false};
   std::thread Worker;
 };
 
 // When a command is refused because a learning run goes on: the line it adds to
 // Memo2.
 std::string RefusedDuringRun(const std::string& command);
+// The same while the cross-validation dialog is open.
+std::string RefusedDuringCrossValidation(const std::string& command);

@@ -1,7 +1,7 @@
 # Installs the Debian packages that building and testing need, when they are missing.
 # Sourced by start.sh and check.sh.
 
-geseco_packages="cmake ninja-build g++ qt6-base-dev libgtest-dev libgmock-dev libcli11-dev parallel xvfb xauth fonts-liberation2 imagemagick x11-apps"
+geseco_packages="cmake ninja-build g++ qt6-base-dev qt6-charts-dev libgtest-dev libgmock-dev libcli11-dev parallel xvfb xauth fonts-liberation2 imagemagick x11-apps"
 
 geseco_missing_packages() {
   local missing=""
