@@ -13,19 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/user_interface.h"
-
-// A learning option by its command-line name (without dashes) and the main
-// window's edit it sets.
-struct LearningOption {
-  const char* Name;
-  Edit Id;
-  const char* Type;
-  const char* Help;
-};
-const std::vector<LearningOption>& LearningOptions();
-// The edit of option `name`, or false when there is no such option.
-bool FindLearningOption(const std::string& name, Edit& id);
+#include "program/headless_run.h"
 
 // One setting: a learning option's name and the text typed into its edit.
 using CvSetting = std::pair<std::string, std::string>;

@@ -39,6 +39,29 @@ void WaitForLearningUnlessCancelled(Program& p, ConsoleUi& ui, const std::atomic
 
 }  // namespace
 
+const std::vector<LearningOption>& LearningOptions() {
+  static const std::vector<LearningOption> options = {
+      {"seed", Edit::RandomSeedE, "N", "random seed"},
+      {"pop", Edit::NPopElementsE, "N", "population size"},
+      {"maxgen", Edit::MaxGenerationsE, "N", "maximum generations"},
+      {"patience", Edit::PatientFactorE, "N", "patience factor"},
+      {"bitchance", Edit::BitStringChanceE, "X", "BitString 1 chance"},
+      {"minfit", Edit::RuleRelThresholdE, "X", "rule threshold (minimum fitness)"},
+      {"mincover", Edit::MinCoveringE, "N", "minimum covering"},
+  };
+  return options;
+}
+
+bool FindLearningOption(const std::string& name, Edit& id) {
+  for (const LearningOption& option : LearningOptions()) {
+    if (name == option.Name) {
+      id = option.Id;
+      return true;
+    }
+  }
+  return false;
+}
+
 HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
   auto program = std::make_unique<Program>();
   Program& p = *program;

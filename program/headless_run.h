@@ -2,8 +2,23 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+#include "base/user_interface.h"
 
 class ConsoleUi;
+
+// A learning option by its command-line name (without dashes) and the main
+// window's edit it sets.
+struct LearningOption {
+  const char* Name;
+  Edit Id;
+  const char* Type;
+  const char* Help;
+};
+const std::vector<LearningOption>& LearningOptions();
+// The edit of option `name`, or false when there is no such option.
+bool FindLearningOption(const std::string& name, Edit& id);
 
 // One headless run of the program: "Load C45 Material" with STEM.nam, "Learn
 // rules" until the worker ends, then optionally "Log classification" ticked
