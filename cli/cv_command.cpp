@@ -30,6 +30,9 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
 }
 
+// The most runs of one cv or sweep.
+constexpr int64_t kMostRuns = 1000000;
+
 struct CvOptions {
   CvPlan Plan;
   std::vector<std::string> GridTexts;
@@ -278,12 +281,23 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
   if (!WriteFile(file, csv)) return kFailure;
   text += "written: " + file + "\n";
   if (WriteOutput(text, "") != 0) return kFailure;
+  const CvFailures failures = FailuresOf(runs);
+  if (failures.Failed > 0) {
+    const CvRunId id = RunIdOf(plan, failures.First);
+    std::string where =
+        "repeat " + std::to_string(id.Repeat + 1) + " fold " + std::to_string(id.Fold);
+    for (const auto& [name, value] : points[static_cast<size_t>(id.Point)])
+      where += " " + name + "=" + value;
+    Complain(std::to_string(failures.Failed) + " of " + std::to_string(finished) +
+             " runs failed; the first, " + where + ": " +
+             runs[static_cast<size_t>(failures.First)].Error);
+  }
   if (finished < static_cast<int>(runs.size())) {
     Complain("stopped: " + std::to_string(finished) + " of " + std::to_string(runs.size()) +
              " runs finished, kept in " + file);
     return 130;
   }
-  return 0;
+  return failures.Failed > 0 ? kFailure : 0;
 }
 
 // --- The commands.
@@ -294,9 +308,9 @@ bool PrepareMaterial(const CvOptions& o, CvMaterial& material) {
     Complain(error);
     return false;
   }
-  if (static_cast<int>(material.Lines.size()) < o.Plan.Folds) {
-    Complain(o.Plan.Stem + ": " + std::to_string(material.Lines.size()) + " examples cannot make " +
-             std::to_string(o.Plan.Folds) + " folds");
+  const std::string unfit = PlanUnfit(o.Plan, material);
+  if (!unfit.empty()) {
+    Complain(o.Plan.Stem + ": " + unfit);
     return false;
   }
   return true;
@@ -330,6 +344,12 @@ int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
   if (ec) {
     Complain(results + ": cannot be made");
     return kFailure;
+  }
+  // The results of an earlier job file of the same name would be collected
+  // with the new ones.
+  for (const fs::directory_entry& entry : fs::directory_iterator(results, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("run-", 0) == 0 || name.rfind("slurm-", 0) == 0) fs::remove(entry.path(), ec);
   }
   CvOptions absolute = o;
   absolute.Plan.Stem = fs::absolute(o.Plan.Stem, ec).string();
@@ -386,10 +406,17 @@ int RunCv(CvOptions& o) {
     Complain("sweep needs at least one --grid NAME=V1,V2,...");
     return kUsageError;
   }
+  int64_t total = o.Plan.Folds * int64_t{o.Plan.Repeats};
+  for (const auto& [name, values] : o.Plan.Grid) total *= static_cast<int64_t>(values.size());
+  if (total > kMostRuns) {
+    Complain(std::to_string(total) + " runs are more than the " + std::to_string(kMostRuns) +
+             " one command takes");
+    return kUsageError;
+  }
   const std::vector<CvPoint> points = GridPoints(o.Plan);
-  if (!o.EmitJobs.empty()) return EmitJobs(o, points);
   CvMaterial material;
   if (!PrepareMaterial(o, material)) return kFailure;
+  if (!o.EmitJobs.empty()) return EmitJobs(o, points);
   std::signal(SIGINT, OnInterrupt);
   if (!o.Only.empty()) return RunOne(o, material);
   const int jobs =

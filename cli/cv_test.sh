@@ -44,6 +44,19 @@ expect_usage "geseco-cli: --folds: Value 1 not in range 2 to 1000" cv iris/iris 
 err=$("$cli" cv missing --folds 3 2>&1 >/dev/null)
 [ "$err" = "geseco-cli: missing.nam: cannot be read" ] || fail "cv missing: said '$err'"
 
+err=$("$cli" cv iris/iris --folds 100 2>&1 >/dev/null)
+[ "$err" = "geseco-cli: iris/iris: 99 examples cannot make 100 folds" ] || fail "cv 100 folds: said '$err'"
+
+# Failed runs: their rows without scores, the others ranked, exit 2 with the
+# first reason.
+"$cli" sweep iris/iris --folds 2 --mincover 5 --grid pop=x,20 --quiet >failed.out 2>failed.err
+status=$?
+[ "$status" -eq 2 ] || fail "sweep with a failing point: exit $status, not 2"
+grep -q "^geseco-cli: 2 of 4 runs failed; the first, repeat 1 fold 1 pop=x: .*'x' is not a valid integer value$" \
+  failed.err || fail "sweep with a failing point: said $(cat failed.err)"
+grep -q '^2,x,2,2,,,,,,,,$' iris/iris.sweep.csv || fail "sweep: the failed point is not last and empty"
+grep -q '^best: pop=20$' failed.out || fail "sweep: the failed point was taken for the best"
+
 # cv: the same folds and table on one worker as on three; progress lines on a
 # standard error that is no terminal, none with --quiet.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 1 >one.out 2>one.err ||

@@ -166,9 +166,9 @@ bool CrossValidationDialog::StartRuns() {
     Status->setText(Q(error));
     return false;
   }
-  if (static_cast<int>(material_.Lines.size()) < plan.Folds) {
-    Status->setText(Q(std::to_string(material_.Lines.size()) + " examples cannot make " +
-                      std::to_string(plan.Folds) + " folds."));
+  const std::string unfit = PlanUnfit(plan, material_);
+  if (!unfit.empty()) {
+    Status->setText(Q(unfit + "."));
     return false;
   }
   plan_ = plan;
@@ -222,13 +222,13 @@ void CrossValidationDialog::Finished(const std::vector<CvRunResult>& runs) {
   if (worker_.joinable()) worker_.join();
   StartB->setEnabled(true);
   CancelB->setEnabled(false);
-  int done = 0, failed = 0;
-  for (const CvRunResult& run : runs) {
-    done += run.Done ? 1 : 0;
-    failed += run.Done && !run.Ok ? 1 : 0;
-  }
+  int done = 0;
+  for (const CvRunResult& run : runs) done += run.Done ? 1 : 0;
   std::string status = std::to_string(done) + " of " + std::to_string(runs.size()) + " runs done";
-  if (failed > 0) status += ", " + std::to_string(failed) + " failed";
+  const CvFailures failures = FailuresOf(runs);
+  if (failures.Failed > 0)
+    status += ", " + std::to_string(failures.Failed) +
+              " failed (the first: " + runs[static_cast<size_t>(failures.First)].Error + ")";
   if (done < static_cast<int>(runs.size())) status += " (cancelled)";
   Status->setText(Q(status));
   ShowTable(plan_.Grid.empty() ? CvCsv(plan_, material_, runs)

@@ -202,6 +202,11 @@ std::string OptionalFixed(double value, int decimals) {
   return value < 0 ? std::string() : FixedText(value, decimals);
 }
 
+// A mean or deviation of a summary; empty when no run finished well.
+std::string Stat(const CvSummary& s, double value) {
+  return s.Scored() ? FixedText(value, 2) : std::string();
+}
+
 std::string ClassColumns(const CvMaterial& material) {
   std::string header;
   for (const std::string& name : material.ClassNames) header += ",f1_" + name;
@@ -512,10 +517,10 @@ std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
     }
   }
   const CvSummary s = Summarise(runs, classCount);
-  csv += "mean,,,,," + FixedText(s.ScoreMean, 2) + "," + FixedText(s.RulesMean, 2) + "," +
-         FixedText(s.SecondsMean, 2);
+  csv += "mean,,,,," + Stat(s, s.ScoreMean) + "," + Stat(s, s.RulesMean) + "," +
+         Stat(s, s.SecondsMean);
   for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
-  csv += ",\nsd,,,,," + FixedText(s.ScoreSd, 2) + "," + FixedText(s.RulesSd, 2) + ",";
+  csv += ",\nsd,,,,," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesSd) + ",";
   for (int c = 0; c < classCount; ++c) csv += ",";
   csv += ",\n";
   return csv;
@@ -534,7 +539,7 @@ std::vector<int> RankPoints(const std::vector<CvPoint>& points,
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const CvSummary &x = summaries[static_cast<size_t>(a)], &y = summaries[static_cast<size_t>(b)];
-    const bool xScored = x.Runs > x.Failed, yScored = y.Runs > y.Failed;
+    const bool xScored = x.Scored(), yScored = y.Scored();
     if (xScored != yScored) return xScored;
     if (x.ScoreMean != y.ScoreMean) return x.ScoreMean > y.ScoreMean;
     return x.RulesMean < y.RulesMean;
@@ -558,13 +563,36 @@ std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
     csv += std::to_string(rank + 1);
     for (const auto& [name, value] : points[p]) csv += "," + value;
     csv += "," + std::to_string(s.Runs) + "," + std::to_string(s.Failed) + "," +
-           FixedText(s.ScoreMean, 2) + "," + FixedText(s.ScoreSd, 2) + "," +
-           FixedText(s.RulesMean, 2) + "," + FixedText(s.RulesSd, 2) + "," +
-           FixedText(s.SecondsMean, 2);
+           Stat(s, s.ScoreMean) + "," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesMean) + "," +
+           Stat(s, s.RulesSd) + "," + Stat(s, s.SecondsMean);
     for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
     csv += "\n";
   }
   return csv;
+}
+
+std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material) {
+  const int64_t examples = static_cast<int64_t>(material.Lines.size());
+  const int64_t folds = std::max(plan.Folds, 1);
+  if (examples < folds)
+    return std::to_string(examples) + " examples cannot make " + std::to_string(folds) + " folds";
+  const int64_t largestTest = (examples + folds - 1) / folds;
+  if (largestTest > MaxTestExamples)
+    return "a fold of " + std::to_string(largestTest) + " test examples exceeds the " +
+           std::to_string(MaxTestExamples) + " a test file may hold; take more folds";
+  if (examples - examples / folds > MaxLearnExamples)
+    return "the learning files of " + std::to_string(examples - examples / folds) +
+           " examples exceed the " + std::to_string(MaxLearnExamples) + " a learning file may hold";
+  return {};
+}
+
+CvFailures FailuresOf(const std::vector<CvRunResult>& runs) {
+  CvFailures failures;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i].Done || runs[i].Ok) continue;
+    if (failures.Failed++ == 0) failures.First = static_cast<int>(i);
+  }
+  return failures;
 }
 
 std::string AlignedTable(const std::string& csv) {

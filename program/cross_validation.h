@@ -131,6 +131,10 @@ struct CvSummary {
   // Per class, the mean of the F1 of the runs whose test has the class or
   // predicts it; a negative value when there is none.
   std::vector<double> F1Mean;
+
+  // Whether a run finished well: otherwise the means and deviations are
+  // written empty.
+  bool Scored() const { return Runs > Failed; }
 };
 CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount);
 
@@ -149,6 +153,16 @@ std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
 // The order of the points in SweepCsv.
 std::vector<int> RankPoints(const std::vector<CvPoint>& points,
                             const std::vector<CvRunResult>& runs, int runsPerPoint, int classCount);
+// Why the plan cannot be run on the material, or empty: too few examples
+// for the folds, or folds whose files would exceed the tables' limits.
+std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material);
+// The runs that finished but failed: how many, and the index of the first
+// (-1: none).
+struct CvFailures {
+  int Failed = 0;
+  int First = -1;
+};
+CvFailures FailuresOf(const std::vector<CvRunResult>& runs);
 // A CSV as aligned columns for a terminal.
 std::string AlignedTable(const std::string& csv);
 // A number with `decimals` decimals and '.'.
