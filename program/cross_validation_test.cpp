@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 
 #include "base/test_support.h"
+#include "program/console_ui.h"
 
 namespace {
 
@@ -151,6 +153,58 @@ TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
   EXPECT_GE(done, 2);
   EXPECT_LT(done, 5);
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+}
+
+// The console port that keeps the test's performance line to itself.
+class PerformanceUi : public ConsoleUi {
+ public:
+  void AddLine(Memo memo, const std::string& line) override {
+    if (memo == Memo::Memo2 && line.rfind("Test Performance: ", 0) == 0) Performance = line;
+  }
+  void ClearMemo(Memo) override {}
+  std::string Performance;
+};
+
+// A fold's run is the headless run of the driver on that fold's files, with
+// the evaluator on every core: the same test counts and rules.
+TEST_F(CrossValidation, AFoldIsTheDriversRunOnItsFiles) {
+  CvMaterial material;
+  std::string error;
+  ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
+  CvPlan plan;
+  plan.Stem = stem_;
+  plan.Folds = 3;
+  plan.Base = {{"mincover", "4"}, {"seed", "9"}};
+  const std::vector<int> foldOf = AssignFolds(material.Classes, 3, FoldSeed(1, 0));
+  const CvRunResult fold = RunFold(material, plan, CvPoint{{"pop", "30"}}, foldOf, 2);
+  ASSERT_TRUE(fold.Ok) << fold.Error;
+
+  TempDir own;
+  std::string learn, test;
+  for (size_t i = 0; i < material.Lines.size(); ++i)
+    (foldOf[i] == 2 ? test : learn) += material.Lines[i] + "\n";
+  testing_support::WriteFile(own.Path() + "/iris.nam", testing_support::ReadFile(stem_ + ".nam"));
+  testing_support::WriteFile(own.Path() + "/iris.dat", learn);
+  testing_support::WriteFile(own.Path() + "/iris.tes", test);
+  PerformanceUi ui;
+  ui.SetText(Edit::MinCoveringE, "4");
+  ui.SetText(Edit::RandomSeedE, "9");
+  ui.SetText(Edit::NPopElementsE, "30");
+  HeadlessRun run;
+  run.Stem = own.Path() + "/iris";
+  run.Test = true;
+  run.Name = "test";
+  ASSERT_EQ(RunHeadless(run, ui), HeadlessOutcome::Done);
+  // Classified: the test examples some rule matched (column 0: none).
+  int64_t classified = fold.TestCount;
+  const size_t classes = material.ClassNames.size();
+  for (size_t c = 0; c < classes; ++c) classified -= fold.Confusion[c * (classes + 1)];
+  EXPECT_EQ(ui.Performance, "Test Performance: (" + std::to_string(fold.Correct) + "/#" +
+                                std::to_string(classified) +
+                                ") #examples=" + std::to_string(fold.TestCount) +
+                                " Score=" + FixedText(fold.Score(), 2) + "%");
+  const std::string bst = testing_support::ReadFile(run.Stem + ".bst");
+  EXPECT_EQ(static_cast<int>(std::count(bst.begin(), bst.end(), '\n')), fold.Rules);
 }
 
 TEST_F(CrossValidation, RefusesUnreadableMaterial) {
