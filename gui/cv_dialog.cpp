@@ -39,9 +39,10 @@ std::vector<std::string> Cells(const std::string& line) {
   return cells;
 }
 
+// A point's values, "0.5 / 20"; the axis title names the options.
 std::string PointLabel(const CvPoint& point) {
   std::string label;
-  for (const auto& [name, value] : point) label += (label.empty() ? "" : " ") + name + "=" + value;
+  for (const auto& [name, value] : point) label += (label.empty() ? "" : " / ") + value;
   return label.empty() ? std::string("settings of the window") : label;
 }
 
@@ -108,6 +109,7 @@ CrossValidationDialog::CrossValidationDialog(std::string stem, CvPoint base, boo
   Table = new QTableWidget(this);
   Table->setObjectName(QStringLiteral("Table"));
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  Table->verticalHeader()->hide();
   layout->addWidget(Table, 1);
   Chart = new QChartView(this);
   Chart->setObjectName(QStringLiteral("Chart"));
@@ -281,6 +283,10 @@ void CrossValidationDialog::ShowChart(const std::vector<CvRunResult>& runs) {
   chart->addSeries(below);
   auto* x = new QBarCategoryAxis;
   x->append(categories);
+  QString names;
+  for (const auto& [name, values] : plan_.Grid)
+    names += (names.isEmpty() ? QString() : QStringLiteral(" / ")) + Q(name);
+  x->setTitleText(names);
   auto* y = new QValueAxis;
   y->setRange(0, 100);
   chart->addAxis(x, Qt::AlignBottom);

@@ -1099,6 +1099,16 @@ void MainWindowTest::GrabForms() {
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-after-run.png")));
+
+  // The cross-validation dialog after a small sweep.
+  CrossValidationDialog cv(stem, {{"mincover", "5"}}, false, &g.Window);
+  cv.Folds->setValue(5);
+  cv.Grid->setText(L1("bitchance=0.5,0.7,0.9 pop=20,100"));
+  cv.show();
+  QVERIFY(cv.StartRuns());
+  QVERIFY(QTest::qWaitFor([&] { return !cv.Running() && cv.StartB->isEnabled(); }, 60000));
+  QVERIFY(QTest::qWaitForWindowExposed(&cv));
+  QVERIFY(cv.grab().save(folder + L1("/geseco-cross-validation.png")));
 }
 
 QTEST_MAIN(MainWindowTest)
