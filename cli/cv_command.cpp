@@ -119,28 +119,11 @@ bool WriteFile(const std::string& path, const std::string& text) {
 
 bool ParseGrid(CvOptions& o) {
   for (const std::string& text : o.GridTexts) {
-    const size_t equals = text.find('=');
-    Edit id{};
-    const std::string name = text.substr(0, equals);
-    if (equals == std::string::npos || !FindLearningOption(name, id)) {
-      Complain("--grid " + text + ": give NAME=V1,V2,... with NAME a learning option");
+    std::string error;
+    if (!AddGridOption(o.Plan, text, error)) {
+      Complain("--grid " + error);
       return false;
     }
-    std::vector<std::string> values;
-    std::stringstream rest(text.substr(equals + 1));
-    for (std::string value; std::getline(rest, value, ',');)
-      if (!value.empty()) values.push_back(value);
-    if (values.empty()) {
-      Complain("--grid " + text + ": no value");
-      return false;
-    }
-    for (const auto& [other, ignored] : o.Plan.Grid) {
-      if (other == name) {
-        Complain("--grid " + name + " is given twice");
-        return false;
-      }
-    }
-    o.Plan.Grid.emplace_back(name, values);
   }
   return true;
 }

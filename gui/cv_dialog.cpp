@@ -138,24 +138,11 @@ bool CrossValidationDialog::StartRuns() {
   plan.UseDefault = useDefault_;
   std::stringstream words(Grid->text().toStdString());
   for (std::string word; words >> word;) {
-    const size_t equals = word.find('=');
-    Edit id{};
-    std::vector<std::string> values;
-    if (equals != std::string::npos) {
-      std::stringstream rest(word.substr(equals + 1));
-      for (std::string value; std::getline(rest, value, ',');)
-        if (!value.empty()) values.push_back(value);
-    }
-    bool twice = false;
-    for (const auto& [name, ignored] : plan.Grid) twice = twice || name == word.substr(0, equals);
-    if (equals == std::string::npos || !FindLearningOption(word.substr(0, equals), id) ||
-        values.empty() || twice) {
-      Status->setText(Q("The grid " + word +
-                        " is not NAME=V1,V2,... with NAME one of seed, pop, maxgen, patience, "
-                        "bitchance, minfit, mincover (each once)."));
+    std::string error;
+    if (!AddGridOption(plan, word, error)) {
+      Status->setText(Q("The grid " + error + "."));
       return false;
     }
-    plan.Grid.emplace_back(word.substr(0, equals), values);
   }
   // The grid's options take the place of the window's.
   for (const auto& setting : base_) {

@@ -1001,7 +1001,8 @@ void MainWindowTest::CrossValidateThroughTheToolsMenu() {
   g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
   g.Window.Control(Memo::Memo2)->clear();
   int rows = -1, series = -1, cancelledRows = -1;
-  bool ended = false, cancelledEnded = false;
+  bool ended = false, cancelledEnded = false, badGrid = false;
+  QString badGridStatus;
   QString status, cancelledStatus;
   QStringList refused;
   QTimer::singleShot(0, [&] {
@@ -1009,6 +1010,9 @@ void MainWindowTest::CrossValidateThroughTheToolsMenu() {
     if (!dialog) return;
     dialog->Folds->setValue(3);
     dialog->Jobs->setValue(2);
+    dialog->Grid->setText(L1("size=1"));
+    badGrid = !dialog->StartRuns() && !dialog->Running();
+    badGridStatus = dialog->Status->text();
     dialog->Grid->setText(L1("pop=20,40"));
     dialog->StartB->click();
     g.Window.Control(Button::LearnRulesB)->click();
@@ -1034,6 +1038,8 @@ void MainWindowTest::CrossValidateThroughTheToolsMenu() {
            QStringList(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
   QVERIFY(!LearningActive(*g.P));
   QVERIFY(ended && cancelledEnded);
+  QVERIFY(badGrid);
+  QCOMPARE(badGridStatus, L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
   QCOMPARE(rows, 2);
   QCOMPARE(series, 3);
   QCOMPARE(status, L1("6 of 6 runs done"));

@@ -307,6 +307,31 @@ bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, st
   return true;
 }
 
+bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {
+  const size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  Edit id{};
+  if (equals == std::string::npos || !FindLearningOption(name, id)) {
+    error = text + ": give NAME=V1,V2,... with NAME a learning option";
+    return false;
+  }
+  std::vector<std::string> values;
+  for (std::string& value : Split(text.substr(equals + 1), ','))
+    if (!value.empty()) values.push_back(std::move(value));
+  if (values.empty()) {
+    error = text + ": no value";
+    return false;
+  }
+  for (const auto& [other, ignored] : plan.Grid) {
+    if (other == name) {
+      error = name + " is given twice";
+      return false;
+    }
+  }
+  plan.Grid.emplace_back(name, std::move(values));
+  return true;
+}
+
 std::vector<CvPoint> GridPoints(const CvPlan& plan) {
   std::vector<CvPoint> points(1);
   for (const auto& [name, values] : plan.Grid) {

@@ -78,6 +78,11 @@ struct CvPlan {
   std::string TemporaryRoot;
 };
 
+// Adds the grid option `text`, "NAME=V1,V2,...", to the plan's grid. An
+// unknown NAME, no value or a NAME already in the grid: false, with the
+// reason in `error`.
+bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error);
+
 // The points of the grid, the first option varying slowest.
 std::vector<CvPoint> GridPoints(const CvPlan& plan);
 
