@@ -242,8 +242,11 @@ bool ReadPlan(const std::string& path, CvOptions& o) {
 
 // --- The tables.
 
+// The tables of the runs on standard output and in the CSV; `collected`: the
+// runs come from result files, those without one are missing rather than
+// stopped.
 int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvPoint>& points,
-           const std::vector<CvRunResult>& runs) {
+           const std::vector<CvRunResult>& runs, bool collected) {
   const CvPlan& plan = o.Plan;
   int finished = 0;
   for (const CvRunResult& run : runs) finished += run.Done ? 1 : 0;
@@ -276,9 +279,10 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
              runs[static_cast<size_t>(failures.First)].Error);
   }
   if (finished < static_cast<int>(runs.size())) {
-    Complain("stopped: " + std::to_string(finished) + " of " + std::to_string(runs.size()) +
-             " runs finished, kept in " + file);
-    return 130;
+    Complain((collected ? "incomplete: " : "stopped: ") + std::to_string(finished) + " of " +
+             std::to_string(runs.size()) + (collected ? " runs have a result" : " runs finished") +
+             ", kept in " + file);
+    return collected ? kFailure : 130;
   }
   return failures.Failed > 0 ? kFailure : 0;
 }
@@ -409,7 +413,7 @@ int RunCv(CvOptions& o) {
       material, o.Plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
       &interrupted);
   if (interrupted) progress.End();
-  return Report(o, material, points, runs);
+  return Report(o, material, points, runs, false);
 }
 
 int Collect(const std::string& dir) {
@@ -439,7 +443,7 @@ int Collect(const std::string& dir) {
     }
     runs[static_cast<size_t>(index)] = run;
   }
-  return Report(o, material, points, runs);
+  return Report(o, material, points, runs, true);
 }
 
 void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {

@@ -89,6 +89,10 @@ if command -v parallel >/dev/null; then
   "$cli" collect jobs/iris.jobs.results >/dev/null || fail "collect: exit $?"
   cmp -s <(untimed jobs.csv) <(untimed iris/iris.sweep.csv) ||
     fail "sweep: GNU parallel and --jobs give other tables"
+  rm jobs/iris.jobs.results/run-000003.txt
+  err=$("$cli" collect jobs/iris.jobs.results 2>&1 >/dev/null)
+  [ "$err" = "geseco-cli: incomplete: 23 of 24 runs have a result, kept in $work/iris/iris.sweep.csv" ] ||
+    fail "collect without a result: said '$err'"
 else
   echo "SKIP: GNU parallel is not installed (scripts/deps.sh installs it)"
 fi
