@@ -254,10 +254,13 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
       o.Sweep ? SweepCsv(plan, material, points, runs) : CvCsv(plan, material, runs);
   const std::string file = plan.Stem + (o.Sweep ? ".sweep.csv" : ".cv.csv");
   std::string text = AlignedTable(csv);
-  if (o.Sweep && finished > 0) {
-    const int perPoint = plan.Repeats * plan.Folds;
-    const int best =
-        RankPoints(points, runs, perPoint, static_cast<int>(material.ClassNames.size())).front();
+  const int perPoint = plan.Repeats * plan.Folds;
+  const int classCount = static_cast<int>(material.ClassNames.size());
+  const int best = RankPoints(points, runs, perPoint, classCount).front();
+  const auto bestRuns = runs.begin() + static_cast<std::ptrdiff_t>(best) * perPoint;
+  // Points whose runs all failed come last: then no point is the best.
+  if (o.Sweep &&
+      Summarise(std::vector<CvRunResult>(bestRuns, bestRuns + perPoint), classCount).Scored()) {
     std::string label;
     for (const auto& [name, value] : points[static_cast<size_t>(best)])
       label += (label.empty() ? "" : " ") + name + "=" + value;

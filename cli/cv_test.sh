@@ -56,6 +56,9 @@ grep -q "^geseco-cli: 2 of 4 runs failed; the first, repeat 1 fold 1 pop=x: .*'x
   failed.err || fail "sweep with a failing point: said $(cat failed.err)"
 grep -q '^2,x,2,2,,,,,,,,$' iris/iris.sweep.csv || fail "sweep: the failed point is not last and empty"
 grep -q '^best: pop=20$' failed.out || fail "sweep: the failed point was taken for the best"
+# Every point failing: no best point.
+"$cli" sweep iris/iris --folds 2 --grid pop=x,y --quiet >failed.out 2>/dev/null
+grep -q '^best: ' failed.out && fail "sweep: a failed point was taken for the best"
 
 # cv: the same folds and table on one worker as on three; progress lines on a
 # standard error that is no terminal, none with --quiet.
