@@ -1,8 +1,10 @@
 #include "program/headless_run.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "base/guard.h"
@@ -25,15 +27,22 @@ void Say(const HeadlessRun& run, const char* text) {
 // true.
 void WaitForLearningUnlessCancelled(Program& p, ConsoleUi& ui, const std::atomic<bool>* cancel) {
   if (cancel == nullptr) return WaitForLearning(p, ui);
-  std::atomic<bool> ended{false};
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool ended = false;
   std::thread watch([&] {
-    while (!ended.load()) {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended) {
       if (cancel->load()) StopLearningBClick(p);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      wake.wait_for(lock, std::chrono::milliseconds(5));
     }
   });
   WaitForLearning(p, ui);
-  ended = true;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+  }
+  wake.notify_one();
   watch.join();
 }
 
