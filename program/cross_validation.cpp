@@ -404,6 +404,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   run.RulesFile = stem + ".cv.rls";
   run.Name = "geseco-cv";
   run.Cancel = cancel;
+  run.ShowHeap = false;
   const auto start = std::chrono::steady_clock::now();
   const HeadlessOutcome outcome = RunHeadless(run, *ui);
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -78,6 +78,7 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
   p.Locale.DateTimeNow = CLocaleDateTimeNow;
   p.Evaluation.Reference = run.Reference;
   p.Evaluation.Threads = run.Threads;
+  p.ShowHeap = run.ShowHeap;
 
   // "Load C45 Material" with STEM.nam picked in the loader dialog. The load
   // command resets "BitString 1 chance"; a chance given on the command line

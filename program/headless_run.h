@@ -40,6 +40,8 @@ struct HeadlessRun {
   // When set and it turns true: the learning is stopped (as "Stop learning"
   // stops it) and nothing is tested or written afterwards.
   const std::atomic<bool>* Cancel = nullptr;
+  // Whether the learning shows the heap in use in Edit7 (Program::ShowHeap).
+  bool ShowHeap = true;
 };
 
 enum class HeadlessOutcome {

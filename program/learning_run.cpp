@@ -169,7 +169,7 @@ void LearnRules(Program& p, UserInterface& ui) {
            !Stopping(p)) {
       ui.SetText(Edit::Edit12, Progress(p));
       ui.ClearMemo(Memo::Memo2);
-      ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+      if (p.ShowHeap) ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
       ui.SetText(Edit::Edit9, FormatFixed(rules.DefaultP, 2, sep));
       pop.Generation = 1;
       const std::string newPopulation =
@@ -186,7 +186,7 @@ void LearnRules(Program& p, UserInterface& ui) {
 
       // Breed until the population settles.
       for (;;) {
-        ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+        if (p.ShowHeap) ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
         ++pop.Generation;
         UpdatePop(pop, cx, keepCount);
         CalculatePopFitness(pop, cx, keepCount + 1);
