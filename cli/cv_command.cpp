@@ -267,9 +267,10 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
     text += "best: " + label + "\nreproduce: geseco-cli cv " +
             PlanArguments(plan, points[static_cast<size_t>(best)]) + "\n";
   }
-  if (!WriteFile(file, csv)) return kFailure;
-  text += "written: " + file + "\n";
+  // The table is shown even when its file cannot be written.
   if (WriteOutput(text, "") != 0) return kFailure;
+  if (!WriteFile(file, csv)) return kFailure;
+  if (WriteOutput("written: " + file + "\n", "") != 0) return kFailure;
   const CvFailures failures = FailuresOf(runs);
   if (failures.Failed > 0) {
     const CvRunId id = RunIdOf(plan, failures.First);

@@ -72,6 +72,15 @@ cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) || fail "cv: --jobs 1 and 
 grep -q '^geseco-cli: 3/3 runs, ' one.err || fail "cv: no progress line"
 [ ! -s three.err ] || fail "cv --quiet: said $(cat three.err)"
 grep -q '^written: vote/vote.cv.csv$' one.out || fail "cv: did not say where the table went"
+# A table that cannot be written is still shown, and the command fails.
+rm vote/vote.cv.csv && mkdir vote/vote.cv.csv
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --quiet >unwritten.out 2>unwritten.err
+status=$?
+[ "$status" -eq 2 ] || fail "cv with an unwritable table: exit $status, not 2"
+grep -q '^mean ' unwritten.out || fail "cv with an unwritable table: the table was not shown"
+grep -q '^geseco-cli: vote/vote.cv.csv: cannot be written' unwritten.err ||
+  fail "cv with an unwritable table: said $(cat unwritten.err)"
+rmdir vote/vote.cv.csv
 # Another cv seed, other folds.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null
 cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) && fail "cv: --cv-seed changes nothing"
