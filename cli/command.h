@@ -32,3 +32,6 @@ CommandRun AddReportCommand(CLI::App& app);
 CommandRun AddExportCommand(CLI::App& app);
 CommandRun AddImportCommand(CLI::App& app);
 CommandRun AddCheckCommand(CLI::App& app);
+CommandRun AddCvCommand(CLI::App& app);
+CommandRun AddSweepCommand(CLI::App& app);
+CommandRun AddCollectCommand(CLI::App& app);

@@ -43,24 +43,11 @@ CommandRun AddLearnCommand(CLI::App& app) {
       "standard error.");
   learn->add_option("STEM", o->Run.Stem, "the material's files without their extension")
       ->required();
-  const struct {
-    const char* Name;
-    Edit Id;
-    const char* Type;
-    const char* Help;
-  } edits[] = {
-      {"--seed", Edit::RandomSeedE, "N", "random seed"},
-      {"--pop", Edit::NPopElementsE, "N", "population size"},
-      {"--maxgen", Edit::MaxGenerationsE, "N", "maximum generations"},
-      {"--patience", Edit::PatientFactorE, "N", "patience factor"},
-      {"--bitchance", Edit::BitStringChanceE, "X", "BitString 1 chance"},
-      {"--minfit", Edit::RuleRelThresholdE, "X", "rule threshold (minimum fitness)"},
-      {"--mincover", Edit::MinCoveringE, "N", "minimum covering"},
-  };
-  for (const auto& e : edits) {
+  for (const LearningOption& e : LearningOptions()) {
     learn
         ->add_option_function<std::string>(
-            e.Name, [o, id = e.Id](const std::string& text) { o->Edits[id] = text; }, e.Help)
+            std::string("--") + e.Name,
+            [o, id = e.Id](const std::string& text) { o->Edits[id] = text; }, e.Help)
         ->type_name(e.Type);
   }
   learn->add_flag("--usedefault", o->UseDefault, "use the default rule (CheckBox1)");

@@ -47,7 +47,8 @@ namespace {
 
 // The commands, in the order of the help text.
 constexpr AddCommand kCommands[] = {AddLearnCommand,  AddClassifyCommand, AddReportCommand,
-                                    AddExportCommand, AddImportCommand,   AddCheckCommand};
+                                    AddExportCommand, AddImportCommand,   AddCheckCommand,
+                                    AddCvCommand,     AddSweepCommand,    AddCollectCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

@@ -17,6 +17,7 @@
 #include "base/conversions.h"
 #include "base/run_parameters.h"
 #include "gui/about_box.h"
+#include "gui/cv_dialog.h"
 #include "gui/form_support.h"
 #include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
@@ -131,6 +132,8 @@ void TGeSeCo::BuildMenu() {
   RuleReport1->setObjectName(QStringLiteral("RuleReport1"));
   ClassifyCases1 = Tools1->addAction(QStringLiteral("&Classify cases..."));
   ClassifyCases1->setObjectName(QStringLiteral("ClassifyCases1"));
+  CrossValidate1 = Tools1->addAction(QStringLiteral("&Cross-validate..."));
+  CrossValidate1->setObjectName(QStringLiteral("CrossValidate1"));
 }
 
 std::optional<ReportFormat> TGeSeCo::AskReportFormat() {
@@ -166,6 +169,9 @@ void TGeSeCo::ConnectHandlers() {
   OnClick(Button::TestRulesB, [](Program& p, QtUserInterface& ui) { TestRulesBClick(p, ui); });
   OnClick(Button::LearnRulesB, [](Program& p, QtUserInterface& ui) { LearnRulesBClick(p, ui); });
   OnClick(Button::StopLearningB, [](Program& p, QtUserInterface&) { StopLearningBClick(p); });
+  connect(CrossValidate1, &QAction::triggered, this, [this] {
+    ui_.RunHandler("CrossValidate1Click", [this] { CrossValidate1Click(p_, ui_, this); });
+  });
   connect(Control(Button::ExitB), &QPushButton::clicked, this,
           [this] { ui_.RunHandler("ExitBClick", [this] { ExitBClick(); }); });
 

@@ -37,6 +37,7 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QMenu* View1;
   QAction* LearningCurve1;
   QAction* RuleTable1;
+  QAction* CrossValidate1;
   QAction* Help1;
   // Tools, between View and About: commands beyond the buttons.
   QMenu* Tools1;

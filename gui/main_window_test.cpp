@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -44,6 +45,7 @@
 #include "base/number_format.h"
 #include "base/test_support.h"
 #include "gui/about_box.h"
+#include "gui/cv_dialog.h"
 #include "gui/form_support.h"
 #include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
@@ -357,6 +359,8 @@ class MainWindowTest : public QObject {
   void LoadRulesOpensInTheStemsFolder();
   void TheViewMenuFollowsTheRun();
   void ImportMaterialFromTheToolsMenuAndLoadIt();
+  void CrossValidateThroughTheToolsMenu();
+  void CrossValidateRefusedDuringARun();
   void GrabForms();
 };
 
@@ -457,9 +461,9 @@ void MainWindowTest::MainWindowFormAndMenu() {
     views << item->objectName() + L1("=") + item->text();
   QCOMPARE(views,
            QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table")}));
-  QCOMPARE(
-      g.Window.Tools1->actions(),
-      QList<QAction*>({g.Window.ImportMaterial1, g.Window.RuleReport1, g.Window.ClassifyCases1}));
+  QCOMPARE(g.Window.Tools1->actions(),
+           QList<QAction*>({g.Window.ImportMaterial1, g.Window.RuleReport1, g.Window.ClassifyCases1,
+                            g.Window.CrossValidate1}));
   QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
   QCOMPARE(g.Window.ClassifyCases1->text(), L1("&Classify cases..."));
   QStringList items;
@@ -1345,6 +1349,104 @@ void MainWindowTest::GrabForms() {
   g.Window.resize(g.Window.size() + QSize(300, 200));
   QTest::qWait(50);
   QVERIFY(g.Window.grab().save(folder + L1("/geseco-enlarged.png")));
+  // The cross-validation dialog after a small sweep.
+  CrossValidationDialog cv(stem, {{"mincover", "5"}}, false, &g.Window);
+  cv.Folds->setValue(5);
+  cv.Grid->setText(L1("bitchance=0.5,0.7,0.9 pop=20,100"));
+  cv.show();
+  QVERIFY(cv.StartRuns());
+  QVERIFY(QTest::qWaitFor([&] { return !cv.Running() && cv.StartB->isEnabled(); }, 60000));
+  QVERIFY(QTest::qWaitForWindowExposed(&cv));
+  QVERIFY(cv.grab().save(folder + L1("/geseco-cross-validation.png")));
+}
+
+// --- Tools > Cross-validate... ------------------------------------------------
+
+// The dialog runs a small sweep and shows its table and chart; "Learn rules"
+// is refused while it is open; Cancel keeps the runs that finished.
+void MainWindowTest::CrossValidateThroughTheToolsMenu() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("iris", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
+  g.Window.Control(Memo::Memo2)->clear();
+  int rows = -1, series = -1, cancelledRows = -1;
+  bool ended = false, cancelledEnded = false, badGrid = false;
+  QString badGridStatus;
+  QString status, cancelledStatus;
+  QStringList refused;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<CrossValidationDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    dialog->Folds->setValue(3);
+    dialog->Jobs->setValue(2);
+    dialog->Grid->setText(L1("size=1"));
+    badGrid = !dialog->StartRuns() && !dialog->Running();
+    badGridStatus = dialog->Status->text();
+    dialog->Grid->setText(L1("pop=20,40"));
+    dialog->StartB->click();
+    g.Window.Control(Button::LearnRulesB)->click();
+    refused = MemoLines(g.Window.Control(Memo::Memo2));
+    ended =
+        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
+    rows = dialog->Table->rowCount();
+    series = static_cast<int>(dialog->Chart->chart()->series().size());
+    status = dialog->Status->text();
+    // Many runs, cancelled at once.
+    dialog->Grid->clear();
+    dialog->Repeats->setValue(200);
+    dialog->StartB->click();
+    dialog->CancelB->click();
+    cancelledEnded =
+        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
+    cancelledRows = dialog->Table->rowCount();
+    cancelledStatus = dialog->Status->text();
+    dialog->CloseB->click();
+  });
+  g.Window.CrossValidate1->trigger();
+  QCOMPARE(refused,
+           QStringList(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+  QVERIFY(!LearningActive(*g.P));
+  QVERIFY(ended && cancelledEnded);
+  QVERIFY(badGrid);
+  QCOMPARE(badGridStatus, L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
+  QCOMPARE(rows, 2);
+  QCOMPARE(series, 3);
+  QCOMPARE(status, L1("6 of 6 runs done"));
+  QVERIFY2(cancelledStatus.endsWith(L1(" runs done (cancelled)")), qPrintable(cancelledStatus));
+  QVERIFY(cancelledRows >= 2 && cancelledRows < 602);
+  QVERIFY(!g.P->Learning.CrossValidating);
+  // Closed, it refuses nothing.
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("5"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(!MemoLines(g.Window.Control(Memo::Memo2))
+               .contains(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+}
+
+// Without material, and during a learning run, the dialog does not open.
+void MainWindowTest::CrossValidateRefusedDuringARun() {
+  Gui g;
+  g.Window.CrossValidate1->trigger();
+  QVERIFY(!QApplication::activeModalWidget());
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)),
+           QStringList(L1("\"Cross-validate\" needs loaded material; load it first.")));
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("100000"));
+  g.Window.Control(Edit::PatientFactorE)->setText(L1("100000"));
+  g.Window.Control(Memo::Memo2)->clear();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(LearningActive(*g.P));
+  g.Window.CrossValidate1->trigger();
+  QVERIFY(!QApplication::activeModalWidget());
+  QVERIFY(MemoLines(g.Window.Control(Memo::Memo2))
+              .contains(QString::fromStdString(RefusedDuringRun("Cross-validate"))));
+  g.Window.Control(Button::StopLearningB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
 }
 
 void MainWindowTest::ImportMaterialFromTheToolsMenuAndLoadIt() {

@@ -1,7 +1,11 @@
 #include "program/headless_run.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -19,7 +23,53 @@ void Say(const HeadlessRun& run, const char* text) {
   std::fprintf(stderr, "%s: %s\n", run.Name.c_str(), text);
 }
 
+// Waits for the worker to end, pressing "Stop learning" while `cancel` is
+// true.
+void WaitForLearningUnlessCancelled(Program& p, ConsoleUi& ui, const std::atomic<bool>* cancel) {
+  if (cancel == nullptr) return WaitForLearning(p, ui);
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool ended = false;
+  std::thread watch([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!ended) {
+      if (cancel->load()) StopLearningBClick(p);
+      wake.wait_for(lock, std::chrono::milliseconds(5));
+    }
+  });
+  WaitForLearning(p, ui);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ended = true;
+  }
+  wake.notify_one();
+  watch.join();
+}
+
 }  // namespace
+
+const std::vector<LearningOption>& LearningOptions() {
+  static const std::vector<LearningOption> options = {
+      {"seed", Edit::RandomSeedE, "N", "random seed"},
+      {"pop", Edit::NPopElementsE, "N", "population size"},
+      {"maxgen", Edit::MaxGenerationsE, "N", "maximum generations"},
+      {"patience", Edit::PatientFactorE, "N", "patience factor"},
+      {"bitchance", Edit::BitStringChanceE, "X", "BitString 1 chance"},
+      {"minfit", Edit::RuleRelThresholdE, "X", "rule threshold (minimum fitness)"},
+      {"mincover", Edit::MinCoveringE, "N", "minimum covering"},
+  };
+  return options;
+}
+
+bool FindLearningOption(const std::string& name, Edit& id) {
+  for (const LearningOption& option : LearningOptions()) {
+    if (name == option.Name) {
+      id = option.Id;
+      return true;
+    }
+  }
+  return false;
+}
 
 HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
   auto program = std::make_unique<Program>();
@@ -28,6 +78,7 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
   p.Locale.DateTimeNow = CLocaleDateTimeNow;
   p.Evaluation.Reference = run.Reference;
   p.Evaluation.Threads = run.Threads;
+  p.ShowHeap = run.ShowHeap;
 
   // "Load C45 Material" with STEM.nam picked in the loader dialog. The load
   // command resets "BitString 1 chance"; a chance given on the command line
@@ -48,7 +99,11 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
     }
 
     LearnRulesBClick(p, ui);
-    WaitForLearning(p, ui);
+    WaitForLearningUnlessCancelled(p, ui, run.Cancel);
+    if (run.Cancel != nullptr && run.Cancel->load()) {
+      ExitBClick(p, ui);
+      return HeadlessOutcome::Cancelled;
+    }
     if (run.Test) {
       if (run.Trace) ui.SetChecked(CheckBox::TraceClassificationCB, true);
       TestRulesBClick(p, ui);

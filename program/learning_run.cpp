@@ -61,6 +61,10 @@ void LearnRulesBClick(Program& p, UserInterface& ui) {
     RefuseDuringRun(ui, Button::LearnRulesB, "Learn rules");
     return;
   }
+  if (p.Learning.CrossValidating) {
+    ui.AddLine(Memo::Memo2, RefusedDuringCrossValidation("Learn rules"));
+    return;
+  }
   Guard(ui, "Error in LearnRulesBClick!", [&] {
     if (p.Learning.Worker.joinable()) p.Learning.Worker.join();
     // A refused or failed load may have left a feature table that no longer
@@ -174,7 +178,7 @@ void LearnRules(Program& p, UserInterface& ui) {
            !Stopping(p)) {
       ui.SetText(Edit::Edit12, Progress(p));
       ui.ClearMemo(Memo::Memo2);
-      ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+      if (p.ShowHeap) ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
       ui.SetText(Edit::Edit9, FormatFixed(rules.DefaultP, 2, sep));
       pop.Generation = 1;
       const std::string newPopulation =
@@ -193,7 +197,7 @@ void LearnRules(Program& p, UserInterface& ui) {
 
       // Breed until the population settles.
       for (;;) {
-        ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
+        if (p.ShowHeap) ui.SetText(Edit::Edit7, FormatInt(HeapInUse()));
         ++pop.Generation;
         UpdatePop(pop, cx, keepCount);
         CalculatePopFitness(pop, cx, keepCount + 1);

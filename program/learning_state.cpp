@@ -11,3 +11,7 @@ void RefuseDuringRun(UserInterface& ui, Button button, const std::string& comman
   ui.AddLine(Memo::Memo2, text);
   ui.CommandRefused(button, text);
 }
+
+std::string RefusedDuringCrossValidation(const std::string& command) {
+  return "\"" + command + "\" is not possible while a cross-validation runs; close it first.";
+}

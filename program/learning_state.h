@@ -19,6 +19,8 @@ struct LearningState {
   std::atomic<bool> Active{false};
   // A parameter control changed during the run; read them when it has ended.
   bool ParamsPending = false;
+  // True while the cross-validation dialog is open: "Learn rules" refuses.
+  std::atomic<bool> CrossValidating{false};
   std::thread Worker;
 };
 
@@ -28,3 +30,6 @@ std::string RefusedDuringRun(const std::string& command);
 // Refuses the command pressed with `button`: its line in Memo2, and the same
 // words shown at the button where the port can.
 void RefuseDuringRun(UserInterface& ui, Button button, const std::string& command);
+
+// The same while the cross-validation dialog is open.
+std::string RefusedDuringCrossValidation(const std::string& command);

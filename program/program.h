@@ -43,6 +43,10 @@ struct Program {
     // failing one here.
     std::unique_ptr<FastEvaluator> (*Make)(int threads) = MakeFastEvaluator;
   } Evaluation;
+  // Whether the learning run shows the heap in use (Edit7) at every search and
+  // generation. Reading the figure locks every malloc arena, which holds up the
+  // other runs of a cross-validation; their Edit7 is never seen.
+  bool ShowHeap = true;
   std::unique_ptr<FastEvaluator> Evaluator;
 
   LearnerContext Learner(UserInterface& ui) {

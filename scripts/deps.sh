@@ -2,7 +2,7 @@
 # Sourced by start.sh and check.sh.
 
 # libqt6opengl6-dev: the CMake package of qt6-charts-dev asks for Qt6OpenGL, which it does not depend on.
-geseco_packages="cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3 xvfb xauth fonts-liberation2 imagemagick x11-apps"
+geseco_packages="cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3 parallel xvfb xauth fonts-liberation2 imagemagick x11-apps"
 
 geseco_missing_packages() {
   local missing=""

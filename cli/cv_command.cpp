@@ -1,0 +1,527 @@
+// geseco-cli cv, sweep and collect: cross-validation of the learning settings,
+// on the cores of this machine or as a job file for GNU parallel or Slurm.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "base/atomic_file.h"
+#include "cli/command.h"
+#include "program/cross_validation.h"
+
+namespace {
+
+// Set by the first Ctrl-C; the second one ends the program at once.
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnInterrupt(int) {
+  interrupted = true;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// The most runs of one cv or sweep.
+constexpr int64_t kMostRuns = 1000000;
+
+struct CvOptions {
+  CvPlan Plan;
+  std::vector<std::string> GridTexts;
+  int Jobs = 0;
+  bool Quiet = false;
+  std::string EmitJobs;
+  // One run of a job file: "REPEAT:FOLD", its point and its result file.
+  std::string Only;
+  int Point = 0;
+  std::string Result;
+  bool Sweep = false;
+};
+
+// `text` as one word of a shell command line.
+std::string Quoted(const std::string& text) {
+  const bool plain = !text.empty() && text.find_first_not_of(
+                                          "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                          "0123456789._/=:,+-") == std::string::npos;
+  if (plain) return text;
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Duration(double seconds) {
+  const long long s = std::llround(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+  return text;
+}
+
+// Runs done of total, elapsed and remaining time on standard error: a bar
+// redrawn in place on a terminal, otherwise a line at most every second.
+class Progress {
+ public:
+  explicit Progress(bool quiet)
+      : quiet_(quiet), terminal_(::isatty(2) == 1), start_(std::chrono::steady_clock::now()) {}
+
+  void Update(int done, int total) {
+    if (quiet_) return;
+    const double elapsed = Since(start_);
+    if (!terminal_ && done < total && elapsed - lastLine_ < 1.0) return;
+    lastLine_ = elapsed;
+    const std::string left =
+        done > 0 ? Duration(elapsed / done * (total - done)) + " left" : std::string("--:-- left");
+    const std::string counts = std::to_string(done) + "/" + std::to_string(total) + " runs, " +
+                               Duration(elapsed) + " elapsed, " + left;
+    if (terminal_) {
+      constexpr int width = 30;
+      const int filled = total > 0 ? done * width / total : width;
+      std::fprintf(stderr, "\r[%s%s] %s ", std::string(static_cast<size_t>(filled), '#').c_str(),
+                   std::string(static_cast<size_t>(width - filled), ' ').c_str(), counts.c_str());
+      if (done == total) std::fputc('\n', stderr);
+    } else {
+      std::fprintf(stderr, "geseco-cli: %s\n", counts.c_str());
+    }
+    std::fflush(stderr);
+  }
+  void End() {
+    if (!quiet_ && terminal_) std::fputc('\n', stderr);
+  }
+
+ private:
+  static double Since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  }
+  bool quiet_;
+  bool terminal_;
+  std::chrono::steady_clock::time_point start_;
+  double lastLine_ = -1.0;
+};
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  try {
+    AtomicFile file(path);
+    file.Write(text);
+    file.Commit();
+    return true;
+  } catch (const std::exception& e) {
+    Complain(path + ": cannot be written (" + e.what() + ")");
+    return false;
+  }
+}
+
+bool ParseGrid(CvOptions& o) {
+  for (const std::string& text : o.GridTexts) {
+    std::string error;
+    if (!AddGridOption(o.Plan, text, error)) {
+      Complain("--grid " + error);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The command line options that give `plan` with `point`, without the command.
+std::string PlanArguments(const CvPlan& plan, const CvPoint& point) {
+  std::string args = Quoted(plan.Stem) + " --folds " + std::to_string(plan.Folds);
+  if (plan.Repeats != 1) args += " --repeat " + std::to_string(plan.Repeats);
+  args += " --cv-seed " + std::to_string(plan.Seed);
+  if (plan.Pool) args += " --pool";
+  if (plan.UseDefault) args += " --usedefault";
+  std::map<std::string, std::string> settings;
+  for (const CvPoint* part : {&plan.Base, &point})
+    for (const auto& [name, value] : *part) settings[name] = value;
+  for (const LearningOption& option : LearningOptions()) {
+    const auto it = settings.find(option.Name);
+    if (it != settings.end()) args += " --" + it->first + " " + Quoted(it->second);
+  }
+  return args;
+}
+
+// --- The result file of one run of a job file, and the plan beside it.
+
+std::string ResultText(int index, const CvRunResult& r) {
+  std::string text =
+      "geseco-cv-result\nindex " + std::to_string(index) + "\nok " + (r.Ok ? "1" : "0") +
+      "\nerror " + r.Error + "\nlearn " + std::to_string(r.LearnCount) + "\ntest " +
+      std::to_string(r.TestCount) + "\ncorrect " + std::to_string(r.Correct) + "\nrules " +
+      std::to_string(r.Rules) + "\nseconds " + FixedText(r.Seconds, 3) + "\nconfusion";
+  for (int64_t n : r.Confusion) text += " " + std::to_string(n);
+  return text + "\n";
+}
+
+bool ReadResult(const std::string& path, int& index, CvRunResult& r) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line != "geseco-cv-result") return false;
+  index = -1;
+  r = CvRunResult();
+  r.Done = true;
+  while (std::getline(in, line)) {
+    const size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    std::istringstream number(value);
+    if (key == "index")
+      number >> index;
+    else if (key == "ok")
+      r.Ok = value == "1";
+    else if (key == "error")
+      r.Error = value;
+    else if (key == "learn")
+      number >> r.LearnCount;
+    else if (key == "test")
+      number >> r.TestCount;
+    else if (key == "correct")
+      number >> r.Correct;
+    else if (key == "rules")
+      number >> r.Rules;
+    else if (key == "seconds")
+      number >> r.Seconds;
+    else if (key == "confusion")
+      for (int64_t n = 0; number >> n;) r.Confusion.push_back(n);
+  }
+  return index >= 0;
+}
+
+std::string PlanText(const CvOptions& o) {
+  const CvPlan& p = o.Plan;
+  std::string text = "geseco-cv-plan\nkind " + std::string(o.Sweep ? "sweep" : "cv") + "\nstem " +
+                     p.Stem + "\nfolds " + std::to_string(p.Folds) + "\nrepeats " +
+                     std::to_string(p.Repeats) + "\nseed " + std::to_string(p.Seed) + "\npool " +
+                     (p.Pool ? "1" : "0") + "\nusedefault " + (p.UseDefault ? "1" : "0") + "\n";
+  for (const auto& [name, value] : p.Base) text += "base " + name + "=" + value + "\n";
+  for (const auto& [name, values] : p.Grid) {
+    text += "grid " + name + "=";
+    for (size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + values[i];
+    text += "\n";
+  }
+  return text;
+}
+
+bool ReadPlan(const std::string& path, CvOptions& o) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line != "geseco-cv-plan") return false;
+  while (std::getline(in, line)) {
+    const size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    std::istringstream number(value);
+    if (key == "kind")
+      o.Sweep = value == "sweep";
+    else if (key == "stem")
+      o.Plan.Stem = value;
+    else if (key == "folds")
+      number >> o.Plan.Folds;
+    else if (key == "repeats")
+      number >> o.Plan.Repeats;
+    else if (key == "seed")
+      number >> o.Plan.Seed;
+    else if (key == "pool")
+      o.Plan.Pool = value == "1";
+    else if (key == "usedefault")
+      o.Plan.UseDefault = value == "1";
+    else if (key == "grid")
+      o.GridTexts.push_back(value);
+    else if (key == "base") {
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos) return false;
+      o.Plan.Base.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    }
+  }
+  return o.Plan.Folds >= 2 && o.Plan.Repeats >= 1 && !o.Plan.Stem.empty();
+}
+
+// --- The tables.
+
+// The tables of the runs on standard output and in the CSV; `collected`: the
+// runs come from result files, those without one are missing rather than
+// stopped.
+int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvPoint>& points,
+           const std::vector<CvRunResult>& runs, bool collected) {
+  const CvPlan& plan = o.Plan;
+  int finished = 0;
+  for (const CvRunResult& run : runs) finished += run.Done ? 1 : 0;
+  const std::string csv =
+      o.Sweep ? SweepCsv(plan, material, points, runs) : CvCsv(plan, material, runs);
+  const std::string file = plan.Stem + (o.Sweep ? ".sweep.csv" : ".cv.csv");
+  std::string text = AlignedTable(csv);
+  const int perPoint = plan.Repeats * plan.Folds;
+  const int classCount = static_cast<int>(material.ClassNames.size());
+  const int best = RankPoints(points, runs, perPoint, classCount).front();
+  const auto bestRuns = runs.begin() + static_cast<std::ptrdiff_t>(best) * perPoint;
+  // Points whose runs all failed come last: then no point is the best.
+  if (o.Sweep &&
+      Summarise(std::vector<CvRunResult>(bestRuns, bestRuns + perPoint), classCount).Scored()) {
+    std::string label;
+    for (const auto& [name, value] : points[static_cast<size_t>(best)])
+      label += (label.empty() ? "" : " ") + name + "=" + value;
+    text += "best: " + label + "\nreproduce: geseco-cli cv " +
+            PlanArguments(plan, points[static_cast<size_t>(best)]) + "\n";
+  }
+  // The table is shown even when its file cannot be written.
+  if (WriteOutput(text, "") != 0) return kFailure;
+  if (!WriteFile(file, csv)) return kFailure;
+  if (WriteOutput("written: " + file + "\n", "") != 0) return kFailure;
+  const CvFailures failures = FailuresOf(runs);
+  if (failures.Failed > 0) {
+    const CvRunId id = RunIdOf(plan, failures.First);
+    std::string where =
+        "repeat " + std::to_string(id.Repeat + 1) + " fold " + std::to_string(id.Fold);
+    for (const auto& [name, value] : points[static_cast<size_t>(id.Point)])
+      where += " " + name + "=" + value;
+    Complain(std::to_string(failures.Failed) + " of " + std::to_string(finished) +
+             " runs failed; the first, " + where + ": " +
+             runs[static_cast<size_t>(failures.First)].Error);
+  }
+  if (finished < static_cast<int>(runs.size())) {
+    Complain((collected ? "incomplete: " : "stopped: ") + std::to_string(finished) + " of " +
+             std::to_string(runs.size()) + (collected ? " runs have a result" : " runs finished") +
+             ", kept in " + file);
+    return collected ? kFailure : 130;
+  }
+  return failures.Failed > 0 ? kFailure : 0;
+}
+
+// --- The commands.
+
+bool PrepareMaterial(const CvOptions& o, CvMaterial& material) {
+  std::string error;
+  if (!LoadCvMaterial(o.Plan.Stem, o.Plan.Pool, material, error)) {
+    Complain(error);
+    return false;
+  }
+  const std::string unfit = PlanUnfit(o.Plan, material);
+  if (!unfit.empty()) {
+    Complain(o.Plan.Stem + ": " + unfit);
+    return false;
+  }
+  return true;
+}
+
+// A job line gives its grid point's settings as learning options, and the
+// point's number only for the place of its result.
+int RunOne(const CvOptions& o, const CvMaterial& material) {
+  int repeat = 0, fold = 0;
+  char colon = 0;
+  std::istringstream only(o.Only);
+  if (!(only >> repeat >> colon >> fold) || colon != ':' || repeat < 1 || repeat > o.Plan.Repeats ||
+      fold < 1 || fold > o.Plan.Folds || o.Point < 0 || o.Result.empty()) {
+    Complain("--only REPEAT:FOLD needs a repeat and fold of the plan, and --result FILE");
+    return kUsageError;
+  }
+  const std::vector<int> folds =
+      AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, repeat - 1));
+  CvRunResult result = RunFold(material, o.Plan, CvPoint(), folds, fold, &interrupted);
+  if (!result.Done) return 130;
+  const int index = (o.Point * o.Plan.Repeats + repeat - 1) * o.Plan.Folds + fold - 1;
+  return WriteFile(o.Result, ResultText(index, result)) ? (result.Ok ? 0 : kFailure) : kFailure;
+}
+
+int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const std::string jobs = fs::absolute(o.EmitJobs, ec).string();
+  const std::string results = jobs + ".results";
+  fs::create_directories(results, ec);
+  if (ec) {
+    Complain(results + ": cannot be made");
+    return kFailure;
+  }
+  // The results of an earlier job file of the same name would be collected
+  // with the new ones.
+  for (const fs::directory_entry& entry : fs::directory_iterator(results, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("run-", 0) == 0 || name.rfind("slurm-", 0) == 0) fs::remove(entry.path(), ec);
+  }
+  CvOptions absolute = o;
+  absolute.Plan.Stem = fs::absolute(o.Plan.Stem, ec).string();
+  const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
+  std::string lines;
+  int index = 0;
+  for (size_t p = 0; p < points.size(); ++p) {
+    for (int r = 1; r <= o.Plan.Repeats; ++r) {
+      for (int f = 1; f <= o.Plan.Folds; ++f) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/run-%06d.txt", index++);
+        lines += Quoted(self) + " cv " + PlanArguments(absolute.Plan, points[p]) + " --only " +
+                 std::to_string(r) + ":" + std::to_string(f) + " --point " + std::to_string(p) +
+                 " --result " + Quoted(results + name) + " --quiet\n";
+      }
+    }
+  }
+  const std::string sbatch =
+      "#!/bin/bash\n"
+      "# Runs the job file as a Slurm job array, one run per task:\n"
+      "#   sbatch " +
+      Quoted(jobs + ".sbatch") +
+      "\n"
+      "# then: geseco-cli collect " +
+      Quoted(results) +
+      "\n"
+      "#SBATCH --job-name=geseco-cv\n"
+      "#SBATCH --array=1-" +
+      std::to_string(index) +
+      "\n"
+      "#SBATCH --cpus-per-task=1\n"
+      "#SBATCH --output=" +
+      results +
+      "/slurm-%A_%a.out\n"
+      "set -eu\n"
+      "line=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" " +
+      Quoted(jobs) +
+      ")\n"
+      "eval \"$line\"\n";
+  if (!WriteFile(results + "/plan.txt", PlanText(absolute)) || !WriteFile(jobs, lines) ||
+      !WriteFile(jobs + ".sbatch", sbatch))
+    return kFailure;
+  fs::permissions(jobs + ".sbatch", fs::perms::owner_exec, fs::perm_options::add, ec);
+  return WriteOutput(std::to_string(index) + " runs written to " + jobs +
+                         "\nrun them:   parallel < " + Quoted(jobs) + "\n  or:       sbatch " +
+                         Quoted(jobs + ".sbatch") + "\nthen:       geseco-cli collect " +
+                         Quoted(results) + "\n",
+                     "");
+}
+
+int RunCv(CvOptions& o) {
+  if (!ParseGrid(o)) return kUsageError;
+  if (o.Sweep && o.Plan.Grid.empty()) {
+    Complain("sweep needs at least one --grid NAME=V1,V2,...");
+    return kUsageError;
+  }
+  int64_t total = o.Plan.Folds * int64_t{o.Plan.Repeats};
+  for (const auto& [name, values] : o.Plan.Grid) total *= static_cast<int64_t>(values.size());
+  if (total > kMostRuns) {
+    Complain(std::to_string(total) + " runs are more than the " + std::to_string(kMostRuns) +
+             " one command takes");
+    return kUsageError;
+  }
+  const std::vector<CvPoint> points = GridPoints(o.Plan);
+  CvMaterial material;
+  if (!PrepareMaterial(o, material)) return kFailure;
+  if (!o.EmitJobs.empty()) return EmitJobs(o, points);
+  std::signal(SIGINT, OnInterrupt);
+  if (!o.Only.empty()) return RunOne(o, material);
+  const int jobs =
+      o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  Progress progress(o.Quiet);
+  const std::vector<CvRunResult> runs = RunPlan(
+      material, o.Plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
+      &interrupted);
+  if (interrupted) progress.End();
+  return Report(o, material, points, runs, false);
+}
+
+int Collect(const std::string& dir) {
+  namespace fs = std::filesystem;
+  CvOptions o;
+  if (!ReadPlan(dir + "/plan.txt", o)) {
+    Complain(dir + "/plan.txt: no plan of a job file");
+    return kFailure;
+  }
+  if (!ParseGrid(o)) return kFailure;
+  const std::vector<CvPoint> points = GridPoints(o.Plan);
+  CvMaterial material;
+  if (!PrepareMaterial(o, material)) return kFailure;
+  std::vector<CvRunResult> runs(
+      static_cast<size_t>(RunCount(o.Plan, static_cast<int>(points.size()))));
+  std::error_code ec;
+  const size_t columns = material.ClassNames.size() * (material.ClassNames.size() + 1);
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("run-", 0) != 0) continue;
+    int index = -1;
+    CvRunResult run;
+    if (!ReadResult(entry.path().string(), index, run) || index >= static_cast<int>(runs.size()) ||
+        (run.Ok && run.Confusion.size() != columns)) {
+      Complain(entry.path().string() + ": no result of this plan");
+      return kFailure;
+    }
+    runs[static_cast<size_t>(index)] = run;
+  }
+  return Report(o, material, points, runs, true);
+}
+
+void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
+  command->add_option("STEM", o->Plan.Stem, "the material's files without their extension")
+      ->required();
+  command->add_option("--folds", o->Plan.Folds, "folds (default 10)")
+      ->type_name("K")
+      ->check(CLI::Range(2, 1000));
+  command->add_option("--repeat", o->Plan.Repeats, "repeats, each with its own folds (default 1)")
+      ->type_name("R")
+      ->check(CLI::Range(1, 1000));
+  command->add_option("--cv-seed", o->Plan.Seed, "seed of the folds (default 1)")->type_name("S");
+  command->add_flag("--pool", o->Plan.Pool, "cross-validate STEM.dat and STEM.tes together");
+  command->add_option("--jobs", o->Jobs, "runs at a time, each on one thread (default: the cores)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 4096));
+  command->add_flag("--quiet", o->Quiet, "no progress on standard error");
+  command
+      ->add_option("--emit-jobs", o->EmitJobs,
+                   "write one command line per run to FILE (for GNU parallel), FILE.sbatch (a "
+                   "Slurm job array) and FILE.results/ for their results; collect builds the "
+                   "tables")
+      ->type_name("FILE");
+  for (const LearningOption& option : LearningOptions()) {
+    command
+        ->add_option_function<std::string>(
+            std::string("--") + option.Name,
+            [o, name = std::string(option.Name)](const std::string& text) {
+              o->Plan.Base.emplace_back(name, text);
+            },
+            option.Help)
+        ->type_name(option.Type);
+  }
+  command->add_flag("--usedefault", o->Plan.UseDefault, "use the default rule (CheckBox1)");
+  CLI::Option* only =
+      command->add_option("--only", o->Only, "one run of a job file: REPEAT:FOLD")->group("");
+  command->add_option("--point", o->Point, "its grid point (0-based)")->group("")->needs(only);
+  command->add_option("--result", o->Result, "its result file")->group("")->needs(only);
+}
+
+}  // namespace
+
+CommandRun AddCvCommand(CLI::App& app) {
+  auto o = std::make_shared<CvOptions>();
+  CLI::App* cv = app.add_subcommand(
+      "cv",
+      "Stratified K-fold cross-validation of STEM.dat: each fold a whole learning run on its "
+      "own copy of the material, the runs in parallel. Writes a table to standard output and "
+      "STEM.cv.csv.");
+  AddCvOptions(cv, o);
+  return [o] { return RunCv(*o); };
+}
+
+CommandRun AddSweepCommand(CLI::App& app) {
+  auto o = std::make_shared<CvOptions>();
+  o->Sweep = true;
+  CLI::App* sweep = app.add_subcommand(
+      "sweep",
+      "Cross-validates every point of a grid of learning options; writes the ranked table to "
+      "standard output and STEM.sweep.csv, the best point and the command that reproduces it.");
+  AddCvOptions(sweep, o);
+  sweep
+      ->add_option("--grid", o->GridTexts,
+                   "a learning option and its values, as mincover=2,5,10 (repeatable)")
+      ->type_name("NAME=V1,V2,...")
+      ->required();
+  return [o] { return RunCv(*o); };
+}
+
+CommandRun AddCollectCommand(CLI::App& app) {
+  auto dir = std::make_shared<std::string>();
+  CLI::App* collect = app.add_subcommand(
+      "collect",
+      "Builds the tables of cv or sweep from the result files of a job file (FILE.results).");
+  collect->add_option("DIR", *dir, "the results folder of the job file")->required();
+  return [dir] { return Collect(*dir); };
+}

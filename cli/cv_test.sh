@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# geseco-cli cv, sweep and collect from outside: the same tables for any
+# --jobs and from a job file run by GNU parallel, progress and --quiet, Ctrl-C
+# keeping the finished runs, usage errors.
+#   cli/cv_test.sh BUILD EXAMPLES
+set -u
+build=$(cd "$1" && pwd)
+examples=$(cd "$2" && pwd)
+cli=$build/geseco-cli
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+cp -r "$examples/iris" "$examples/vote" "$work/"
+cd "$work" || exit 1
+
+# A CSV without its "seconds" column, the one that differs from run to run.
+untimed() {
+  awk -F, 'NR == 1 { for (i = 1; i <= NF; i++) if ($i == "seconds") s = i }
+           { out = ""; for (i = 1; i <= NF; i++) if (i != s) out = out (out == "" ? "" : ",") $i; print out }' "$1"
+}
+
+# Usage errors: exit 1 and one line.
+expect_usage() {
+  local message=$1
+  shift
+  local err
+  err=$("$cli" "$@" 2>&1 >/dev/null)
+  local got=$?
+  [ "$got" -eq 1 ] || fail "geseco-cli $*: exit $got, not 1"
+  [ "$err" = "$message" ] || fail "geseco-cli $*: said '$err', not '$message'"
+}
+expect_usage "geseco-cli: --grid is required" sweep iris/iris --folds 3
+expect_usage "geseco-cli: --grid size=1,2: give NAME=V1,V2,... with NAME a learning option" \
+  sweep iris/iris --grid size=1,2
+expect_usage "geseco-cli: --grid mincover is given twice" \
+  sweep iris/iris --grid mincover=1 --grid mincover=2
+expect_usage "geseco-cli: --folds: Value 1 not in range 2 to 1000" cv iris/iris --folds 1
+err=$("$cli" cv missing --folds 3 2>&1 >/dev/null)
+[ "$err" = "geseco-cli: missing.nam: cannot be read" ] || fail "cv missing: said '$err'"
+
+err=$("$cli" cv iris/iris --folds 100 2>&1 >/dev/null)
+[ "$err" = "geseco-cli: iris/iris: 99 examples cannot make 100 folds" ] || fail "cv 100 folds: said '$err'"
+
+# Failed runs: their rows without scores, the others ranked, exit 2 with the
+# first reason.
+"$cli" sweep iris/iris --folds 2 --mincover 5 --grid pop=x,20 --quiet >failed.out 2>failed.err
+status=$?
+[ "$status" -eq 2 ] || fail "sweep with a failing point: exit $status, not 2"
+grep -q "^geseco-cli: 2 of 4 runs failed; the first, repeat 1 fold 1 pop=x: .*'x' is not a valid integer value$" \
+  failed.err || fail "sweep with a failing point: said $(cat failed.err)"
+grep -q '^2,x,2,2,,,,,,,,$' iris/iris.sweep.csv || fail "sweep: the failed point is not last and empty"
+grep -q '^best: pop=20$' failed.out || fail "sweep: the failed point was taken for the best"
+# Every point failing: no best point.
+"$cli" sweep iris/iris --folds 2 --grid pop=x,y --quiet >failed.out 2>/dev/null
+grep -q '^best: ' failed.out && fail "sweep: a failed point was taken for the best"
+
+# cv: the same folds and table on one worker as on three; progress lines on a
+# standard error that is no terminal, none with --quiet.
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 1 >one.out 2>one.err ||
+  fail "cv --jobs 1: exit $?"
+cp vote/vote.cv.csv one.csv
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 3 --quiet >three.out 2>three.err ||
+  fail "cv --jobs 3: exit $?"
+cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) || fail "cv: --jobs 1 and 3 differ"
+[ "$(wc -l <one.csv)" -eq 6 ] || fail "cv: not 3 folds, a mean and a sd in vote.cv.csv"
+grep -q '^geseco-cli: 3/3 runs, ' one.err || fail "cv: no progress line"
+[ ! -s three.err ] || fail "cv --quiet: said $(cat three.err)"
+grep -q '^written: vote/vote.cv.csv$' one.out || fail "cv: did not say where the table went"
+# A table that cannot be written is still shown, and the command fails.
+rm vote/vote.cv.csv && mkdir vote/vote.cv.csv
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --quiet >unwritten.out 2>unwritten.err
+status=$?
+[ "$status" -eq 2 ] || fail "cv with an unwritable table: exit $status, not 2"
+grep -q '^mean ' unwritten.out || fail "cv with an unwritable table: the table was not shown"
+grep -q '^geseco-cli: vote/vote.cv.csv: cannot be written' unwritten.err ||
+  fail "cv with an unwritable table: said $(cat unwritten.err)"
+rmdir vote/vote.cv.csv
+# Another cv seed, other folds.
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null
+cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) && fail "cv: --cv-seed changes nothing"
+
+# sweep: --jobs against the job file run by GNU parallel and collected.
+grid=(--grid mincover=3,10 --grid pop=20,40 --folds 3 --repeat 2)
+"$cli" sweep iris/iris "${grid[@]}" --jobs 4 --quiet >sweep.out || fail "sweep: exit $?"
+cp iris/iris.sweep.csv jobs.csv
+[ "$(wc -l <jobs.csv)" -eq 5 ] || fail "sweep: not 4 points in iris.sweep.csv"
+grep -q '^reproduce: geseco-cli cv iris/iris --folds 3 --repeat 2 --cv-seed 1 --pop ' sweep.out ||
+  fail "sweep: no command that reproduces the best point"
+"$cli" sweep iris/iris "${grid[@]}" --emit-jobs jobs/iris.jobs >/dev/null || fail "emit: exit $?"
+[ "$(wc -l <jobs/iris.jobs)" -eq 24 ] || fail "emit: not 24 job lines"
+bash -n jobs/iris.jobs.sbatch || fail "emit: the sbatch script is no shell script"
+if command -v parallel >/dev/null; then
+  rm iris/iris.sweep.csv
+  parallel --will-cite -j 3 <jobs/iris.jobs || fail "parallel: exit $?"
+  "$cli" collect jobs/iris.jobs.results >/dev/null || fail "collect: exit $?"
+  cmp -s <(untimed jobs.csv) <(untimed iris/iris.sweep.csv) ||
+    fail "sweep: GNU parallel and --jobs give other tables"
+  rm jobs/iris.jobs.results/run-000003.txt
+  err=$("$cli" collect jobs/iris.jobs.results 2>&1 >/dev/null)
+  [ "$err" = "geseco-cli: incomplete: 23 of 24 runs have a result, kept in $work/iris/iris.sweep.csv" ] ||
+    fail "collect without a result: said '$err'"
+else
+  echo "SKIP: GNU parallel is not installed (scripts/deps.sh installs it)"
+fi
+
+# Ctrl-C: the finished runs are kept, the temporary folders go.
+"$cli" cv vote/vote --folds 5 --repeat 40 --mincover 5 --bitchance 0.9 --jobs 2 --quiet \
+  >int.out 2>int.err &
+pid=$!
+sleep 0.5
+kill -INT "$pid"
+wait "$pid"
+status=$?
+[ "$status" -eq 130 ] || fail "Ctrl-C: exit $status, not 130"
+grep -q '^geseco-cli: stopped: [0-9]* of 200 runs finished, kept in vote/vote.cv.csv$' int.err ||
+  fail "Ctrl-C: said $(cat int.err)"
+rows=$(($(wc -l <vote/vote.cv.csv) - 3))
+[ "$rows" -gt 0 ] && [ "$rows" -lt 200 ] || fail "Ctrl-C: $rows runs kept"
+[ -z "$(ls "$TMPDIR")" ] || fail "Ctrl-C: left $(ls "$TMPDIR")"
+
+[ "$failures" -eq 0 ] && echo "geseco-cli cv: every check passed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "program/cross_validation.h"
+
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class UserInterface;
+struct Program;
+
+// "Tools > Cross-validate...": cross-validates the loaded material's learning
+// file with the learning settings of the main window's edits, over an optional
+// grid of them, on worker threads; shows the progress, the table and a chart
+// of the mean score with its deviation per grid point. The material and the
+// rule set of the program are not touched: every run works on its own copy.
+class CrossValidationDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // `stem`: the loaded names file without ".nam"; `base`: the learning
+  // settings every run takes.
+  CrossValidationDialog(std::string stem, CvPoint base, bool useDefault, QWidget* parent = nullptr);
+  ~CrossValidationDialog() override;
+
+  QSpinBox* Folds;
+  QSpinBox* Repeats;
+  QSpinBox* CvSeed;
+  QSpinBox* Jobs;
+  QLineEdit* Grid;  // "mincover=2,5,10 bitchance=0.5,0.9", empty: no grid
+  QPushButton* StartB;
+  QPushButton* CancelB;
+  QPushButton* CloseB;
+  QProgressBar* Progress;
+  QLabel* Status;
+  QTableWidget* Table;
+  QChartView* Chart;
+
+  bool Running() const { return worker_.joinable(); }
+  // Starts the runs; false (with the reason in Status) when the settings or
+  // the material do not allow it.
+  bool StartRuns();
+  // Asks the runs under way to stop; the finished ones are shown.
+  void CancelRuns();
+
+ protected:
+  void reject() override;
+
+ private:
+  void Finished(const std::vector<CvRunResult>& runs);
+  void ShowTable(const std::string& csv);
+  void ShowChart(const std::vector<CvRunResult>& runs);
+
+  std::string stem_;
+  CvPoint base_;
+  bool useDefault_;
+  CvPlan plan_;
+  CvMaterial material_;
+  std::vector<CvPoint> points_;
+  std::atomic<bool> cancel_{false};
+  std::thread worker_;
+};
+
+// The handler of "Tools > Cross-validate...": refused during a learning run,
+// and without loaded material; otherwise the dialog, modally, while learning
+// runs are refused.
+void CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent);

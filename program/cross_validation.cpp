@@ -1,0 +1,646 @@
+#include "program/cross_validation.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <numeric>
+#include <sstream>
+#include <thread>
+
+#include "base/conversions.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "base/text_file.h"
+#include "material/example_reader.h"
+#include "material/material.h"
+#include "material/names_reader.h"
+#include "program/case_classification.h"
+#include "program/console_ui.h"
+#include "program/headless_run.h"
+
+namespace {
+
+// The console port without a console: it keeps the first error box and the
+// test's performance line, and prints nothing.
+class QuietUi : public ConsoleUi {
+ public:
+  void ShowError(const std::string& text) override { ShowErrorWithReason(text, ""); }
+  void ShowErrorWithReason(const std::string& text, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (boxes_++ == 0) box_ = reason.empty() ? text : text + ": " + reason;
+  }
+  void AddLine(Memo memo, const std::string& line) override {
+    if (memo != Memo::Memo2 || line.rfind(kPerformance, 0) != 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    performance_ = line;
+  }
+  void ClearMemo(Memo) override {}
+
+  int Boxes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boxes_;
+  }
+  std::string Box() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return box_;
+  }
+  std::string Performance() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return performance_;
+  }
+
+  static constexpr char kPerformance[] = "Test Performance: (";
+
+ private:
+  mutable std::mutex mutex_;
+  int boxes_ = 0;
+  std::string box_;
+  std::string performance_;
+};
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds at the end.
+class TemporaryFolder {
+ public:
+  explicit TemporaryFolder(const std::string& root) {
+    std::error_code ec;
+    std::filesystem::path under = root;
+    if (root.empty()) under = std::filesystem::temp_directory_path(ec);
+    std::string pattern = ec ? "/tmp/geseco-cv-XXXXXX" : (under / "geseco-cv-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  // Empty when no folder could be made.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+bool ReadWhole(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream out;
+  out << in.rdbuf();
+  text = out.str();
+  return static_cast<bool>(in) || in.eof();
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The lines the example reader takes from the file at `path`, as it reads
+// them.
+bool TakenLines(const std::string& path, int32_t featureCount, std::vector<std::string>& lines) {
+  InputFile file;
+  if (!file.Open(path)) return false;
+  LineReader reader(file.Stream(), true);
+  std::string line;
+  while (reader.Next(line))
+    if (static_cast<int64_t>(line.size()) > featureCount && line[0] != '#') lines.push_back(line);
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find(separator, start);
+    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool ParseInt(const std::string& text, int& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+// "Test Performance: (C/#M) #examples=N Score=..." into C and N.
+bool ParsePerformance(const std::string& line, int& correct, int& examples) {
+  const size_t open = line.find('('), slash = line.find("/#"), count = line.find("#examples=");
+  if (open == std::string::npos || slash == std::string::npos || count == std::string::npos)
+    return false;
+  const size_t countEnd = line.find(' ', count);
+  return ParseInt(line.substr(open + 1, slash - open - 1), correct) &&
+         ParseInt(line.substr(count + 10, countEnd == std::string::npos ? std::string::npos
+                                                                        : countEnd - count - 10),
+                  examples);
+}
+
+int RulesIn(const std::string& path) {
+  std::string text;
+  if (!ReadWhole(path, text)) return 0;
+  int rules = 0;
+  for (const std::string& line : Split(text, '\n'))
+    if (!line.empty() && line != "\r") ++rules;
+  return rules;
+}
+
+double Mean(const std::vector<double>& values) {
+  return values.empty() ? 0.0
+                        : std::accumulate(values.begin(), values.end(), 0.0) /
+                              static_cast<double>(values.size());
+}
+
+// The sample standard deviation; 0 for fewer than two values.
+double Sd(const std::vector<double>& values) {
+  if (values.size() < 2) return 0.0;
+  const double mean = Mean(values);
+  double sum = 0;
+  for (double v : values) sum += (v - mean) * (v - mean);
+  return std::sqrt(sum / static_cast<double>(values.size() - 1));
+}
+
+// The place of the count of class `actual` predicted as `predicted` in a
+// run's confusion counts.
+size_t Cell(int classCount, int actual, int predicted) {
+  return static_cast<size_t>(actual - 1) * static_cast<size_t>(classCount + 1) +
+         static_cast<size_t>(predicted);
+}
+
+// The F1 (in percent) of class c in a run's confusion counts; negative when
+// the class is neither tested nor predicted.
+double F1(const CvRunResult& run, int classCount, int c) {
+  int64_t tp = 0, fp = 0, fn = 0;
+  for (int a = 1; a <= classCount; ++a) {
+    for (int p = 0; p <= classCount; ++p) {
+      const int64_t n = run.Confusion[Cell(classCount, a, p)];
+      if (a == c && p == c)
+        tp += n;
+      else if (a == c)
+        fn += n;
+      else if (p == c)
+        fp += n;
+    }
+  }
+  const int64_t denominator = 2 * tp + fp + fn;
+  return denominator == 0 ? -1.0
+                          : 100.0 * static_cast<double>(2 * tp) / static_cast<double>(denominator);
+}
+
+std::string OptionalFixed(double value, int decimals) {
+  return value < 0 ? std::string() : FixedText(value, decimals);
+}
+
+// A mean or deviation of a summary; empty when no run finished well.
+std::string Stat(const CvSummary& s, double value) {
+  return s.Scored() ? FixedText(value, 2) : std::string();
+}
+
+std::string ClassColumns(const CvMaterial& material) {
+  std::string header;
+  for (const std::string& name : material.ClassNames) header += ",f1_" + name;
+  return header;
+}
+
+}  // namespace
+
+uint64_t FoldGenerator::Next() {
+  state_ += 0x9E3779B97F4A7C15ULL;
+  uint64_t z = state_;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31);
+}
+
+uint64_t FoldGenerator::Below(uint64_t n) {
+  __extension__ using Wide = unsigned __int128;
+  return static_cast<uint64_t>((static_cast<Wide>(Next()) * n) >> 64);
+}
+
+uint64_t FoldSeed(uint64_t seed, int repeat) {
+  FoldGenerator generator(seed);
+  uint64_t draw = generator.Next();
+  for (int r = 0; r < repeat; ++r) draw = generator.Next();
+  return draw;
+}
+
+std::vector<int> AssignFolds(const std::vector<int>& classes, int folds, uint64_t seed) {
+  std::vector<size_t> order(classes.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return classes[a] < classes[b]; });
+  FoldGenerator generator(seed);
+  for (size_t start = 0; start < order.size();) {
+    size_t end = start;
+    while (end < order.size() && classes[order[end]] == classes[order[start]]) ++end;
+    for (size_t i = end - start - 1; i > 0; --i)
+      std::swap(order[start + i], order[start + generator.Below(i + 1)]);
+    start = end;
+  }
+  std::vector<int> foldOf(classes.size(), 1);
+  for (size_t k = 0; k < order.size(); ++k)
+    foldOf[order[k]] = static_cast<int>(k % static_cast<size_t>(std::max(folds, 1))) + 1;
+  return foldOf;
+}
+
+bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error) {
+  material = CvMaterial();
+  material.Stem = stem;
+  material.BaseName = std::filesystem::path(stem).filename().string();
+  const std::string nam = stem + ".nam";
+  if (!ReadWhole(nam, material.NamesText)) {
+    error = nam + ": cannot be read";
+    return false;
+  }
+  auto m = std::make_unique<TMaterial>();
+  LocaleInfo locale;
+  locale.DecimalSeparator = '.';
+  QuietUi ui;
+  ReadNames(*m, nam, locale, ui);
+  if (ui.Boxes() > 0) {
+    error = nam + ": " + ui.Box();
+    return false;
+  }
+  if (m->FeatureCount < 0 || m->ClassCount < 1) {
+    error = nam + ": " + NoClassNoFeature;
+    return false;
+  }
+  for (int c = 1; c <= m->ClassCount; ++c) material.ClassNames.push_back(m->Features[0].Values[c]);
+  std::vector<std::string> files = {stem + ".dat"};
+  if (pool) files.push_back(stem + ".tes");
+  for (const std::string& file : files) {
+    std::vector<std::string> lines;
+    if (!TakenLines(file, m->FeatureCount, lines)) {
+      error = file + ": cannot be read";
+      return false;
+    }
+    ReadDat(*m, file, locale, ui);
+    if (ui.Boxes() > 0) {
+      error = file + ": " + ui.Box();
+      return false;
+    }
+    if (static_cast<size_t>(m->LearnCount()) != lines.size()) {
+      error = file + ": holds more than " + std::to_string(MaxLearnExamples) + " examples";
+      return false;
+    }
+    for (int32_t e = 1; e <= m->LearnCount(); ++e) {
+      const int32_t c = RoundHalfEven(m->LearnExamples.Value(e, 0));
+      material.Classes.push_back(c >= 1 && c <= m->ClassCount ? c : 0);
+    }
+    for (std::string& line : lines) material.Lines.push_back(std::move(line));
+  }
+  if (material.Lines.empty()) {
+    error = files[0] + ": holds no learning example";
+    return false;
+  }
+  return true;
+}
+
+bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {
+  const size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  Edit id{};
+  if (equals == std::string::npos || !FindLearningOption(name, id)) {
+    error = text + ": give NAME=V1,V2,... with NAME a learning option";
+    return false;
+  }
+  std::vector<std::string> values;
+  for (std::string& value : Split(text.substr(equals + 1), ','))
+    if (!value.empty()) values.push_back(std::move(value));
+  if (values.empty()) {
+    error = text + ": no value";
+    return false;
+  }
+  for (const auto& [other, ignored] : plan.Grid) {
+    if (other == name) {
+      error = name + " is given twice";
+      return false;
+    }
+  }
+  plan.Grid.emplace_back(name, std::move(values));
+  return true;
+}
+
+std::vector<CvPoint> GridPoints(const CvPlan& plan) {
+  std::vector<CvPoint> points(1);
+  for (const auto& [name, values] : plan.Grid) {
+    std::vector<CvPoint> next;
+    for (const CvPoint& point : points) {
+      for (const std::string& value : values) {
+        CvPoint extended = point;
+        extended.emplace_back(name, value);
+        next.push_back(std::move(extended));
+      }
+    }
+    points = std::move(next);
+  }
+  return points;
+}
+
+CvRunId RunIdOf(const CvPlan& plan, int index) {
+  CvRunId id;
+  id.Fold = index % plan.Folds + 1;
+  id.Repeat = index / plan.Folds % plan.Repeats;
+  id.Point = index / plan.Folds / plan.Repeats;
+  return id;
+}
+
+int RunCount(const CvPlan& plan, int points) {
+  return points * plan.Repeats * plan.Folds;
+}
+
+CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                    const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel) {
+  CvRunResult result;
+  auto fail = [&](const std::string& why) {
+    result.Done = true;
+    result.Ok = false;
+    result.Error = why;
+    return result;
+  };
+  TemporaryFolder folder(plan.TemporaryRoot);
+  if (folder.Path().empty()) return fail("no temporary folder could be made");
+  const std::string stem = folder.Path() + "/" + material.BaseName;
+  std::string learn, test;
+  std::vector<int> testClasses;
+  for (size_t i = 0; i < material.Lines.size(); ++i) {
+    if (foldOf[i] == fold) {
+      test += material.Lines[i] + "\r\n";
+      testClasses.push_back(material.Classes[i]);
+      ++result.TestCount;
+    } else {
+      learn += material.Lines[i] + "\r\n";
+      ++result.LearnCount;
+    }
+  }
+  if (!WriteWhole(stem + ".nam", material.NamesText) || !WriteWhole(stem + ".dat", learn) ||
+      !WriteWhole(stem + ".tes", test))
+    return fail("the fold's files cannot be written in " + folder.Path());
+
+  auto ui = std::make_unique<QuietUi>();
+  for (const CvPoint* settings : {&plan.Base, &point}) {
+    for (const auto& [name, value] : *settings) {
+      Edit id{};
+      if (!FindLearningOption(name, id)) return fail("no learning option " + name);
+      ui->SetText(id, value);
+    }
+  }
+  ui->SetChecked(CheckBox::CheckBox1, plan.UseDefault);
+  HeadlessRun run;
+  run.Stem = stem;
+  run.Threads = 1;
+  run.Test = true;
+  run.RulesFile = stem + ".cv.rls";
+  run.Name = "geseco-cv";
+  run.Cancel = cancel;
+  run.ShowHeap = false;
+  const auto start = std::chrono::steady_clock::now();
+  const HeadlessOutcome outcome = RunHeadless(run, *ui);
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (outcome == HeadlessOutcome::Cancelled) return CvRunResult();
+  if (ui->Boxes() > 0) return fail(ui->Box());
+  if (outcome != HeadlessOutcome::Done) return fail("the material was not loaded");
+  if (!ParsePerformance(ui->Performance(), result.Correct, result.TestCount))
+    return fail("the test gave no score");
+  result.Rules = RulesIn(run.RulesFile);
+
+  // The confusion counts: each test example classified by the rule set.
+  const CaseClassification cases = ClassifyCases(stem, run.RulesFile, stem + ".tes");
+  if (!cases.Ok()) return fail(cases.ErrorFile + ": " + cases.Error);
+  const int classCount = static_cast<int>(material.ClassNames.size());
+  result.Confusion.assign(static_cast<size_t>(classCount) * (classCount + 1), 0);
+  int correct = 0;
+  const std::vector<std::string> rows = Split(cases.Csv, '\n');
+  for (size_t r = 1; r < rows.size(); ++r) {
+    if (rows[r].empty()) continue;
+    const std::vector<std::string> cells = Split(rows[r], ',');
+    int line = 0;
+    if (cells.size() < 2 || !ParseInt(cells[0], line) || line < 1 ||
+        line > static_cast<int>(testClasses.size()))
+      return fail("the classification of the test examples cannot be read");
+    const int actual = testClasses[static_cast<size_t>(line - 1)];
+    if (actual < 1) continue;
+    const auto found = std::find(material.ClassNames.begin(), material.ClassNames.end(), cells[1]);
+    const int predicted = found == material.ClassNames.end()
+                              ? 0
+                              : static_cast<int>(found - material.ClassNames.begin()) + 1;
+    ++result.Confusion[Cell(classCount, actual, predicted)];
+    if (predicted == actual) ++correct;
+  }
+  if (correct != result.Correct) return fail("the confusion counts disagree with the test");
+  result.Done = true;
+  result.Ok = true;
+  return result;
+}
+
+std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
+                                 const std::vector<CvPoint>& points, int workers,
+                                 const std::function<void(int, int)>& progress,
+                                 const std::atomic<bool>* cancel) {
+  const int total = RunCount(plan, static_cast<int>(points.size()));
+  std::vector<std::vector<int>> folds;
+  folds.reserve(static_cast<size_t>(plan.Repeats));
+  for (int r = 0; r < plan.Repeats; ++r)
+    folds.push_back(AssignFolds(material.Classes, plan.Folds, FoldSeed(plan.Seed, r)));
+  std::vector<CvRunResult> results(static_cast<size_t>(total));
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  int done = 0;
+  auto work = [&] {
+    for (;;) {
+      if (cancel != nullptr && cancel->load()) return;
+      const int index = next++;
+      if (index >= total) return;
+      const CvRunId id = RunIdOf(plan, index);
+      CvRunResult result = RunFold(material, plan, points[static_cast<size_t>(id.Point)],
+                                   folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel);
+      std::lock_guard<std::mutex> lock(mutex);
+      const bool finished = result.Done;
+      results[static_cast<size_t>(index)] = std::move(result);
+      if (finished) {
+        ++done;
+        if (progress) progress(done, total);
+      }
+    }
+  };
+  const int threads = std::clamp(workers, 1, std::max(total, 1));
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+  return results;
+}
+
+CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount) {
+  CvSummary summary;
+  std::vector<double> scores, rules, seconds;
+  std::vector<std::vector<double>> f1(static_cast<size_t>(classCount));
+  for (const CvRunResult& run : runs) {
+    if (!run.Done) continue;
+    ++summary.Runs;
+    if (!run.Ok) {
+      ++summary.Failed;
+      continue;
+    }
+    scores.push_back(run.Score());
+    rules.push_back(run.Rules);
+    seconds.push_back(run.Seconds);
+    for (int c = 1; c <= classCount; ++c) {
+      const double value = F1(run, classCount, c);
+      if (value >= 0) f1[static_cast<size_t>(c - 1)].push_back(value);
+    }
+  }
+  summary.ScoreMean = Mean(scores);
+  summary.ScoreSd = Sd(scores);
+  summary.RulesMean = Mean(rules);
+  summary.RulesSd = Sd(rules);
+  summary.SecondsMean = Mean(seconds);
+  for (const std::vector<double>& values : f1)
+    summary.F1Mean.push_back(values.empty() ? -1.0 : Mean(values));
+  return summary;
+}
+
+std::string FixedText(double value, int decimals) {
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return ec == std::errc() ? std::string(buffer, end) : std::string("?");
+}
+
+std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
+                  const std::vector<CvRunResult>& runs) {
+  const int classCount = static_cast<int>(material.ClassNames.size());
+  std::string csv =
+      "repeat,fold,learn,test,correct,score,rules,seconds" + ClassColumns(material) + ",error\n";
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const CvRunResult& run = runs[i];
+    if (!run.Done) continue;
+    const CvRunId id = RunIdOf(plan, static_cast<int>(i));
+    csv += std::to_string(id.Repeat + 1) + "," + std::to_string(id.Fold) + "," +
+           std::to_string(run.LearnCount) + "," + std::to_string(run.TestCount) + ",";
+    if (run.Ok) {
+      csv += std::to_string(run.Correct) + "," + FixedText(run.Score(), 2) + "," +
+             std::to_string(run.Rules) + "," + FixedText(run.Seconds, 2);
+      for (int c = 1; c <= classCount; ++c) csv += "," + OptionalFixed(F1(run, classCount, c), 2);
+      csv += ",\n";
+    } else {
+      csv += ",,,";
+      for (int c = 1; c <= classCount; ++c) csv += ",";
+      std::string why = run.Error;
+      std::replace(why.begin(), why.end(), ',', ';');
+      csv += "," + why + "\n";
+    }
+  }
+  const CvSummary s = Summarise(runs, classCount);
+  csv += "mean,,,,," + Stat(s, s.ScoreMean) + "," + Stat(s, s.RulesMean) + "," +
+         Stat(s, s.SecondsMean);
+  for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
+  csv += ",\nsd,,,,," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesSd) + ",";
+  for (int c = 0; c < classCount; ++c) csv += ",";
+  csv += ",\n";
+  return csv;
+}
+
+std::vector<int> RankPoints(const std::vector<CvPoint>& points,
+                            const std::vector<CvRunResult>& runs, int runsPerPoint,
+                            int classCount) {
+  std::vector<CvSummary> summaries;
+  for (size_t p = 0; p < points.size(); ++p) {
+    const auto first = runs.begin() + static_cast<std::ptrdiff_t>(p) * runsPerPoint;
+    summaries.push_back(
+        Summarise(std::vector<CvRunResult>(first, first + runsPerPoint), classCount));
+  }
+  std::vector<int> order(points.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const CvSummary &x = summaries[static_cast<size_t>(a)], &y = summaries[static_cast<size_t>(b)];
+    const bool xScored = x.Scored(), yScored = y.Scored();
+    if (xScored != yScored) return xScored;
+    if (x.ScoreMean != y.ScoreMean) return x.ScoreMean > y.ScoreMean;
+    return x.RulesMean < y.RulesMean;
+  });
+  return order;
+}
+
+std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
+                     const std::vector<CvPoint>& points, const std::vector<CvRunResult>& runs) {
+  const int classCount = static_cast<int>(material.ClassNames.size());
+  const int perPoint = plan.Repeats * plan.Folds;
+  std::string csv = "rank";
+  for (const auto& [name, values] : plan.Grid) csv += "," + name;
+  csv += ",runs,failed,score_mean,score_sd,rules_mean,rules_sd,seconds" + ClassColumns(material) +
+         "\n";
+  const std::vector<int> order = RankPoints(points, runs, perPoint, classCount);
+  for (size_t rank = 0; rank < order.size(); ++rank) {
+    const size_t p = static_cast<size_t>(order[rank]);
+    const auto first = runs.begin() + static_cast<std::ptrdiff_t>(p) * perPoint;
+    const CvSummary s = Summarise(std::vector<CvRunResult>(first, first + perPoint), classCount);
+    csv += std::to_string(rank + 1);
+    for (const auto& [name, value] : points[p]) csv += "," + value;
+    csv += "," + std::to_string(s.Runs) + "," + std::to_string(s.Failed) + "," +
+           Stat(s, s.ScoreMean) + "," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesMean) + "," +
+           Stat(s, s.RulesSd) + "," + Stat(s, s.SecondsMean);
+    for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
+    csv += "\n";
+  }
+  return csv;
+}
+
+std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material) {
+  const int64_t examples = static_cast<int64_t>(material.Lines.size());
+  const int64_t folds = std::max(plan.Folds, 1);
+  if (examples < folds)
+    return std::to_string(examples) + " examples cannot make " + std::to_string(folds) + " folds";
+  const int64_t largestTest = (examples + folds - 1) / folds;
+  if (largestTest > MaxTestExamples)
+    return "a fold of " + std::to_string(largestTest) + " test examples exceeds the " +
+           std::to_string(MaxTestExamples) + " a test file may hold; take more folds";
+  if (examples - examples / folds > MaxLearnExamples)
+    return "the learning files of " + std::to_string(examples - examples / folds) +
+           " examples exceed the " + std::to_string(MaxLearnExamples) + " a learning file may hold";
+  return {};
+}
+
+CvFailures FailuresOf(const std::vector<CvRunResult>& runs) {
+  CvFailures failures;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (!runs[i].Done || runs[i].Ok) continue;
+    if (failures.Failed++ == 0) failures.First = static_cast<int>(i);
+  }
+  return failures;
+}
+
+std::string AlignedTable(const std::string& csv) {
+  std::vector<std::vector<std::string>> rows;
+  std::vector<size_t> widths;
+  for (const std::string& line : Split(csv, '\n')) {
+    if (line.empty()) continue;
+    rows.push_back(Split(line, ','));
+    for (size_t c = 0; c < rows.back().size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], rows.back()[c].size());
+    }
+  }
+  std::string text;
+  for (const std::vector<std::string>& row : rows) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c > 0) line += "  ";
+      line += row[c] + std::string(widths[c] - row[c].size(), ' ');
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line + "\n";
+  }
+  return text;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+// Stratified K-fold cross-validation of learning settings, and sweeps over a
+// grid of them. Every fold is one whole headless learning run (load, learn,
+// test) on that fold's own files in a temporary folder, counted on one thread;
+// the runs go in parallel over a number of workers. The command line and the
+// window share this core.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "program/headless_run.h"
+
+// One setting: a learning option's name and the text typed into its edit.
+using CvSetting = std::pair<std::string, std::string>;
+using CvPoint = std::vector<CvSetting>;
+
+// The fold generator: SplitMix64. The state starts at the seed; each draw adds
+// 0x9E3779B97F4A7C15 to the state and returns it mixed:
+//   z = state; z = (z ^ z >> 30) * 0xBF58476D1CE4E5B9;
+//   z = (z ^ z >> 27) * 0x94D049BB133111EB; return z ^ z >> 31.
+class FoldGenerator {
+ public:
+  explicit FoldGenerator(uint64_t seed) : state_(seed) {}
+  uint64_t Next();
+  // A number in 0..n-1: the high 64 bits of Next() * n.
+  uint64_t Below(uint64_t n);
+
+ private:
+  uint64_t state_;
+};
+
+// The fold (1..folds) of each example, from its class (classes[i] of example
+// i; any number, examples of one number form one stratum), drawn from
+// FoldGenerator(seed). Repeat r (0-based) of the cv seed S takes the seed
+// FoldSeed(S, r): the (r + 1)-th draw of FoldGenerator(S). The strata are
+// taken in ascending class number; each stratum's examples, in file order, are
+// shuffled by Fisher-Yates (for i from n-1 down to 1, swap i with
+// Below(i + 1)), then all strata in turn are dealt to the folds 1, 2, ...,
+// folds, 1, 2, ... so that
+// the fold sizes differ by at most one and each class is spread evenly.
+uint64_t FoldSeed(uint64_t seed, int repeat);
+std::vector<int> AssignFolds(const std::vector<int>& classes, int folds, uint64_t seed);
+
+// The material of a cross-validation: the names file as it stands and every
+// example line that the example reader takes, with its class number (0: a
+// class the names file does not declare).
+struct CvMaterial {
+  std::string Stem;      // as given
+  std::string BaseName;  // the stem's last part, the fold files' stem
+  std::string NamesText;
+  std::vector<std::string> ClassNames;  // 1..ClassCount at 0..ClassCount-1
+  std::vector<std::string> Lines;
+  std::vector<int> Classes;
+};
+
+// Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too). Gives false with
+// `error` set when a file cannot be read or its reading shows an error box.
+bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error);
+
+struct CvPlan {
+  std::string Stem;
+  int Folds = 10;
+  int Repeats = 1;
+  uint64_t Seed = 1;
+  bool Pool = false;
+  // The learning options of every run, then those of the grid point.
+  CvPoint Base;
+  bool UseDefault = false;
+  // The grid: each option with its values. Without a grid there is one point.
+  std::vector<std::pair<std::string, std::vector<std::string>>> Grid;
+  // Where the runs make their temporary folders; empty: the system's
+  // temporary folder.
+  std::string TemporaryRoot;
+};
+
+// Adds the grid option `text`, "NAME=V1,V2,...", to the plan's grid. An
+// unknown NAME, no value or a NAME already in the grid: false, with the
+// reason in `error`.
+bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error);
+
+// The points of the grid, the first option varying slowest.
+std::vector<CvPoint> GridPoints(const CvPlan& plan);
+
+struct CvRunId {
+  int Point = 0;   // 0-based
+  int Repeat = 0;  // 0-based
+  int Fold = 1;    // 1-based
+};
+// Runs are numbered point by point, repeat by repeat, fold by fold.
+CvRunId RunIdOf(const CvPlan& plan, int index);
+int RunCount(const CvPlan& plan, int points);
+
+struct CvRunResult {
+  bool Done = false;  // the run finished (well or not); false: not run or cancelled
+  bool Ok = false;
+  std::string Error;
+  int LearnCount = 0;
+  int TestCount = 0;
+  int Correct = 0;
+  int Rules = 0;
+  double Seconds = 0;
+  // Row c-1 for the class c of the test example, column p for the class p
+  // predicted (column 0: no rule matched); ClassCount rows of ClassCount + 1.
+  std::vector<int64_t> Confusion;
+
+  double Score() const { return TestCount > 0 ? 100.0 * Correct / TestCount : 0.0; }
+};
+
+// One fold run: its files in a fresh temporary folder (removed afterwards),
+// the whole headless run on them on one thread, its score, rule count and
+// confusion counts. A run stopped by `cancel` is not Done.
+CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                    const std::vector<int>& foldOf, int fold,
+                    const std::atomic<bool>* cancel = nullptr);
+
+// Every run of the plan on `workers` threads. `progress(done, total)` is called
+// (from the workers, one call at a time) after each run; runs not yet started
+// when `cancel` is set are left undone, the runs under way are stopped.
+// A run's result never depends on the number of workers.
+std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
+                                 const std::vector<CvPoint>& points, int workers,
+                                 const std::function<void(int, int)>& progress,
+                                 const std::atomic<bool>* cancel = nullptr);
+
+// What the runs of one point give: means and sample standard deviations (0
+// for a single run) over the runs that finished well.
+struct CvSummary {
+  int Runs = 0;
+  int Failed = 0;
+  double ScoreMean = 0, ScoreSd = 0, RulesMean = 0, RulesSd = 0, SecondsMean = 0;
+  // Per class, the mean of the F1 of the runs whose test has the class or
+  // predicts it; a negative value when there is none.
+  std::vector<double> F1Mean;
+
+  // Whether a run finished well: otherwise the means and deviations are
+  // written empty.
+  bool Scored() const { return Runs > Failed; }
+};
+CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount);
+
+// The tables. Numbers are written with '.', scores and F1 (in percent) with
+// two decimals. Every column but "seconds" is the same for a plan whatever
+// the number of workers.
+// Per run: repeat, fold, learn, test, correct, score, rules, seconds and the
+// F1 of each class; then the rows "mean" and "sd".
+std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
+                  const std::vector<CvRunResult>& runs);
+// Per point, best first (higher mean score, then fewer rules, then grid
+// order): rank, the grid options, runs, score_mean, score_sd, rules_mean,
+// rules_sd, seconds and the mean F1 of each class.
+std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
+                     const std::vector<CvPoint>& points, const std::vector<CvRunResult>& runs);
+// The order of the points in SweepCsv.
+std::vector<int> RankPoints(const std::vector<CvPoint>& points,
+                            const std::vector<CvRunResult>& runs, int runsPerPoint, int classCount);
+// Why the plan cannot be run on the material, or empty: too few examples
+// for the folds, or folds whose files would exceed the tables' limits.
+std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material);
+// The runs that finished but failed: how many, and the index of the first
+// (-1: none).
+struct CvFailures {
+  int Failed = 0;
+  int First = -1;
+};
+CvFailures FailuresOf(const std::vector<CvRunResult>& runs);
+// A CSV as aligned columns for a terminal.
+std::string AlignedTable(const std::string& csv);
+// A number with `decimals` decimals and '.'.
+std::string FixedText(double value, int decimals);

@@ -1,0 +1,220 @@
+#include "program/cross_validation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "base/test_support.h"
+#include "program/console_ui.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+// The published first outputs of SplitMix64 from the state 0 and 1234567.
+TEST(FoldGenerator, IsSplitMix64) {
+  FoldGenerator zero(0);
+  EXPECT_EQ(zero.Next(), 0xE220A8397B1DCDAFULL);
+  EXPECT_EQ(zero.Next(), 0x6E789E6AA1B965F4ULL);
+  FoldGenerator other(1234567);
+  EXPECT_EQ(other.Next(), 6457827717110365317ULL);
+  EXPECT_EQ(other.Next(), 3203168211198807973ULL);
+  FoldGenerator below(7);
+  for (int i = 0; i < 1000; ++i) EXPECT_LT(below.Below(3), 3U);
+}
+
+// Each class is spread over the folds evenly, the folds differ in size by at
+// most one, the same seed gives the same folds and another seed others.
+TEST(AssignFolds, StratifiesAndRepeats) {
+  std::vector<int> classes;
+  classes.reserve(103);
+  for (int i = 0; i < 103; ++i) classes.push_back(i % 7 == 0 ? 3 : (i % 3 == 0 ? 1 : 2));
+  for (int folds : {2, 5, 10}) {
+    const std::vector<int> foldOf = AssignFolds(classes, folds, 42);
+    std::map<int, int> sizes;
+    std::map<std::pair<int, int>, int> perClass;
+    std::map<int, int> classSizes;
+    for (size_t i = 0; i < classes.size(); ++i) {
+      ASSERT_GE(foldOf[i], 1);
+      ASSERT_LE(foldOf[i], folds);
+      ++sizes[foldOf[i]];
+      ++perClass[{classes[i], foldOf[i]}];
+      ++classSizes[classes[i]];
+    }
+    int smallest = 1000, largest = 0;
+    for (const auto& [fold, size] : sizes) {
+      smallest = std::min(smallest, size);
+      largest = std::max(largest, size);
+    }
+    EXPECT_EQ(static_cast<int>(sizes.size()), folds);
+    EXPECT_LE(largest - smallest, 1) << folds << " folds";
+    for (const auto& [c, total] : classSizes) {
+      for (int f = 1; f <= folds; ++f) {
+        const int n = perClass[{c, f}];
+        EXPECT_LE(std::abs(n * folds - total), folds) << "class " << c << " fold " << f;
+      }
+    }
+    EXPECT_EQ(AssignFolds(classes, folds, 42), foldOf);
+    EXPECT_NE(AssignFolds(classes, folds, 43), foldOf);
+  }
+  EXPECT_NE(FoldSeed(42, 0), FoldSeed(42, 1));
+  EXPECT_EQ(FoldSeed(42, 1), FoldSeed(42, 1));
+}
+
+TEST(GridPoints, FirstOptionSlowest) {
+  CvPlan plan;
+  EXPECT_EQ(GridPoints(plan).size(), 1U);
+  plan.Grid = {{"mincover", {"2", "5"}}, {"bitchance", {"0.5", "0.7", "0.9"}}};
+  const std::vector<CvPoint> points = GridPoints(plan);
+  ASSERT_EQ(points.size(), 6U);
+  EXPECT_EQ(points[0], (CvPoint{{"mincover", "2"}, {"bitchance", "0.5"}}));
+  EXPECT_EQ(points[5], (CvPoint{{"mincover", "5"}, {"bitchance", "0.9"}}));
+  plan.Folds = 3;
+  plan.Repeats = 2;
+  const CvRunId id = RunIdOf(plan, 3 * 2 + 3 + 2);
+  EXPECT_EQ(id.Point, 1);
+  EXPECT_EQ(id.Repeat, 1);
+  EXPECT_EQ(id.Fold, 3);
+}
+
+class CrossValidation : public ::testing::Test {
+ protected:
+  void SetUp() override { stem_ = testing_support::CopyExample("iris", dir_.Path()); }
+  TempDir dir_;
+  std::string stem_;
+};
+
+// Every run is the same on one worker as on four, each fold's test holds
+// its share of the examples, and the confusion counts add up to the test.
+TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
+  CvMaterial material;
+  std::string error;
+  ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
+  EXPECT_EQ(material.Lines.size(), 99U);
+  ASSERT_EQ(material.ClassNames.size(), 3U);
+  CvPlan plan;
+  plan.Stem = stem_;
+  plan.Folds = 3;
+  plan.Base = {{"mincover", "5"}, {"pop", "40"}};
+  plan.Grid = {{"seed", {"1", "2"}}};
+  const std::vector<CvPoint> points = GridPoints(plan);
+  int calls = 0;
+  const std::vector<CvRunResult> one = RunPlan(material, plan, points, 1, [&](int done, int total) {
+    ++calls;
+    EXPECT_EQ(done, calls);
+    EXPECT_EQ(total, 6);
+  });
+  EXPECT_EQ(calls, 6);
+  const std::vector<CvRunResult> four = RunPlan(material, plan, points, 4, {});
+  ASSERT_EQ(one.size(), 6U);
+  ASSERT_EQ(four.size(), 6U);
+  for (size_t i = 0; i < one.size(); ++i) {
+    ASSERT_TRUE(one[i].Ok) << one[i].Error;
+    EXPECT_EQ(one[i].TestCount, 33);
+    EXPECT_EQ(one[i].LearnCount, 66);
+    EXPECT_GT(one[i].Rules, 0);
+    int64_t tested = 0;
+    for (int64_t n : one[i].Confusion) tested += n;
+    EXPECT_EQ(tested, 33);
+    EXPECT_EQ(four[i].Correct, one[i].Correct);
+    EXPECT_EQ(four[i].Rules, one[i].Rules);
+    EXPECT_EQ(four[i].Confusion, one[i].Confusion);
+  }
+  const std::string sweep = SweepCsv(plan, material, points, one);
+  EXPECT_EQ(sweep.substr(0, sweep.find('\n')),
+            "rank,seed,runs,failed,score_mean,score_sd,rules_mean,rules_sd,seconds,"
+            "f1_Iris-setosa,f1_Iris-versicolor,f1_Iris-virginica");
+}
+
+// A cancel before the start runs nothing; one during the runs leaves no
+// temporary folder behind.
+TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
+  TempDir scratch;
+  CvMaterial material;
+  std::string error;
+  ASSERT_TRUE(LoadCvMaterial(stem_, true, material, error)) << error;
+  EXPECT_EQ(material.Lines.size(), 150U);
+  CvPlan plan;
+  plan.Stem = stem_;
+  plan.Folds = 5;
+  plan.Base = {{"mincover", "5"}};
+  plan.TemporaryRoot = scratch.Path();
+  std::atomic<bool> cancel{true};
+  std::vector<CvRunResult> runs = RunPlan(material, plan, GridPoints(plan), 2, {}, &cancel);
+  for (const CvRunResult& run : runs) EXPECT_FALSE(run.Done);
+  cancel = false;
+  runs = RunPlan(
+      material, plan, GridPoints(plan), 2, [&](int done, int) { cancel = done >= 2; }, &cancel);
+  int done = 0;
+  for (const CvRunResult& run : runs) done += run.Done ? 1 : 0;
+  EXPECT_GE(done, 2);
+  EXPECT_LT(done, 5);
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+}
+
+// The console port that keeps the test's performance line to itself.
+class PerformanceUi : public ConsoleUi {
+ public:
+  void AddLine(Memo memo, const std::string& line) override {
+    if (memo == Memo::Memo2 && line.rfind("Test Performance: ", 0) == 0) Performance = line;
+  }
+  void ClearMemo(Memo) override {}
+  std::string Performance;
+};
+
+// A fold's run is the headless run of the driver on that fold's files, with
+// the evaluator on every core: the same test counts and rules.
+TEST_F(CrossValidation, AFoldIsTheDriversRunOnItsFiles) {
+  CvMaterial material;
+  std::string error;
+  ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
+  CvPlan plan;
+  plan.Stem = stem_;
+  plan.Folds = 3;
+  plan.Base = {{"mincover", "4"}, {"seed", "9"}};
+  const std::vector<int> foldOf = AssignFolds(material.Classes, 3, FoldSeed(1, 0));
+  const CvRunResult fold = RunFold(material, plan, CvPoint{{"pop", "30"}}, foldOf, 2);
+  ASSERT_TRUE(fold.Ok) << fold.Error;
+
+  TempDir own;
+  std::string learn, test;
+  for (size_t i = 0; i < material.Lines.size(); ++i)
+    (foldOf[i] == 2 ? test : learn) += material.Lines[i] + "\n";
+  testing_support::WriteFile(own.Path() + "/iris.nam", testing_support::ReadFile(stem_ + ".nam"));
+  testing_support::WriteFile(own.Path() + "/iris.dat", learn);
+  testing_support::WriteFile(own.Path() + "/iris.tes", test);
+  PerformanceUi ui;
+  ui.SetText(Edit::MinCoveringE, "4");
+  ui.SetText(Edit::RandomSeedE, "9");
+  ui.SetText(Edit::NPopElementsE, "30");
+  HeadlessRun run;
+  run.Stem = own.Path() + "/iris";
+  run.Test = true;
+  run.Name = "test";
+  ASSERT_EQ(RunHeadless(run, ui), HeadlessOutcome::Done);
+  // Classified: the test examples some rule matched (column 0: none).
+  int64_t classified = fold.TestCount;
+  const size_t classes = material.ClassNames.size();
+  for (size_t c = 0; c < classes; ++c) classified -= fold.Confusion[c * (classes + 1)];
+  EXPECT_EQ(ui.Performance, "Test Performance: (" + std::to_string(fold.Correct) + "/#" +
+                                std::to_string(classified) +
+                                ") #examples=" + std::to_string(fold.TestCount) +
+                                " Score=" + FixedText(fold.Score(), 2) + "%");
+  const std::string bst = testing_support::ReadFile(run.Stem + ".bst");
+  EXPECT_EQ(static_cast<int>(std::count(bst.begin(), bst.end(), '\n')), fold.Rules);
+}
+
+TEST_F(CrossValidation, RefusesUnreadableMaterial) {
+  CvMaterial material;
+  std::string error;
+  EXPECT_FALSE(LoadCvMaterial(dir_.Path() + "/missing", false, material, error));
+  EXPECT_EQ(error, dir_.Path() + "/missing.nam: cannot be read");
+  testing_support::WriteFile(stem_ + ".dat", "5.1,3.5,1.4,0.2,Iris-setosa\n5.1,3.5,1.4,0.2,Rose\n");
+  EXPECT_FALSE(LoadCvMaterial(stem_, false, material, error));
+  EXPECT_NE(error.find("iris.dat: "), std::string::npos) << error;
+}
+
+}  // namespace
