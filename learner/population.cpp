@@ -147,20 +147,87 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
   Guard(ui, "Error in SortPopulation!", [&] {
     CheckElements(pop, n);
     // The order of a bubble sort that exchanges only strictly smaller
-    // neighbours: falling fitness, equal ones in their old order. Moving the
-    // references gives it without copying any rule string.
-    if (n > 1) StableSortByFitness(pop.Pop.data() + 1, pop.SortScratch.data() + 1, n);
+    // neighbours: falling fitness, equal ones in their old order, which is the
+    // one order by falling fitness and then rising place. Sorting the keys
+    // beside the rules reads no rule during the sort; moving the references
+    // gives the order without copying any rule string.
+    if (n <= 1) {
+      pop.FittestIndex = 1;
+      return;
+    }
+    SortKey* keys = pop.SortKeys.data();
+    bool comparable = true;
+    for (int32_t i = 0; i < n; ++i) {
+      keys[i] = {pop.Pop[i + 1]->Fitness, i + 1};
+      comparable = comparable && !std::isnan(keys[i].Fitness);
+    }
+    if (comparable) {
+      std::sort(keys, keys + n, [](const SortKey& a, const SortKey& b) {
+        return a.Fitness > b.Fitness || (a.Fitness == b.Fitness && a.Index < b.Index);
+      });
+      TRule** scratch = pop.SortScratch.data() + 1;
+      for (int32_t i = 0; i < n; ++i) scratch[i] = pop.Pop[keys[i].Index];
+      std::copy(scratch, scratch + n, pop.Pop.data() + 1);
+    } else {
+      StableSortByFitness(pop.Pop.data() + 1, pop.SortScratch.data() + 1, n);
+    }
     pop.FittestIndex = 1;
   });
 }
 
-int32_t TakePopEl(Population&, const LearnerContext& cx, int32_t n) {
+int32_t LinearRankIndex(uint32_t state, int32_t n) {
+  // u has density 1.5 - u on [0, 1).
+  const long double r = static_cast<double>(state) * (1.0 / 4294967296.0);
+  const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
+  return static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
+}
+
+namespace {
+
+constexpr int BucketShift = 20;
+
+// The table of n elements. Every step of the formula rounds monotonically, so
+// the index never falls as the state rises, and each index's first state can
+// be searched for.
+void MakeRankTable(RankTable& t, int32_t n) {
+  t.N = n;
+  t.Exact = n >= 1 && n <= PopulationSlots && LinearRankIndex(0, n) == 1 &&
+            LinearRankIndex(~uint32_t{0}, n) <= n;
+  if (!t.Exact) return;
+  t.First.assign(static_cast<size_t>(n) + 2, uint64_t{1} << 32);
+  t.First[1] = 0;
+  for (int32_t i = 2; i <= n; ++i) {
+    uint64_t lo = t.First[i - 1], hi = uint64_t{1} << 32;  // index(lo) < i <= index(hi)
+    if (LinearRankIndex(static_cast<uint32_t>(lo), n) >= i) hi = lo;
+    while (lo + 1 < hi) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      if (LinearRankIndex(static_cast<uint32_t>(mid), n) >= i)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    t.First[i] = hi;
+  }
+  t.Bucket.resize(size_t{1} << (32 - BucketShift));
+  for (size_t b = 0; b < t.Bucket.size(); ++b)
+    t.Bucket[b] = LinearRankIndex(static_cast<uint32_t>(b << BucketShift), n);
+}
+
+}  // namespace
+
+int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n) {
   int32_t index = 0;
   const bool drawn = Guard(cx.Ui, "Error in TakePopEl!", [&] {
-    // 1 - Linear ranking: u has density 1.5 - u on [0, 1).
-    const long double r = cx.Random.RandomReal();
-    const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
-    index = static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
+    // 1 - Linear ranking, looked up: the real draw is the state / 2^32.
+    cx.Random.RandomReal();
+    const auto state = static_cast<uint32_t>(cx.Random.RandomState);
+    if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
+    if (pop.Ranks.Exact) {
+      index = pop.Ranks.Bucket[state >> BucketShift];
+      while (state >= pop.Ranks.First[static_cast<size_t>(index) + 1]) ++index;
+    } else {
+      index = LinearRankIndex(state, n);
+    }
     // 2 - Never reached through UpdatePop; an index beyond the population is
     // brought back into it so that no caller reads past it.
     const int32_t popSize = cx.Params.PopSize;

@@ -20,6 +20,22 @@ struct RandomGenerator;
 // of NextPop; nothing writes the others, which keep their filler.
 constexpr int PopulationSlots = MaxPopSize + 3;
 
+// The linear ranking of TakePopEl over n elements as a table: First[i] is the
+// least generator state whose draw gives index i (First[n + 1] = 2^32), and
+// Bucket[b] the index of state b * 2^20. Empty until n is first drawn over.
+struct RankTable {
+  int32_t N = 0;
+  bool Exact = false;  // the table gives every draw's index
+  std::vector<uint64_t> First;
+  std::vector<int32_t> Bucket;
+};
+
+// A fitness with its place, the key by which SortPopulation orders.
+struct SortKey {
+  double Fitness;
+  int32_t Index;
+};
+
 // The current generation Pop and the breeding space NextPop, indexed from 1,
 // with the statistics of the current search.
 struct Population {
@@ -37,6 +53,8 @@ struct Population {
   std::vector<TRule> Storage;
   // Room for the sort, so that no generation allocates.
   std::array<TRule*, PopulationSlots + 1> SortScratch{};
+  std::array<SortKey, PopulationSlots + 1> SortKeys{};
+  RankTable Ranks;
 };
 
 class FastEvaluator;
@@ -74,6 +92,10 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
+
+// The index TakePopEl gives over n elements when the draw leaves the generator
+// in `state`, by the ranking's formula.
+int32_t LinearRankIndex(uint32_t state, int32_t n);
 
 // Shows Pop[1..PopSize] in Memo1 and unticks "Show population".
 void UpdatePopListBox(const Population& pop, const LearnerContext& cx);

@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "base/guard.h"
 #include "base/locale_info.h"
+#include "base/number_format.h"
+#include "learner/fast_eval.h"
 #include "material/loader.h"
 #include "program/console_ui.h"
 #include "program/learning_run.h"
@@ -49,6 +52,13 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
 
     LearnRulesBClick(p, ui);
     WaitForLearning(p, ui);
+    if (run.Stats && p.Evaluator && !run.Reference) {
+      const int64_t hits = p.Evaluator->CacheHits(), rules = p.Evaluator->RulesCounted();
+      const std::string text = "count cache: " + FormatInt(hits) + " of " + FormatInt(rules) +
+                               " rules found (" +
+                               FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%)";
+      Say(run, text.c_str());
+    }
     if (run.Test) {
       if (run.Trace) ui.SetChecked(CheckBox::TraceClassificationCB, true);
       TestRulesBClick(p, ui);
