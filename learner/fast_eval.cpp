@@ -266,6 +266,7 @@ void FastEvaluator::Index(const TMaterial& m) {
   ok_.clear();
   match_.clear();
   table_.assign(1024, 0);
+  tags_.assign(1024, 0);
 }
 
 void FastEvaluator::MakeKey(const RuleBits& bits, uint64_t* key) const {
@@ -598,11 +599,18 @@ constexpr size_t KeptWords = size_t{1} << 22;
 
 int32_t FastEvaluator::FindOrAdd(const uint64_t* key, bool& added) {
   const size_t words = keyWords_;
+  const uint64_t hash = HashKey(key, words);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
   size_t mask = table_.size() - 1;
-  for (size_t slot = HashKey(key, words) & mask;; slot = (slot + 1) & mask) {
+  size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
     const int32_t e = table_[slot] - 1;
     if (e < 0) break;
-    if (std::equal(key, key + words, keys_.begin() + static_cast<ptrdiff_t>(e * words))) {
+    if (tags_[slot] != tag) continue;
+    const uint64_t* kept = &keys_[static_cast<size_t>(e) * words];
+    size_t w = 0;
+    while (w < words && kept[w] == key[w]) ++w;
+    if (w == words) {
       added = false;
       return e;
     }
@@ -615,16 +623,19 @@ int32_t FastEvaluator::FindOrAdd(const uint64_t* key, bool& added) {
   // At most half the table is in use.
   if (ok_.size() * 2 > table_.size()) {
     table_.assign(table_.size() * 2, 0);
+    tags_.assign(table_.size(), 0);
     mask = table_.size() - 1;
-    for (int32_t k = 0; k < e; ++k) {
-      size_t slot = HashKey(&keys_[static_cast<size_t>(k) * words], words) & mask;
-      while (table_[slot] != 0) slot = (slot + 1) & mask;
-      table_[slot] = k + 1;
+    for (int32_t k = 0; k <= e; ++k) {
+      const uint64_t h = HashKey(&keys_[static_cast<size_t>(k) * words], words);
+      size_t free = h & mask;
+      while (table_[free] != 0) free = (free + 1) & mask;
+      table_[free] = k + 1;
+      tags_[free] = static_cast<uint32_t>(h >> 32);
     }
+    return e;
   }
-  size_t slot = HashKey(key, words) & mask;
-  while (table_[slot] != 0) slot = (slot + 1) & mask;
   table_[slot] = e + 1;
+  tags_[slot] = tag;
   return e;
 }
 

@@ -122,6 +122,7 @@ class FastEvaluator {
   std::vector<uint64_t> keys_;
   std::vector<int32_t> ok_, match_;
   std::vector<int32_t> table_;
+  std::vector<uint32_t> tags_;    // per slot of table_: the high half of its key's hash
   std::vector<int32_t> entryOf_;  // per element of the current Count
   std::vector<int32_t> fresh_;    // entries the current Count must count
   std::vector<uint64_t> key_;     // room for one key

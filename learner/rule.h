@@ -10,10 +10,12 @@ constexpr int MaxRuleLength = 1000;
 // value of each feature, feature after feature), then one position per class.
 using RuleBits = std::array<char, MaxRuleLength + 1>;
 
-// One population element.
+// One population element. The counts come first: with the string's first
+// positions they share a cache line, which is all of a short rule a
+// generation touches.
 struct TRule {
-  RuleBits Bits{};
   double Fitness = 0;
   int32_t OK = 0;     // uncovered examples matched whose class the rule predicts
   int32_t Match = 0;  // uncovered examples matched
+  RuleBits Bits{};
 };
