@@ -37,6 +37,19 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
+// Population elements are aligned to cache lines.
+void* operator new(size_t size, std::align_val_t align) {
+  if (size > failAllocationsAbove.load()) throw std::bad_alloc();
+  const auto a = static_cast<size_t>(align);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
