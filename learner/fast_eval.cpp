@@ -159,6 +159,28 @@ inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
   return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
 }
 
+// RoundHalfEven of a value number, whole ones (nearly all) in double
+// precision without the extended one.
+inline int32_t ValueNumber(double x) {
+  if (x >= -2147483648.0 && x <= 2147483647.0) {
+    const auto v = static_cast<int32_t>(x);
+    if (v == x) return v;
+  }
+  return RoundHalfEven(x);
+}
+
+// The number of bits set, without relying on the instruction.
+inline int32_t BitCount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // The processors this process may run on.
 int UsableProcessors() {
 #if defined(__linux__)
@@ -221,13 +243,13 @@ void FastEvaluator::Index(const TMaterial& m) {
     ++j;
     const TExample ex = learn[e];
     for (int f = 1; f <= featureCount_; ++f) {
-      const int32_t v = RoundHalfEven(ex.Value(f));
+      const int32_t v = ValueNumber(ex.Value(f));
       if (v >= 1 && v <= nValues_[f]) {
         sets_[static_cast<size_t>(firstSet_[f] + v - 1) * words_ + word] |= bit;
         sets_[static_cast<size_t>(validSet_ + f - 1) * words_ + word] |= bit;
       }
     }
-    const int32_t c = RoundHalfEven(ex.Value(0));
+    const int32_t c = ValueNumber(ex.Value(0));
     if (c >= 1 && c <= classCount_)
       sets_[static_cast<size_t>(classSet_ + c - 1) * words_ + word] |= bit;
   }
@@ -313,16 +335,27 @@ void FastEvaluator::MakePlan(const uint64_t* key, Plan& plan) const {
   if (!plan.Predicts) return;
 
   // Each feature whose block holds a '0' is one term: the OR of its accepted
-  // values, or the in-range examples without its rejected ones.
+  // values, or the in-range examples without its rejected ones. The features
+  // are found from the key's '0' bits.
   int32_t used = 0;
-  for (int f = 1; f <= featureCount_; ++f) {
+  const int32_t conditionWords = (conditionBits_ + 63) / 64;
+  for (int32_t pos = 0; pos < conditionBits_;) {
+    int32_t w = pos / 64;
+    uint64_t z = key[w] & ~LowBits(pos % 64);
+    while (z == 0 && ++w < conditionWords) z = key[w];
+    if (z == 0) break;
+    const int32_t bit = w * 64 + __builtin_ctzll(z);
+    if (bit >= conditionBits_) break;
+    const int32_t f = featureOf_[static_cast<size_t>(bit)];
+    if (f == 0) {
+      pos = bit + 1;
+      continue;
+    }
     const int32_t n = nValues_[f];
-    if (n == 0) continue;
     const int32_t at = offset_[f];
+    pos = at + n;
     int32_t rejected = 0;
-    for (int32_t v = 0; v < n; v += 64)
-      rejected += __builtin_popcountll(KeyBits(key, at + v) & LowBits(n - v));
-    if (rejected == 0) continue;
+    for (int32_t v = 0; v < n; v += 64) rejected += BitCount(KeyBits(key, at + v) & LowBits(n - v));
     const int32_t accepted = n - rejected;
     Term& t = plan.Terms[plan.TermCount++];
     t.First = used;
