@@ -289,6 +289,9 @@ void FastEvaluator::Index(const TMaterial& m) {
   match_.clear();
   table_.assign(1024, 0);
   tags_.assign(1024, 0);
+  bypass_ = 0;
+  cachedCalls_ = 0;
+  saved_ = looking_ = 0;
 }
 
 void FastEvaluator::MakeKey(const RuleBits& bits, uint64_t* key) const {
@@ -684,6 +687,10 @@ constexpr size_t WorkPerThread = 16384;
 constexpr double SliceSeconds = 150e-6;
 constexpr double Gain = 1.2;
 
+// Generations counted without the cache once it cost more than it saved.
+constexpr int BypassGenerations = 15;
+constexpr int JudgeGenerations = 4;
+
 // Every this many generations the default tries the neighbour of its choice,
 // so that it follows a machine whose other load changes.
 constexpr int64_t ProbeEvery = 16;
@@ -729,7 +736,10 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   // are counted below, each once.
   std::function<void(int32_t)> job;
   int32_t jobs = n;
-  if (cache_) {
+  const bool cached = cache_ && bypass_ == 0;
+  if (bypass_ > 0) --bypass_;
+  const auto lookup = std::chrono::steady_clock::now();
+  if (cached) {
     if (keys_.size() + static_cast<size_t>(n) * keyWords_ > KeptWords) {
       keys_.clear();
       ok_.clear();
@@ -778,12 +788,24 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     pool_->Run(0, jobs, job, threads);
   else
     for (int32_t j = 0; j < jobs; ++j) job(j);
-  if (level >= 0)
-    Measured(level, work,
-             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  const auto end = std::chrono::steady_clock::now();
+  const double counting = std::chrono::duration<double>(end - start).count();
+  if (level >= 0) Measured(level, work, counting);
+  // Where a count costs less than looking it up, as on a few examples with
+  // few repeated rules, the next generations count without the cache.
+  // Judged over a few generations after the search's first.
+  if (cached && jobs > 0 && ++cachedCalls_ > 1) {
+    saved_ += counting / jobs * (n - jobs);
+    looking_ += std::chrono::duration<double>(start - lookup).count();
+    if (cachedCalls_ > JudgeGenerations) {
+      if (saved_ < looking_) bypass_ = BypassGenerations;
+      cachedCalls_ = 1;
+      saved_ = looking_ = 0;
+    }
+  }
 
   // 3 - The counts into the rules.
-  if (cache_) {
+  if (cached) {
     for (int32_t i = 0; i < n; ++i) {
       TRule& rule = *pop.Pop[fromIndex + i];
       const size_t e = static_cast<size_t>(entryOf_[static_cast<size_t>(i)]);

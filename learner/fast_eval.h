@@ -56,7 +56,8 @@ class WorkerPool {
 // and per class position holding '1', which is all that decides its counts.
 // Between two Index calls the uncovered examples stay the same, so Count keeps
 // the counts of every key it met (unless made without the cache) and counts a
-// key it met before, or twice in one population, only once.
+// key it met before, or twice in one population, only once. Where looking a
+// rule up costs more than the hits save, it counts a few generations without.
 class FastEvaluator {
  public:
   // threads < 1: chosen per generation from the measured work, between one
@@ -127,6 +128,9 @@ class FastEvaluator {
   std::vector<int32_t> fresh_;    // entries the current Count must count
   std::vector<uint64_t> key_;     // room for one key
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
+  int bypass_ = 0;  // generations still to count without the cache
+  int cachedCalls_ = 0;
+  double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
 
   // The default's measurements: per level l (2^l threads) the smoothed wall
   // seconds per unit of work, 0 until measured.
