@@ -18,10 +18,11 @@
 
 namespace {
 
-// How long a thread waiting for the others stays awake before it sleeps: long
-// enough to bridge the gap between two rounds of a large generation, short
-// enough that a pool with nothing to do costs next to nothing.
-constexpr auto AwakeTime = std::chrono::microseconds(50);
+// How long a thread waiting stays awake before it sleeps: long enough for
+// the other threads of a round to finish, or for the caller that woke it to
+// publish the job; too short to bridge the gap between two generations, which
+// would cost more processor time than waking saves.
+constexpr int64_t AwakeNs = 50000;
 
 inline void Pause() {
 #if defined(__SSE2__)
@@ -29,10 +30,11 @@ inline void Pause() {
 #endif
 }
 
-// Waits until word no longer holds seen; returns what it holds then.
+// Waits until word no longer holds seen, awake for awakeNs nanoseconds, then
+// asleep; returns what it holds then.
 template <class T>
-T AwaitChange(std::atomic<T>& word, T seen) {
-  const auto until = std::chrono::steady_clock::now() + AwakeTime;
+T AwaitChange(std::atomic<T>& word, T seen, int64_t awakeNs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(awakeNs);
   for (int spin = 1;; ++spin) {
     const T now = word.load(std::memory_order_acquire);
     if (now != seen) return now;
@@ -52,6 +54,8 @@ WorkerPool::WorkerPool(int threads) : slots_(std::make_unique<Slot[]>(std::max(t
 
 WorkerPool::~WorkerPool() {
   quit_.store(true);
+  published_.fetch_add(1, std::memory_order_release);
+  published_.notify_all();
   for (size_t i = 0; i < workers_.size(); ++i) {
     slots_[i].Round.fetch_add(1, std::memory_order_release);
     slots_[i].Round.notify_one();
@@ -69,33 +73,47 @@ void WorkerPool::Work(int index) {
   Slot& slot = slots_[index];
   uint64_t seen = 0;
   for (;;) {
-    seen = AwaitChange(slot.Round, seen);
+    seen = AwaitChange(slot.Round, seen, AwakeNs);
+    if (quit_.load()) return;
+    // Woken ahead of the job: it follows as soon as the caller has it ready.
+    for (uint64_t job = published_.load(std::memory_order_acquire); job < seen && !quit_.load();)
+      job = AwaitChange(published_, job, AwakeNs);
     if (quit_.load()) return;
     Drain();
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
   }
 }
 
-void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job,
-                     int threads) {
+void WorkerPool::Wake(int threads) {
+  if (woken_ > 0) return;
   const int helpers = std::min(threads, Threads()) - 1;
-  if (helpers < 1 || last - first < 2) {
-    for (int32_t i = first; i < last; ++i) job(i);
-    return;
-  }
-  job_ = &job;
-  last_ = last;
-  next_.store(first, std::memory_order_relaxed);
+  if (helpers < 1) return;
+  woken_ = helpers;
   busy_.store(helpers, std::memory_order_relaxed);
   ++round_;
   for (int i = 0; i < helpers; ++i) {
     slots_[i].Round.store(round_, std::memory_order_release);
     slots_[i].Round.notify_one();
   }
+}
+
+void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job,
+                     int threads) {
+  if (woken_ == 0 && last - first >= 2) Wake(threads);
+  if (woken_ == 0) {
+    for (int32_t i = first; i < last; ++i) job(i);
+    return;
+  }
+  job_ = &job;
+  last_ = last;
+  next_.store(first, std::memory_order_relaxed);
+  published_.store(round_, std::memory_order_release);
+  published_.notify_all();
   Drain();
   for (int left = busy_.load(std::memory_order_acquire); left != 0;)
-    left = AwaitChange(busy_, left);
+    left = AwaitChange(busy_, left, AwakeNs);
   job_ = nullptr;
+  woken_ = 0;
 }
 
 // --- FastEvaluator ----------------------------------------------------------------
@@ -684,8 +702,9 @@ constexpr size_t WorkPerThread = 16384;
 // The default wakes one more thread only for this much more work per thread
 // (seconds, as measured on one), and keeps more threads only while they cut
 // the measured time per unit of work by this factor.
-constexpr double SliceSeconds = 150e-6;
-constexpr double Gain = 1.2;
+constexpr double SliceSeconds = 30e-6;
+constexpr double Gain = 1.15;
+constexpr double FirstGain = 1.3;
 
 // Generations counted without the cache once it cost more than it saved.
 constexpr int BypassGenerations = 15;
@@ -703,28 +722,42 @@ int LevelThreads(int level, int most) {
 
 int FastEvaluator::ChooseThreads(size_t work) {
   if (threads_ >= 1) return static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
+  ++calls_;
+  // One thread until its rate is known, and now and then again, so that the
+  // rate follows the machine's other load.
+  if (rate_[0] == 0 || calls_ % ProbeEvery == 0) return 0;
   int top = 0;
   while (top + 1 < Levels && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
   // The levels the work is large enough for, at the rate of one thread.
-  const double alone = (rate_[0] > 0 ? rate_[0] : 2e-9) * static_cast<double>(work);
+  const double alone = rate_[0] * static_cast<double>(work);
   int fits = 0;
   while (fits < top && alone >= SliceSeconds * LevelThreads(fits + 1, maxThreads_)) ++fits;
-  // The best measured level climbs while each step gains.
+  // The lowest level not tried yet, else the best: a level is better than a
+  // lower one only when it is faster by Gain, and more than one thread only
+  // when it is faster than one by FirstGain.
   int best = 0;
-  while (best < fits && rate_[best + 1] > 0 && rate_[best + 1] * Gain < rate_[best]) ++best;
-  ++calls_;
-  if (best < fits && rate_[best + 1] == 0) return best + 1;  // not tried yet
-  if (fits > 0 && calls_ % ProbeEvery == 0) {
-    if (best < fits) return best + 1;
-    if (best > 0) return best - 1;
+  double bestSpeedUp = 1;
+  for (int level = 1; level <= fits; ++level) {
+    if (speedUp_[level] == 0) return level;
+    if (speedUp_[level] >= std::max(bestSpeedUp * Gain, FirstGain)) {
+      best = level;
+      bestSpeedUp = speedUp_[level];
+    }
   }
+  // The next level up is tried again now and then.
+  if (best < fits && calls_ % ProbeEvery == ProbeEvery / 2) return best + 1;
   return best;
 }
 
 void FastEvaluator::Measured(int level, size_t work, double seconds) {
-  if (work == 0 || level < 0 || level >= Levels) return;
-  const double rate = seconds / static_cast<double>(work);
-  rate_[level] = rate_[level] > 0 ? 0.75 * rate_[level] + 0.25 * rate : rate;
+  if (work == 0 || level < 0 || level >= Levels || seconds <= 0) return;
+  auto smooth = [](double& kept, double value) {
+    kept = kept > 0 ? 0.75 * kept + 0.25 * value : value;
+  };
+  if (level == 0)
+    smooth(rate_[0], seconds / static_cast<double>(work));
+  else if (rate_[0] > 0)
+    smooth(speedUp_[level], rate_[0] * static_cast<double>(work) / seconds);
 }
 
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
@@ -738,6 +771,19 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   int32_t jobs = n;
   const bool cached = cache_ && bypass_ == 0;
   if (bypass_ > 0) --bypass_;
+  // The threads, chosen for the work the last generations' share of new
+  // rules promises, are woken before the lookups, which hide their waking.
+  const size_t guess =
+      std::max<size_t>(words_, 1) * static_cast<size_t>(cached ? n * freshShare_ + 1 : n);
+  const int chosen = ChooseThreads(guess);
+  int threads = chosen;
+  int level = -1;
+  if (threads_ < 1) {
+    level = chosen;
+    threads = LevelThreads(chosen, maxThreads_);
+  }
+  if (threads > 1 && !pool_) pool_ = std::make_unique<WorkerPool>(maxThreads_);
+  if (threads > 1) pool_->Wake(threads);
   const auto lookup = std::chrono::steady_clock::now();
   if (cached) {
     if (keys_.size() + static_cast<size_t>(n) * keyWords_ > KeptWords) {
@@ -775,14 +821,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
 
   // 2 - The counting, with the planning, over the threads this work is worth.
   const size_t work = std::max<size_t>(words_, 1) * static_cast<size_t>(jobs);
-  const int chosen = ChooseThreads(work);
-  int threads = chosen;
-  int level = -1;
-  if (threads_ < 1) {
-    level = chosen;
-    threads = LevelThreads(chosen, maxThreads_);
-  }
-  if (threads > 1 && !pool_) pool_ = std::make_unique<WorkerPool>(maxThreads_);
+  if (cached) freshShare_ = 0.5 * freshShare_ + 0.5 * jobs / n;
   const auto start = std::chrono::steady_clock::now();
   if (pool_ && threads > 1)
     pool_->Run(0, jobs, job, threads);
