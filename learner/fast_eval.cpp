@@ -712,7 +712,11 @@ constexpr int JudgeGenerations = 4;
 
 // Every this many generations the default tries the neighbour of its choice,
 // so that it follows a machine whose other load changes.
-constexpr int64_t ProbeEvery = 16;
+constexpr int64_t ProbeEvery = 16, MostProbeEvery = 4096;
+
+// The default uses at most 2^MostLevel threads: a generation's count is too
+// short for more to gain what their waking and waiting cost.
+constexpr int MostLevel = 2;
 
 int LevelThreads(int level, int most) {
   return std::min(1 << level, most);
@@ -727,7 +731,7 @@ int FastEvaluator::ChooseThreads(size_t work) {
   // rate follows the machine's other load.
   if (rate_[0] == 0 || calls_ % ProbeEvery == 0) return 0;
   int top = 0;
-  while (top + 1 < Levels && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
+  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
   // The levels the work is large enough for, at the rate of one thread.
   const double alone = rate_[0] * static_cast<double>(work);
   int fits = 0;
@@ -744,8 +748,14 @@ int FastEvaluator::ChooseThreads(size_t work) {
       bestSpeedUp = speedUp_[level];
     }
   }
-  // The next level up is tried again now and then.
-  if (best < fits && calls_ % ProbeEvery == ProbeEvery / 2) return best + 1;
+  // The next level up is tried again now and then, less often each time it
+  // lost: on a machine busy with other work a round can wait for a worker
+  // that got no processor.
+  if (best < fits && calls_ >= probeAt_[best + 1]) {
+    probeAt_[best + 1] = calls_ + probeEvery_[best + 1];
+    probeEvery_[best + 1] = std::min<int64_t>(probeEvery_[best + 1] * 2, MostProbeEvery);
+    return best + 1;
+  }
   return best;
 }
 
@@ -756,8 +766,11 @@ void FastEvaluator::Measured(int level, size_t work, double seconds) {
   };
   if (level == 0)
     smooth(rate_[0], seconds / static_cast<double>(work));
-  else if (rate_[0] > 0)
-    smooth(speedUp_[level], rate_[0] * static_cast<double>(work) / seconds);
+  else if (rate_[0] > 0) {
+    const double speedUp = rate_[0] * static_cast<double>(work) / seconds;
+    smooth(speedUp_[level], speedUp);
+    if (speedUp >= FirstGain) probeEvery_[level] = ProbeEvery;
+  }
 }
 
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {

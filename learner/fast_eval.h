@@ -146,5 +146,7 @@ class FastEvaluator {
   static constexpr int Levels = 8;
   double rate_[1] = {};
   double speedUp_[Levels] = {};
+  int64_t probeAt_[Levels] = {};  // the call from which a level is tried again
+  int64_t probeEvery_[Levels] = {16, 16, 16, 16, 16, 16, 16, 16};
   int64_t calls_ = 0;
 };
