@@ -177,16 +177,6 @@ inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
   return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
 }
 
-// RoundHalfEven of a value number, whole ones (nearly all) in double
-// precision without the extended one.
-inline int32_t ValueNumber(double x) {
-  if (x >= -2147483648.0 && x <= 2147483647.0) {
-    const auto v = static_cast<int32_t>(x);
-    if (v == x) return v;
-  }
-  return RoundHalfEven(x);
-}
-
 // The number of bits set, without relying on the instruction.
 inline int32_t BitCount(uint64_t x) {
 #if defined(__POPCNT__)
@@ -416,6 +406,24 @@ void FastEvaluator::MakePlan(const uint64_t* key, Plan& plan) const {
 
 namespace {
 
+// Whether the match set acc[0..n-1] is empty.
+__attribute__((always_inline)) inline bool NoneLeft(const uint64_t* acc, size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) any |= acc[i];
+  return any == 0;
+}
+
+// The examples in the match set acc[0..n-1] (Match), adding to ok those among
+// them of a predicted class, whose union is classes.
+__attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const uint64_t* classes,
+                                                    size_t n, int64_t& ok) {
+  int64_t match = 0, good = 0;
+  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
+  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & classes[i]);
+  ok += good;
+  return match;
+}
+
 // One chunk of one rule: returns Match and adds OK. Compiled once per
 // instruction set below; the widest the processor has is chosen at start.
 __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
@@ -445,21 +453,14 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
       }
       for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
     }
-    uint64_t any = 0;
-    for (size_t i = 0; i < n; ++i) any |= acc[i];
-    if (any == 0) return 0;
+    if (NoneLeft(acc, n)) return 0;
   }
-  int64_t match = 0;
-  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c = 0; c < classSetCount; ++c) {
     const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
     for (size_t i = 0; i < n; ++i) t[i] |= set[i];
   }
-  int64_t good = 0;
-  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & t[i]);
-  ok += good;
-  return match;
+  return Tally(acc, t, n, ok);
 }
 
 using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
@@ -515,12 +516,8 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     if (l.RowFirst[f] >= 0) {
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
       const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
-      uint64_t any = 0;
-      for (size_t i = 0; i < n; ++i) {
-        acc[i] &= row[i];
-        any |= acc[i];
-      }
-      if (any == 0) return 0;
+      for (size_t i = 0; i < n; ++i) acc[i] &= row[i];
+      if (NoneLeft(acc, n)) return 0;
       continue;
     }
     int32_t rejected = 0;
@@ -544,12 +541,8 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     } else {
       for (size_t i = 0; i < n; ++i) acc[i] &= t[i];
     }
-    uint64_t any = 0;
-    for (size_t i = 0; i < n; ++i) any |= acc[i];
-    if (any == 0) return 0;
+    if (NoneLeft(acc, n)) return 0;
   }
-  int64_t match = 0;
-  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
     uint64_t ones = predicted[c0 / 64];
@@ -560,10 +553,7 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
       ones &= ones - 1;
     }
   }
-  int64_t good = 0;
-  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & t[i]);
-  ok += good;
-  return match;
+  return Tally(acc, t, n, ok);
 }
 
 using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
