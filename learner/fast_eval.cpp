@@ -287,7 +287,8 @@ void FastEvaluator::Index(const TMaterial& m) {
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
   if (!matchesNothing_)
     for (int f = 1; f <= featureCount_; ++f)
-      for (int32_t v = 0; v < nValues_[f]; ++v) featureOf_[static_cast<size_t>(offset_[f] + v)] = f;
+      for (int32_t v = 0; v < nValues_[f]; ++v)
+        featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
 
   // The kept counts belong to the examples uncovered before.
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
