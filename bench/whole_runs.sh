@@ -56,6 +56,7 @@ stop_load() {
   yes_pids=""
 }
 trap 'stop_load; rm -rf "$scratch"' EXIT
+trap 'exit 130' INT TERM
 
 # 1 - The earlier build, from a clean copy of COMMIT (or the one given).
 [ -n "$old" ] || {

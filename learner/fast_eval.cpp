@@ -19,9 +19,8 @@
 namespace {
 
 // How long a thread waiting stays awake before it sleeps: long enough for
-// the other threads of a round to finish, or for the caller that woke it to
-// publish the job; too short to bridge the gap between two generations, which
-// would cost more processor time than waking saves.
+// the other threads of a round to finish; too short to bridge the gap between
+// two generations, which would cost more processor time than waking saves.
 constexpr int64_t AwakeNs = 50000;
 
 inline void Pause() {
@@ -54,8 +53,6 @@ WorkerPool::WorkerPool(int threads) : slots_(std::make_unique<Slot[]>(std::max(t
 
 WorkerPool::~WorkerPool() {
   quit_.store(true);
-  published_.fetch_add(1, std::memory_order_release);
-  published_.notify_all();
   for (size_t i = 0; i < workers_.size(); ++i) {
     slots_[i].Round.fetch_add(1, std::memory_order_release);
     slots_[i].Round.notify_one();
@@ -75,45 +72,31 @@ void WorkerPool::Work(int index) {
   for (;;) {
     seen = AwaitChange(slot.Round, seen, AwakeNs);
     if (quit_.load()) return;
-    // Woken ahead of the job: it follows as soon as the caller has it ready.
-    for (uint64_t job = published_.load(std::memory_order_acquire); job < seen && !quit_.load();)
-      job = AwaitChange(published_, job, AwakeNs);
-    if (quit_.load()) return;
     Drain();
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
   }
 }
 
-void WorkerPool::Wake(int threads) {
-  if (woken_ > 0) return;
-  const int helpers = std::min(threads, Threads()) - 1;
-  if (helpers < 1) return;
-  woken_ = helpers;
-  busy_.store(helpers, std::memory_order_relaxed);
-  ++round_;
-  for (int i = 0; i < helpers; ++i) {
-    slots_[i].Round.store(round_, std::memory_order_release);
-    slots_[i].Round.notify_one();
-  }
-}
-
 void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job,
                      int threads) {
-  if (woken_ == 0 && last - first >= 2) Wake(threads);
-  if (woken_ == 0) {
+  const int helpers = std::min(threads, Threads()) - 1;
+  if (helpers < 1 || last - first < 2) {
     for (int32_t i = first; i < last; ++i) job(i);
     return;
   }
   job_ = &job;
   last_ = last;
   next_.store(first, std::memory_order_relaxed);
-  published_.store(round_, std::memory_order_release);
-  published_.notify_all();
+  busy_.store(helpers, std::memory_order_relaxed);
+  ++round_;
+  for (int i = 0; i < helpers; ++i) {
+    slots_[i].Round.store(round_, std::memory_order_release);
+    slots_[i].Round.notify_one();
+  }
   Drain();
   for (int left = busy_.load(std::memory_order_acquire); left != 0;)
     left = AwaitChange(busy_, left, AwakeNs);
   job_ = nullptr;
-  woken_ = 0;
 }
 
 // --- FastEvaluator ----------------------------------------------------------------
@@ -775,19 +758,6 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   int32_t jobs = n;
   const bool cached = cache_ && bypass_ == 0;
   if (bypass_ > 0) --bypass_;
-  // The threads, chosen for the work the last generations' share of new
-  // rules promises, are woken before the lookups, which hide their waking.
-  const size_t guess =
-      std::max<size_t>(words_, 1) * static_cast<size_t>(cached ? n * freshShare_ + 1 : n);
-  const int chosen = ChooseThreads(guess);
-  int threads = chosen;
-  int level = -1;
-  if (threads_ < 1) {
-    level = chosen;
-    threads = LevelThreads(chosen, maxThreads_);
-  }
-  if (threads > 1 && !pool_) pool_ = std::make_unique<WorkerPool>(maxThreads_);
-  if (threads > 1) pool_->Wake(threads);
   const auto lookup = std::chrono::steady_clock::now();
   if (cached) {
     if (keys_.size() + static_cast<size_t>(n) * keyWords_ > KeptWords) {
@@ -825,7 +795,14 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
 
   // 2 - The counting, with the planning, over the threads this work is worth.
   const size_t work = std::max<size_t>(words_, 1) * static_cast<size_t>(jobs);
-  if (cached) freshShare_ = 0.5 * freshShare_ + 0.5 * jobs / n;
+  const int chosen = ChooseThreads(work);
+  int threads = chosen;
+  int level = -1;
+  if (threads_ < 1) {
+    level = chosen;
+    threads = LevelThreads(chosen, maxThreads_);
+  }
+  if (threads > 1 && !pool_) pool_ = std::make_unique<WorkerPool>(maxThreads_);
   const auto start = std::chrono::steady_clock::now();
   if (pool_ && threads > 1)
     pool_->Run(0, jobs, job, threads);

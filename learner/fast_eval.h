@@ -22,13 +22,8 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
-  // Wakes threads - 1 workers for the next Run, which they wait for awake,
-  // so that they are up by the time the caller has the job ready.
-  void Wake(int threads);
-
   // Calls job(i) for every i in [first, last), spread over at most `threads`
-  // threads (the calling one among them), or over the ones woken by Wake;
-  // returns when all calls are done.
+  // threads (the calling one among them); returns when all calls are done.
   void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
 
  private:
@@ -47,8 +42,6 @@ class WorkerPool {
   int32_t last_ = 0;
   alignas(64) std::atomic<int> busy_{0};
   uint64_t round_ = 0;
-  int woken_ = 0;                                   // helpers woken for the coming Run
-  alignas(64) std::atomic<uint64_t> published_{0};  // the last round whose job is ready
   std::atomic<bool> quit_{false};
 };
 
@@ -135,8 +128,7 @@ class FastEvaluator {
   std::vector<int32_t> fresh_;    // entries the current Count must count
   std::vector<uint64_t> key_;     // room for one key
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
-  double freshShare_ = 1;  // smoothed share of a generation's rules not found
-  int bypass_ = 0;         // generations still to count without the cache
+  int bypass_ = 0;  // generations still to count without the cache
   int cachedCalls_ = 0;
   double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
 
