@@ -18,11 +18,6 @@
 
 namespace {
 
-// How long a thread waiting stays awake before it sleeps: long enough for
-// the other threads of a round to finish; too short to bridge the gap between
-// two generations, which would cost more processor time than waking saves.
-constexpr int64_t AwakeNs = 50000;
-
 inline void Pause() {
 #if defined(__SSE2__)
   _mm_pause();
@@ -47,7 +42,8 @@ T AwaitChange(std::atomic<T>& word, T seen, int64_t awakeNs) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) : slots_(std::make_unique<Slot[]>(std::max(threads, 1))) {
+WorkerPool::WorkerPool(int threads, int64_t awakeNs)
+    : slots_(std::make_unique<Slot[]>(std::max(threads, 1))), awakeNs_(awakeNs) {
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i - 1); });
 }
 
@@ -70,7 +66,7 @@ void WorkerPool::Work(int index) {
   Slot& slot = slots_[index];
   uint64_t seen = 0;
   for (;;) {
-    seen = AwaitChange(slot.Round, seen, AwakeNs);
+    seen = AwaitChange(slot.Round, seen, awakeNs_);
     if (quit_.load()) return;
     Drain();
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
@@ -95,7 +91,7 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
   }
   Drain();
   for (int left = busy_.load(std::memory_order_acquire); left != 0;)
-    left = AwaitChange(busy_, left, AwakeNs);
+    left = AwaitChange(busy_, left, awakeNs_);
   job_ = nullptr;
 }
 
@@ -680,6 +676,14 @@ constexpr double SliceSeconds = 30e-6;
 constexpr double Gain = 1.15;
 constexpr double FirstGain = 1.3;
 
+// How long a waiting worker stays awake before it sleeps. On a fixed number
+// of threads long enough to bridge the gap between two generations: waking a
+// sleeping thread takes longer than a small generation's count, and on a
+// machine busy with other work it waits for a processor. The default, which
+// takes threads only where they gain, spins only long enough for the others
+// of a round to finish, which costs less processor time than waking saves.
+constexpr int64_t FixedAwakeNs = 300000, DefaultAwakeNs = 50000;
+
 // Generations counted without the cache once it cost more than it saved.
 constexpr int BypassGenerations = 15;
 constexpr int JudgeGenerations = 4;
@@ -802,7 +806,9 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     level = chosen;
     threads = LevelThreads(chosen, maxThreads_);
   }
-  if (threads > 1 && !pool_) pool_ = std::make_unique<WorkerPool>(maxThreads_);
+  if (threads > 1 && !pool_)
+    pool_ =
+        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
   const auto start = std::chrono::steady_clock::now();
   if (pool_ && threads > 1)
     pool_->Run(0, jobs, job, threads);

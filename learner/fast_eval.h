@@ -15,7 +15,8 @@
 // for its next round a moment awake, then asleep.
 class WorkerPool {
  public:
-  explicit WorkerPool(int threads);
+  // Waiting workers stay awake awakeNs nanoseconds before they sleep.
+  WorkerPool(int threads, int64_t awakeNs);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -42,6 +43,7 @@ class WorkerPool {
   int32_t last_ = 0;
   alignas(64) std::atomic<int> busy_{0};
   uint64_t round_ = 0;
+  int64_t awakeNs_;
   std::atomic<bool> quit_{false};
 };
 
