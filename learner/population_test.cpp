@@ -311,6 +311,7 @@ TEST(SortPopulation, GivesTheOrderOfTheBubbleSort) {
       {500, {75, 50, 50, 25, 0}, 3},
       {2, {5}, 0},
       {17, {1, 2}, 0},
+      {300, {0.0, -0.0, 5, -0.0}, 0},  // 0 and -0 are equal
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.N) + " elements");
