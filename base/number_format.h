@@ -44,6 +44,16 @@ int32_t RoundHalfEvenSlow(long double value);
 // which may lie beyond the 32-bit range). A value beyond the 64-bit range, or
 // not a number, is a Failure.
 int64_t RoundHalfEven64(long double value);
+// RoundHalfEven of a value number: whole numbers, nearly all of them, in
+// double precision, skipping the extended one and the library's rounding.
+inline int32_t ValueNumber(double x) {
+  if (x >= -2147483648.0 && x <= 2147483647.0) {
+    const auto v = static_cast<int32_t>(x);
+    if (v == x) return v;
+  }
+  return RoundHalfEvenSlow(x);
+}
+
 inline int32_t RoundHalfEven(long double value) {
   // Whole numbers, nearly all that the learner rounds, need no rounding mode.
   if (value >= -2147483648.0L && value <= 2147483647.0L) {

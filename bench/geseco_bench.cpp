@@ -4,12 +4,13 @@
 //
 //   geseco_bench STEM [--seed N] [--pop N] [--maxgen N] [--patience N]
 //                [--bitchance X] [--minfit X] [--mincover N] [--usedefault] [--test]
-//                [--threads N] [--reference]
+//                [--threads N] [--reference] [--stats]
 //
 // The options are the texts of the main window's edits, read as the window
 // reads them; an option not given keeps the window's initial text. --threads
 // sets the number of threads that count a generation (default: every core),
-// --reference counts with the plain evaluation of every example instead.
+// --reference counts with the plain evaluation of every example instead,
+// --stats says on standard error how often the count cache held a rule.
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ int Usage() {
   std::fputs(
       "usage: geseco_bench STEM [--seed N] [--pop N] [--maxgen N] [--patience N]\n"
       "                    [--bitchance X] [--minfit X] [--mincover N] [--usedefault] [--test]\n"
-      "                    [--threads N] [--reference]\n"
+      "                    [--threads N] [--reference] [--stats]\n"
       "Loads STEM.nam (with STEM.dat and STEM.tes), learns rules, and with --test tests them.\n",
       stderr);
   return 2;
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   bool test = false;
   bool useDefault = false;
   bool reference = false;
+  bool stats = false;
   int threads = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -69,6 +71,8 @@ int main(int argc, char** argv) {
       test = true;
     else if (arg == "--reference")
       reference = true;
+    else if (arg == "--stats")
+      stats = true;
     else if (arg == "--threads")
       ok = i + 1 < argc && (threads = std::atoi(argv[++i])) >= 1;
     else if (!arg.empty() && arg[0] != '-' && stem.empty())
@@ -85,6 +89,7 @@ int main(int argc, char** argv) {
   run.Reference = reference;
   run.Threads = threads;
   run.Test = test;
+  run.Stats = stats;
   run.Name = "geseco_bench";
   return RunHeadless(run, *ui) == HeadlessOutcome::Done ? 0 : 1;
 }

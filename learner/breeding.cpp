@@ -61,7 +61,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     for (int32_t k = 2; k <= keepCount; ++k) {
       int32_t p;
       do {
-        p = TakePopEl(pop, cx, popSize);
+        p = TakeRanked(pop, cx, popSize);
       } while (taken[p]);
       CopyRule(*pop.NextPop[k], *pop.Pop[p], length);
       taken[p] = true;
@@ -70,8 +70,8 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     // 3 - Children of ranked pairs; a pair of equal picks is drawn again.
     int32_t i = keepCount;
     do {
-      const int32_t a = TakePopEl(pop, cx, popSize);
-      const int32_t b = TakePopEl(pop, cx, popSize);
+      const int32_t a = TakeRanked(pop, cx, popSize);
+      const int32_t b = TakeRanked(pop, cx, popSize);
       if (a != b) {
         TwoPointCrossover(pop, cx, i, a, b);
         i += 2;

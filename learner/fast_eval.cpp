@@ -4,6 +4,10 @@
 #include <array>
 #include <chrono>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,54 +16,60 @@
 
 // --- WorkerPool ----------------------------------------------------------------
 
-WorkerPool::WorkerPool(int threads) {
+namespace {
+
+inline void Pause() {
+#if defined(__SSE2__)
+  _mm_pause();
+#endif
+}
+
+// Waits until word no longer holds seen, awake for awakeNs nanoseconds, then
+// asleep; returns what it holds then.
+template <class T>
+T AwaitChange(std::atomic<T>& word, T seen, int64_t awakeNs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(awakeNs);
+  for (int spin = 1;; ++spin) {
+    const T now = word.load(std::memory_order_acquire);
+    if (now != seen) return now;
+    if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) {
+      word.wait(seen, std::memory_order_acquire);
+      continue;
+    }
+    Pause();
+  }
+}
+
+}  // namespace
+
+WorkerPool::WorkerPool(int threads, int64_t awakeNs)
+    : slots_(std::make_unique<Slot[]>(std::max(threads, 1))), awakeNs_(awakeNs) {
   for (int i = 1; i < threads; ++i) workers_.emplace_back([this, i] { Work(i - 1); });
 }
 
 WorkerPool::~WorkerPool() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
+  quit_.store(true);
+  for (size_t i = 0; i < workers_.size(); ++i) {
+    slots_[i].Round.fetch_add(1, std::memory_order_release);
+    slots_[i].Round.notify_one();
   }
-  wake_.notify_all();
   for (std::thread& t : workers_) t.join();
 }
 
 void WorkerPool::Drain() {
-  for (;;) {
-    int32_t i;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (next_ >= last_) return;
-      i = next_++;
-    }
+  for (int32_t i = next_.fetch_add(1, std::memory_order_relaxed); i < last_;
+       i = next_.fetch_add(1, std::memory_order_relaxed))
     (*job_)(i);
-  }
 }
 
 void WorkerPool::Work(int index) {
+  Slot& slot = slots_[index];
   uint64_t seen = 0;
   for (;;) {
-    // Generations follow each other closely: wait a moment for the next round
-    // before going to sleep, since waking a sleeping thread takes longer than
-    // a small generation's whole count.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-    for (int spin = 0; round_.load(std::memory_order_acquire) == seen && !quit_.load(); ++spin) {
-      if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-#if defined(__SSE2__)
-      _mm_pause();
-#endif
-    }
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [&] { return quit_ || round_ != seen; });
-      if (quit_) return;
-      seen = round_;
-      if (index >= helpers_) continue;
-    }
+    seen = AwaitChange(slot.Round, seen, awakeNs_);
+    if (quit_.load()) return;
     Drain();
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (--busy_ == 0) done_.notify_one();
+    if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
   }
 }
 
@@ -70,19 +80,18 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
     for (int32_t i = first; i < last; ++i) job(i);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    job_ = &job;
-    next_ = first;
-    last_ = last;
-    helpers_ = helpers;
-    busy_ = helpers;
-    ++round_;
+  job_ = &job;
+  last_ = last;
+  next_.store(first, std::memory_order_relaxed);
+  busy_.store(helpers, std::memory_order_relaxed);
+  ++round_;
+  for (int i = 0; i < helpers; ++i) {
+    slots_[i].Round.store(round_, std::memory_order_release);
+    slots_[i].Round.notify_one();
   }
-  wake_.notify_all();
   Drain();
-  std::unique_lock<std::mutex> lock(mutex_);
-  done_.wait(lock, [&] { return busy_ == 0; });
+  for (int left = busy_.load(std::memory_order_acquire); left != 0;)
+    left = AwaitChange(busy_, left, awakeNs_);
   job_ = nullptr;
 }
 
@@ -94,32 +103,31 @@ namespace {
 // a chunk whose match set runs empty is left early.
 constexpr size_t ChunkWords = 64;
 
-// Rules times words that make it worth waking one more thread: below it the
-// hand-over costs more than the counting.
-constexpr size_t WorkPerThread = 16384;
-
 // Every field is written when a term is made.
 struct Term {
   int32_t First;  // into Plan::Sets
   int32_t Count;
   int32_t Valid;  // >= 0: the complement of the sets, within this set
+  int32_t Width;  // the sort key: about how many values pass
 };
 
-}  // namespace
+// Features of at most this many values get a row per combination of values,
+// as long as all rows take at most RowWords words.
+constexpr int32_t MaxRowValues = 8;
+constexpr size_t RowWords = size_t{1} << 19;
 
-namespace {
-
-// The number of bits set in a 16-bit piece, by table: this file is built for
-// any x86-64, where the instruction may be missing.
-constexpr std::array<uint8_t, 256> ByteBits = [] {
-  std::array<uint8_t, 256> t{};
-  for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>((i & 1) + t[i / 2]);
-  return t;
-}();
-
-inline int32_t BitsSet(uint32_t piece) {
-  return ByteBits[piece & 0xff] + ByteBits[(piece >> 8) & 0xff];
-}
+// What counting a key reads of the evaluator.
+struct KeyLayout {
+  const uint64_t* Sets;
+  size_t Words;
+  uint64_t LastMask;
+  const int32_t* FeatureOf;  // per condition bit: its feature, 0 for none
+  const int32_t* Offset;
+  const int32_t* NValues;
+  const int32_t* FirstSet;
+  const int32_t* RowFirst;  // per feature: the row of no accepted value, or -1
+  int32_t ValidSet, ClassSet, ConditionBits, ClassCount;
+};
 
 }  // namespace
 
@@ -132,22 +140,62 @@ struct FastEvaluator::Plan {
   bool Predicts = false;
 };
 
-FastEvaluator::FastEvaluator(int threads) {
-  threads_ =
-      threads >= 1 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+namespace {
+
+// Words a key may take: the most positions a rule string has, and one word
+// more that stays 0, so that any 64 bits from a key's bit can be read.
+constexpr size_t KeyCapacity = MaxRuleLength / 64 + 2;
+
+inline uint64_t LowBits(int32_t n) {
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+// The 64 key bits from bit `at` on.
+inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
+  const int32_t w = at / 64, s = at % 64;
+  return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
+}
+
+// The number of bits set, without relying on the instruction.
+inline int32_t BitCount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// The processors this process may run on.
+int UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+#endif
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace
+
+FastEvaluator::FastEvaluator(int threads, bool cache) : cache_(cache) {
+  threads_ = std::max(threads, 0);
+  maxThreads_ = threads_ >= 1 ? threads_ : UsableProcessors();
+  key_.assign(KeyCapacity, 0);
 }
 
 FastEvaluator::~FastEvaluator() = default;
 
 int FastEvaluator::Threads() const {
-  return threads_;
+  return maxThreads_;
 }
 
 void FastEvaluator::Index(const TMaterial& m) {
   featureCount_ = std::clamp<int32_t>(m.FeatureCount, 0, MaxFeatures);
   classCount_ = std::max<int32_t>(m.ClassCount, 0);
   conditionBits_ = m.ConditionBits;
-  matchesNothing_ = m.ConditionBits + m.ClassCount > MaxRuleLength;
+  matchesNothing_ = m.ConditionBits < 0 || m.ConditionBits + m.ClassCount > MaxRuleLength;
   offset_.assign(featureCount_ + 1, 0);
   nValues_.assign(featureCount_ + 1, 0);
   firstSet_.assign(featureCount_ + 1, 0);
@@ -182,71 +230,142 @@ void FastEvaluator::Index(const TMaterial& m) {
     ++j;
     const TExample ex = learn[e];
     for (int f = 1; f <= featureCount_; ++f) {
-      const int32_t v = RoundHalfEven(ex.Value(f));
+      const int32_t v = ValueNumber(ex.Value(f));
       if (v >= 1 && v <= nValues_[f]) {
         sets_[static_cast<size_t>(firstSet_[f] + v - 1) * words_ + word] |= bit;
         sets_[static_cast<size_t>(validSet_ + f - 1) * words_ + word] |= bit;
       }
     }
-    const int32_t c = RoundHalfEven(ex.Value(0));
+    const int32_t c = ValueNumber(ex.Value(0));
     if (c >= 1 && c <= classCount_)
       sets_[static_cast<size_t>(classSet_ + c - 1) * words_ + word] |= bit;
   }
 
-  if (!pool_ || pool_->Threads() != threads_) pool_ = std::make_unique<WorkerPool>(threads_);
+  // Per feature of few values, the OR of every combination of its value sets,
+  // indexed by the accepted values' bits: its term is then one row. Features
+  // of fewer values first, as long as the rows take no more than RowWords.
+  rowFirst_.assign(featureCount_ + 1, -1);
+  int32_t rows = 0;
+  for (int32_t n = 1; n <= MaxRowValues; ++n)
+    for (int f = 1; f <= featureCount_; ++f)
+      if (nValues_[f] == n && (static_cast<size_t>(rows) + (size_t{1} << n)) * words_ <= RowWords) {
+        rowFirst_[f] = sets + rows;
+        rows += 1 << n;
+      }
+  sets_.resize(static_cast<size_t>(sets + rows) * words_, 0);
+  for (int f = 1; f <= featureCount_; ++f) {
+    if (rowFirst_[f] < 0) continue;
+    for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
+      uint64_t* row = &sets_[static_cast<size_t>(rowFirst_[f] + static_cast<int32_t>(a)) * words_];
+      const uint64_t* rest = Set(rowFirst_[f] + static_cast<int32_t>(a & (a - 1)));
+      const uint64_t* value = Set(firstSet_[f] + __builtin_ctz(a));
+      for (size_t i = 0; i < words_; ++i) row[i] = rest[i] | value[i];
+    }
+  }
+
+  featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
+  if (!matchesNothing_)
+    for (int f = 1; f <= featureCount_; ++f)
+      for (int32_t v = 0; v < nValues_[f]; ++v)
+        featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
+
+  // The kept counts belong to the examples uncovered before.
+  const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
+  keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
+  keys_.clear();
+  ok_.clear();
+  match_.clear();
+  table_.assign(1024, 0);
+  tags_.assign(1024, 0);
+  bypass_ = 0;
+  cachedCalls_ = 0;
+  saved_ = looking_ = 0;
 }
 
-void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
+void FastEvaluator::MakeKey(const RuleBits& bits, uint64_t* key) const {
+  for (size_t w = 0; w < keyWords_; ++w) key[w] = 0;
+  const int32_t length = matchesNothing_ ? 0 : conditionBits_ + classCount_;
+  // Positions p + 1 .. p + 16 at a time: '0' in the condition part, '1' in the
+  // class part.
+  for (int32_t p = 0; p < length; p += 16) {
+    uint32_t zeros = 0, ones = 0;
+#if defined(__SSE2__)
+    if (p + 16 <= MaxRuleLength) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[p + 1]));
+      zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
+      ones = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('1'))));
+    } else
+#endif
+    {
+      for (int32_t i = 0; i < 16 && p + 1 + i <= MaxRuleLength; ++i) {
+        zeros |= static_cast<uint32_t>(bits[p + 1 + i] == '0') << i;
+        ones |= static_cast<uint32_t>(bits[p + 1 + i] == '1') << i;
+      }
+    }
+    const int32_t inCondition = std::clamp(conditionBits_ - p, 0, 16);
+    const uint32_t condition = inCondition == 16 ? 0xffffu : (1u << inCondition) - 1;
+    uint32_t piece = (zeros & condition) | (ones & ~condition);
+    if (length - p < 16) piece &= (1u << (length - p)) - 1;
+    key[p / 64] |= static_cast<uint64_t>(piece) << (p % 64);
+  }
+}
+
+void FastEvaluator::MakePlan(const uint64_t* key, Plan& plan) const {
   plan.TermCount = 0;
   plan.ClassSetCount = 0;
   plan.Predicts = false;
   if (matchesNothing_) return;
-  for (int c = 1; c <= classCount_; ++c)
-    if (bits[conditionBits_ + c] == '1') {
-      plan.Predicts = true;
-      plan.ClassSets[plan.ClassSetCount++] = classSet_ + c - 1;
+  for (int32_t c0 = 0; c0 < classCount_; c0 += 64) {
+    uint64_t ones = KeyBits(key, conditionBits_ + c0) & LowBits(classCount_ - c0);
+    while (ones) {
+      plan.ClassSets[plan.ClassSetCount++] = classSet_ + c0 + __builtin_ctzll(ones);
+      ones &= ones - 1;
     }
+  }
+  plan.Predicts = plan.ClassSetCount > 0;
   if (!plan.Predicts) return;
 
   // Each feature whose block holds a '0' is one term: the OR of its accepted
-  // values, or the in-range examples without its rejected ones.
+  // values, or the in-range examples without its rejected ones. The features
+  // are found from the key's '0' bits.
   int32_t used = 0;
-  for (int f = 1; f <= featureCount_; ++f) {
-    const int32_t n = nValues_[f];
-    if (n == 0) continue;
-    // The block's '0' positions as a bit mask, 16 characters at a time.
-    const int32_t start = offset_[f] + 1;
-    uint64_t zeros[4] = {0, 0, 0, 0};
-    int32_t rejected = 0;
-    for (int32_t v = 0; v < n; v += 16) {
-      uint32_t piece = 0;
-#if defined(__SSE2__)
-      if (start + v + 16 <= MaxRuleLength + 1) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[start + v]));
-        piece = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
-      } else
-#endif
-      {
-        for (int32_t i = 0; i < 16 && start + v + i <= MaxRuleLength; ++i)
-          piece |= static_cast<uint32_t>(bits[start + v + i] == '0') << i;
-      }
-      if (n - v < 16) piece &= (1u << (n - v)) - 1;
-      zeros[v / 64] |= static_cast<uint64_t>(piece) << (v % 64);
-      rejected += BitsSet(piece);
+  const int32_t conditionWords = (conditionBits_ + 63) / 64;
+  for (int32_t pos = 0; pos < conditionBits_;) {
+    int32_t w = pos / 64;
+    uint64_t z = key[w] & ~LowBits(pos % 64);
+    while (z == 0 && ++w < conditionWords) z = key[w];
+    if (z == 0) break;
+    const int32_t bit = w * 64 + __builtin_ctzll(z);
+    if (bit >= conditionBits_) break;
+    const int32_t f = featureOf_[static_cast<size_t>(bit)];
+    if (f == 0) {
+      pos = bit + 1;
+      continue;
     }
-    if (rejected == 0) continue;
+    const int32_t n = nValues_[f];
+    const int32_t at = offset_[f];
+    pos = at + n;
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < n; v += 64) rejected += BitCount(KeyBits(key, at + v) & LowBits(n - v));
     const int32_t accepted = n - rejected;
     Term& t = plan.Terms[plan.TermCount++];
     t.First = used;
     const bool complement = rejected < accepted;
+    t.Width = complement ? 1000 - rejected : accepted;
+    if (rowFirst_[f] >= 0) {
+      plan.Sets[used++] = rowFirst_[f] + static_cast<int32_t>(~KeyBits(key, at) & LowBits(n));
+      t.Valid = -1;
+      t.Count = 1;
+      continue;
+    }
     t.Valid = complement ? validSet_ + f - 1 : -1;
     // The sets of the rejected values (complement) or of the accepted ones.
     const int32_t first = firstSet_[f];
-    for (int32_t w = 0; w * 64 < n; ++w) {
-      uint64_t mask = complement ? zeros[w] : ~zeros[w];
-      if (n - w * 64 < 64) mask &= (uint64_t{1} << (n - w * 64)) - 1;
+    for (int32_t v = 0; v < n; v += 64) {
+      const uint64_t zeros = KeyBits(key, at + v);
+      uint64_t mask = (complement ? zeros : ~zeros) & LowBits(n - v);
       while (mask) {
-        plan.Sets[used++] = first + w * 64 + __builtin_ctzll(mask);
+        plan.Sets[used++] = first + v + __builtin_ctzll(mask);
         mask &= mask - 1;
       }
     }
@@ -255,7 +374,7 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
   // Over several chunks, narrow terms first: a chunk's match set tends to run
   // empty sooner. Within one chunk the order gains less than sorting costs.
   if (words_ > ChunkWords) {
-    auto width = [](const Term& t) { return t.Valid < 0 ? t.Count : 1000 - t.Count; };
+    auto width = [](const Term& t) { return t.Width; };
     for (int32_t i = 1; i < plan.TermCount; ++i) {
       const Term t = plan.Terms[i];
       int32_t j = i;
@@ -266,6 +385,24 @@ void FastEvaluator::MakePlan(const RuleBits& bits, Plan& plan) const {
 }
 
 namespace {
+
+// Whether the match set acc[0..n-1] is empty.
+__attribute__((always_inline)) inline bool NoneLeft(const uint64_t* acc, size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) any |= acc[i];
+  return any == 0;
+}
+
+// The examples in the match set acc[0..n-1] (Match), adding to ok those among
+// them of a predicted class, whose union is classes.
+__attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const uint64_t* classes,
+                                                    size_t n, int64_t& ok) {
+  int64_t match = 0, good = 0;
+  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
+  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & classes[i]);
+  ok += good;
+  return match;
+}
 
 // One chunk of one rule: returns Match and adds OK. Compiled once per
 // instruction set below; the widest the processor has is chosen at start.
@@ -296,21 +433,14 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
       }
       for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
     }
-    uint64_t any = 0;
-    for (size_t i = 0; i < n; ++i) any |= acc[i];
-    if (any == 0) return 0;
+    if (NoneLeft(acc, n)) return 0;
   }
-  int64_t match = 0;
-  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c = 0; c < classSetCount; ++c) {
     const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
     for (size_t i = 0; i < n; ++i) t[i] |= set[i];
   }
-  int64_t good = 0;
-  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & t[i]);
-  ok += good;
-  return match;
+  return Tally(acc, t, n, ok);
 }
 
 using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
@@ -331,6 +461,94 @@ GESECO_CHUNK_COUNTER(CountChunkPopcnt, __attribute__((target("popcnt,sse4.2"))))
 GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
 #endif
 
+// One rule's counts over sets of at most ChunkWords words, planned on the way:
+// the features with a '0' are found from the key's bits, and each one's term
+// goes into the match set at once. Returns Match and adds OK.
+__attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
+                                                             const uint64_t* key, int64_t& ok) {
+  const size_t n = l.Words;
+  uint64_t predicted[KeyCapacity] = {};
+  bool predicts = false;
+  for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
+    predicted[c0 / 64] = KeyBits(key, l.ConditionBits + c0) & LowBits(l.ClassCount - c0);
+    predicts = predicts || predicted[c0 / 64] != 0;
+  }
+  if (!predicts || n == 0) return 0;
+  uint64_t acc[ChunkWords], t[ChunkWords];
+  for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
+  acc[n - 1] = l.LastMask;
+  const int32_t conditionWords = (l.ConditionBits + 63) / 64;
+  for (int32_t pos = 0; pos < l.ConditionBits;) {
+    // The next '0' of the condition part.
+    int32_t w = pos / 64;
+    uint64_t z = key[w] & ~LowBits(pos % 64);
+    while (z == 0 && ++w < conditionWords) z = key[w];
+    if (z == 0) break;
+    const int32_t bit = w * 64 + __builtin_ctzll(z);
+    if (bit >= l.ConditionBits) break;
+    const int32_t f = l.FeatureOf[bit];
+    if (f == 0) {
+      pos = bit + 1;
+      continue;
+    }
+    const int32_t at = l.Offset[f], values = l.NValues[f];
+    pos = at + values;
+    if (l.RowFirst[f] >= 0) {
+      const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
+      const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
+      for (size_t i = 0; i < n; ++i) acc[i] &= row[i];
+      if (NoneLeft(acc, n)) return 0;
+      continue;
+    }
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < values; v += 64)
+      rejected += __builtin_popcountll(KeyBits(key, at + v) & LowBits(values - v));
+    const bool complement = rejected < values - rejected;
+    for (size_t i = 0; i < n; ++i) t[i] = 0;
+    for (int32_t v = 0; v < values; v += 64) {
+      const uint64_t zeros = KeyBits(key, at + v);
+      uint64_t mask = (complement ? zeros : ~zeros) & LowBits(values - v);
+      while (mask) {
+        const uint64_t* set =
+            l.Sets + static_cast<size_t>(l.FirstSet[f] + v + __builtin_ctzll(mask)) * n;
+        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+        mask &= mask - 1;
+      }
+    }
+    if (complement) {
+      const uint64_t* valid = l.Sets + static_cast<size_t>(l.ValidSet + f - 1) * n;
+      for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
+    } else {
+      for (size_t i = 0; i < n; ++i) acc[i] &= t[i];
+    }
+    if (NoneLeft(acc, n)) return 0;
+  }
+  for (size_t i = 0; i < n; ++i) t[i] = 0;
+  for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
+    uint64_t ones = predicted[c0 / 64];
+    while (ones) {
+      const uint64_t* set =
+          l.Sets + static_cast<size_t>(l.ClassSet + c0 + __builtin_ctzll(ones)) * n;
+      for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+      ones &= ones - 1;
+    }
+  }
+  return Tally(acc, t, n, ok);
+}
+
+using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
+
+#define GESECO_SMALL_COUNTER(name, attributes)                                    \
+  attributes int64_t name(const KeyLayout& l, const uint64_t* key, int64_t& ok) { \
+    return CountSmallBody(l, key, ok);                                            \
+  }
+
+GESECO_SMALL_COUNTER(CountSmallPlain, )
+#if defined(__x86_64__)
+GESECO_SMALL_COUNTER(CountSmallPopcnt, __attribute__((target("popcnt,sse4.2"))))
+GESECO_SMALL_COUNTER(CountSmallAvx2, __attribute__((target("popcnt,avx2"))))
+#endif
+
 ChunkCounter ChooseChunkCounter() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
@@ -340,15 +558,35 @@ ChunkCounter ChooseChunkCounter() {
   return CountChunkPlain;
 }
 
+SmallCounter ChooseSmallCounter() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return CountSmallAvx2;
+  if (__builtin_cpu_supports("popcnt")) return CountSmallPopcnt;
+#endif
+  return CountSmallPlain;
+}
+
 const ChunkCounter CountChunk = ChooseChunkCounter();
+const SmallCounter CountSmall = ChooseSmallCounter();
 
 }  // namespace
 
-void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const {
+void FastEvaluator::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const {
   ok = 0;
   match = 0;
+  if (matchesNothing_ || words_ == 0) return;
+  if (words_ <= ChunkWords) {
+    const KeyLayout layout{sets_.data(),   words_,          lastWordMask_,    featureOf_.data(),
+                           offset_.data(), nValues_.data(), firstSet_.data(), rowFirst_.data(),
+                           validSet_,      classSet_,       conditionBits_,   classCount_};
+    int64_t small = 0;
+    match = static_cast<int32_t>(CountSmall(layout, key, small));
+    ok = static_cast<int32_t>(small);
+    return;
+  }
   Plan plan;
-  MakePlan(bits, plan);
+  MakePlan(key, plan);
   if (!plan.Predicts || words_ == 0) return;
   int64_t totalOk = 0, totalMatch = 0;
   for (size_t w0 = 0; w0 < words_; w0 += ChunkWords) {
@@ -361,19 +599,244 @@ void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match)
   match = static_cast<int32_t>(totalMatch);
 }
 
+void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const {
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(bits, key.data());
+  CountKey(key.data(), ok, match);
+}
+
+namespace {
+
+inline uint64_t HashKey(const uint64_t* key, size_t words) {
+  uint64_t h = 0x9e3779b97f4a7c15u;
+  for (size_t w = 0; w < words; ++w) {
+    h = (h ^ key[w]) * 0xbf58476d1ce4e5b9u;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+// The most key words the kept counts hold before they start afresh.
+constexpr size_t KeptWords = size_t{1} << 22;
+
+}  // namespace
+
+int32_t FastEvaluator::FindOrAdd(const uint64_t* key, bool& added) {
+  const size_t words = keyWords_;
+  const uint64_t hash = HashKey(key, words);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  size_t mask = table_.size() - 1;
+  size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const int32_t e = table_[slot] - 1;
+    if (e < 0) break;
+    if (tags_[slot] != tag) continue;
+    const uint64_t* kept = &keys_[static_cast<size_t>(e) * words];
+    size_t w = 0;
+    while (w < words && kept[w] == key[w]) ++w;
+    if (w == words) {
+      added = false;
+      return e;
+    }
+  }
+  added = true;
+  const auto e = static_cast<int32_t>(ok_.size());
+  keys_.insert(keys_.end(), key, key + words);
+  ok_.push_back(0);
+  match_.push_back(0);
+  // At most half the table is in use.
+  if (ok_.size() * 2 > table_.size()) {
+    table_.assign(table_.size() * 2, 0);
+    tags_.assign(table_.size(), 0);
+    mask = table_.size() - 1;
+    for (int32_t k = 0; k <= e; ++k) {
+      const uint64_t h = HashKey(&keys_[static_cast<size_t>(k) * words], words);
+      size_t free = h & mask;
+      while (table_[free] != 0) free = (free + 1) & mask;
+      table_[free] = k + 1;
+      tags_[free] = static_cast<uint32_t>(h >> 32);
+    }
+    return e;
+  }
+  table_[slot] = e + 1;
+  tags_[slot] = tag;
+  return e;
+}
+
+namespace {
+
+// Rules times words that make it worth waking one more thread on a fixed
+// number of threads: below it the hand-over costs more than the counting.
+constexpr size_t WorkPerThread = 16384;
+
+// The default wakes one more thread only for this much more work per thread
+// (seconds, as measured on one), and keeps more threads only while they cut
+// the measured time per unit of work by this factor.
+constexpr double SliceSeconds = 30e-6;
+constexpr double Gain = 1.15;
+constexpr double FirstGain = 1.3;
+
+// How long a waiting worker stays awake before it sleeps. On a fixed number
+// of threads long enough to bridge the gap between two generations: waking a
+// sleeping thread takes longer than a small generation's count, and on a
+// machine busy with other work it waits for a processor. The default, which
+// takes threads only where they gain, spins only long enough for the others
+// of a round to finish, which costs less processor time than waking saves.
+constexpr int64_t FixedAwakeNs = 300000, DefaultAwakeNs = 50000;
+
+// Generations counted without the cache once it cost more than it saved.
+constexpr int BypassGenerations = 15;
+constexpr int JudgeGenerations = 4;
+
+// Every this many generations the default tries the neighbour of its choice,
+// so that it follows a machine whose other load changes.
+constexpr int64_t ProbeEvery = 16, MostProbeEvery = 4096;
+
+// The default uses at most 2^MostLevel threads: a generation's count is too
+// short for more to gain what their waking and waiting cost.
+constexpr int MostLevel = 2;
+
+int LevelThreads(int level, int most) {
+  return std::min(1 << level, most);
+}
+
+}  // namespace
+
+int FastEvaluator::ChooseThreads(size_t work) {
+  if (threads_ >= 1) return static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
+  ++calls_;
+  // One thread until its rate is known, and now and then again, so that the
+  // rate follows the machine's other load.
+  if (rate_[0] == 0 || calls_ % ProbeEvery == 0) return 0;
+  int top = 0;
+  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
+  // The levels the work is large enough for, at the rate of one thread.
+  const double alone = rate_[0] * static_cast<double>(work);
+  int fits = 0;
+  while (fits < top && alone >= SliceSeconds * LevelThreads(fits + 1, maxThreads_)) ++fits;
+  // The lowest level not tried yet, else the best: a level is better than a
+  // lower one only when it is faster by Gain, and more than one thread only
+  // when it is faster than one by FirstGain.
+  int best = 0;
+  double bestSpeedUp = 1;
+  for (int level = 1; level <= fits; ++level) {
+    if (speedUp_[level] == 0) return level;
+    if (speedUp_[level] >= std::max(bestSpeedUp * Gain, FirstGain)) {
+      best = level;
+      bestSpeedUp = speedUp_[level];
+    }
+  }
+  // The next level up is tried again now and then, less often each time it
+  // lost: on a machine busy with other work a round can wait for a worker
+  // that got no processor.
+  if (best < fits && calls_ >= probeAt_[best + 1]) {
+    probeAt_[best + 1] = calls_ + probeEvery_[best + 1];
+    probeEvery_[best + 1] = std::min<int64_t>(probeEvery_[best + 1] * 2, MostProbeEvery);
+    return best + 1;
+  }
+  return best;
+}
+
+void FastEvaluator::Measured(int level, size_t work, double seconds) {
+  if (work == 0 || level < 0 || level >= Levels || seconds <= 0) return;
+  auto smooth = [](double& kept, double value) {
+    kept = kept > 0 ? 0.75 * kept + 0.25 * value : value;
+  };
+  if (level == 0)
+    smooth(rate_[0], seconds / static_cast<double>(work));
+  else if (rate_[0] > 0) {
+    const double speedUp = rate_[0] * static_cast<double>(work) / seconds;
+    smooth(speedUp_[level], speedUp);
+    if (speedUp >= FirstGain) probeEvery_[level] = ProbeEvery;
+  }
+}
+
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   if (fromIndex > toIndex) return;
-  const std::function<void(int32_t)> job = [&](int32_t k) {
-    TRule& rule = *pop.Pop[k];
-    int32_t ok = 0, match = 0;
-    CountRule(rule.Bits, ok, match);
-    rule.OK += ok;
-    rule.Match += match;
-  };
-  const size_t work = words_ * static_cast<size_t>(toIndex - fromIndex + 1);
-  const int threads = static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
-  if (pool_)
-    pool_->Run(fromIndex, toIndex + 1, job, threads);
+  const int32_t n = toIndex - fromIndex + 1;
+  rulesGiven_ += n;
+
+  // 1 - Each rule's key, looked up among the counts kept; the keys not found
+  // are counted below, each once.
+  std::function<void(int32_t)> job;
+  int32_t jobs = n;
+  const bool cached = cache_ && bypass_ == 0;
+  if (bypass_ > 0) --bypass_;
+  const auto lookup = std::chrono::steady_clock::now();
+  if (cached) {
+    if (keys_.size() + static_cast<size_t>(n) * keyWords_ > KeptWords) {
+      keys_.clear();
+      ok_.clear();
+      match_.clear();
+      std::fill(table_.begin(), table_.end(), 0);
+    }
+    entryOf_.resize(static_cast<size_t>(n));
+    fresh_.clear();
+    for (int32_t i = 0; i < n; ++i) {
+      MakeKey(pop.Pop[fromIndex + i]->Bits, key_.data());
+      bool added = false;
+      const int32_t e = FindOrAdd(key_.data(), added);
+      entryOf_[static_cast<size_t>(i)] = e;
+      if (added)
+        fresh_.push_back(e);
+      else
+        ++cacheHits_;
+    }
+    jobs = static_cast<int32_t>(fresh_.size());
+    job = [this](int32_t j) {
+      const size_t e = static_cast<size_t>(fresh_[static_cast<size_t>(j)]);
+      CountKey(&keys_[e * keyWords_], ok_[e], match_[e]);
+    };
+  } else {
+    job = [&](int32_t k) {
+      TRule& rule = *pop.Pop[fromIndex + k];
+      int32_t ok = 0, match = 0;
+      CountRule(rule.Bits, ok, match);
+      rule.OK += ok;
+      rule.Match += match;
+    };
+  }
+
+  // 2 - The counting, with the planning, over the threads this work is worth.
+  const size_t work = std::max<size_t>(words_, 1) * static_cast<size_t>(jobs);
+  const int chosen = ChooseThreads(work);
+  int threads = chosen;
+  int level = -1;
+  if (threads_ < 1) {
+    level = chosen;
+    threads = LevelThreads(chosen, maxThreads_);
+  }
+  if (threads > 1 && !pool_)
+    pool_ =
+        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
+  const auto start = std::chrono::steady_clock::now();
+  if (pool_ && threads > 1)
+    pool_->Run(0, jobs, job, threads);
   else
-    for (int32_t k = fromIndex; k <= toIndex; ++k) job(k);
+    for (int32_t j = 0; j < jobs; ++j) job(j);
+  const auto end = std::chrono::steady_clock::now();
+  const double counting = std::chrono::duration<double>(end - start).count();
+  if (level >= 0) Measured(level, work, counting);
+  // Where a count costs less than looking it up, as on a few examples with
+  // few repeated rules, the next generations count without the cache.
+  // Judged over a few generations after the search's first.
+  if (cached && jobs > 0 && ++cachedCalls_ > 1) {
+    saved_ += counting / jobs * (n - jobs);
+    looking_ += std::chrono::duration<double>(start - lookup).count();
+    if (cachedCalls_ > JudgeGenerations) {
+      if (saved_ < looking_) bypass_ = BypassGenerations;
+      cachedCalls_ = 1;
+      saved_ = looking_ = 0;
+    }
+  }
+
+  // 3 - The counts into the rules.
+  if (cached) {
+    for (int32_t i = 0; i < n; ++i) {
+      TRule& rule = *pop.Pop[fromIndex + i];
+      const size_t e = static_cast<size_t>(entryOf_[static_cast<size_t>(i)]);
+      rule.OK += ok_[e];
+      rule.Match += match_[e];
+    }
+  }
 }

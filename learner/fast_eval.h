@@ -1,11 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -13,10 +11,12 @@
 #include "material/material.h"
 
 // A fixed set of worker threads that run one job over an index range at a
-// time; created once (per learning run), not per generation.
+// time; created once (per learning run), not per generation. A worker waits
+// for its next round a moment awake, then asleep.
 class WorkerPool {
  public:
-  explicit WorkerPool(int threads);
+  // Waiting workers stay awake awakeNs nanoseconds before they sleep.
+  WorkerPool(int threads, int64_t awakeNs);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
@@ -28,17 +28,22 @@ class WorkerPool {
   void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
 
  private:
+  // One worker's wake-up word, on its own cache line.
+  struct alignas(64) Slot {
+    std::atomic<uint64_t> Round{0};
+  };
+
   void Work(int index);
   void Drain();
 
   std::vector<std::thread> workers_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::unique_ptr<Slot[]> slots_;
   const std::function<void(int32_t)>* job_ = nullptr;
-  int32_t next_ = 0, last_ = 0;
-  int busy_ = 0;
-  int helpers_ = 0;  // workers taking part in the current round
-  std::atomic<uint64_t> round_{0};
+  alignas(64) std::atomic<int32_t> next_{0};
+  int32_t last_ = 0;
+  alignas(64) std::atomic<int> busy_{0};
+  uint64_t round_ = 0;
+  int64_t awakeNs_;
   std::atomic<bool> quit_{false};
 };
 
@@ -48,14 +53,24 @@ class WorkerPool {
 // is the AND over its constrained features of the OR of its accepted values'
 // sets (or the complement of its rejected ones, when those are fewer). Every
 // count equals what matching each example with ApplyRule gives.
+//
+// A rule is counted from its key: one bit per condition position holding '0'
+// and per class position holding '1', which is all that decides its counts.
+// Between two Index calls the uncovered examples stay the same, so Count keeps
+// the counts of every key it met (unless made without the cache) and counts a
+// key it met before, or twice in one population, only once. Where looking a
+// rule up costs more than the hits save, it counts a few generations without.
 class FastEvaluator {
  public:
-  // threads < 1: as many as the machine has cores.
-  explicit FastEvaluator(int threads = 0);
+  // threads < 1: chosen per generation from the measured work, between one
+  // and as many as the process may run on; threads >= 1: exactly that many at
+  // most, whenever a generation is large enough.
+  explicit FastEvaluator(int threads = 0, bool cache = true);
   ~FastEvaluator();
 
-  // Builds the index over the learning examples not covered now. Call it
-  // whenever the Covered flags or the material have changed.
+  // Builds the index over the learning examples not covered now and forgets
+  // the counts kept. Call it whenever the Covered flags or the material have
+  // changed.
   void Index(const TMaterial& m);
 
   // Adds to OK and Match of Pop[fromIndex..toIndex] what the uncovered examples
@@ -65,15 +80,28 @@ class FastEvaluator {
   // The counts of one rule.
   void CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const;
 
+  // The number of threads asked for (threads < 1: the most the default uses).
   int Threads() const;
+
+  // Rules that Count found among the kept counts, and all rules it was given,
+  // since the evaluator was made.
+  int64_t CacheHits() const { return cacheHits_; }
+  int64_t RulesCounted() const { return rulesGiven_; }
 
  private:
   struct Plan;
-  void MakePlan(const RuleBits& bits, Plan& plan) const;
+  void MakeKey(const RuleBits& bits, uint64_t* key) const;
+  void MakePlan(const uint64_t* key, Plan& plan) const;
+  void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
+  int32_t FindOrAdd(const uint64_t* key, bool& added);
+  int ChooseThreads(size_t work);
+  void Measured(int level, size_t work, double seconds);
 
   const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
 
-  int threads_;
+  int threads_;         // asked for; 0: the default
+  int maxThreads_ = 1;  // the most this evaluator runs on
+  bool cache_ = true;
   std::unique_ptr<WorkerPool> pool_;
 
   // Layout copied from the material at Index.
@@ -81,11 +109,38 @@ class FastEvaluator {
   bool matchesNothing_ = false;  // the layout exceeds the rule string
   std::vector<int32_t> offset_;  // per feature: first position - 1
   std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;  // per feature: set of value 1; value v at firstSet_ + v - 1
-  int32_t validSet_ = 0;           // per feature f: validSet_ + f - 1, the in-range examples
-  int32_t classSet_ = 0;           // class c at classSet_ + c - 1
+  std::vector<int32_t> firstSet_;   // per feature: set of value 1; value v at firstSet_ + v - 1
+  std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
+  std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
+  int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
+  int32_t classSet_ = 0;            // class c at classSet_ + c - 1
 
   size_t words_ = 0;  // 64-bit words per set
   uint64_t lastWordMask_ = 0;
   std::vector<uint64_t> sets_;
+
+  // The kept counts: entry e has key keys_[e * keyWords_ ..], counts in
+  // ok_[e], match_[e]; table_ holds entry + 1 by hash, 0 where free.
+  size_t keyWords_ = 1;  // one word more than the key bits need, always 0
+  std::vector<uint64_t> keys_;
+  std::vector<int32_t> ok_, match_;
+  std::vector<int32_t> table_;
+  std::vector<uint32_t> tags_;    // per slot of table_: the high half of its key's hash
+  std::vector<int32_t> entryOf_;  // per element of the current Count
+  std::vector<int32_t> fresh_;    // entries the current Count must count
+  std::vector<uint64_t> key_;     // room for one key
+  int64_t cacheHits_ = 0, rulesGiven_ = 0;
+  int bypass_ = 0;  // generations still to count without the cache
+  int cachedCalls_ = 0;
+  double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
+
+  // The default's measurements, smoothed: the wall seconds per unit of work on
+  // one thread, and per level l (2^l threads) how many times faster than that
+  // it counted; 0 until measured.
+  static constexpr int Levels = 8;
+  double rate_[1] = {};
+  double speedUp_[Levels] = {};
+  int64_t probeAt_[Levels] = {};  // the call from which a level is tried again
+  int64_t probeEvery_[Levels] = {16, 16, 16, 16, 16, 16, 16, 16};
+  int64_t calls_ = 0;
 };

@@ -129,3 +129,47 @@ TEST(FastEvaluator, ALayoutBeyondTheRuleStringMatchesNothing) {
   EXPECT_EQ(match, 0);
   EXPECT_EQ(plainMatch, 0);
 }
+
+// Populations full of repeated rules, counted generation after generation with
+// the count cache and without, on one and on several threads: every count is
+// the plain one, and a change of coverage between two Index calls is seen.
+TEST(FastEvaluator, TheCountCacheGivesThePlainCountsOfRepeatedRules) {
+  RandomGenerator g;
+  g.RandomState = 99;
+  for (int examples : {700, 6000}) {  // one chunk of words, and several
+    TMaterial m = RandomMaterial(g, 14, 4, examples);
+    std::vector<RuleBits> distinct(25);
+    for (RuleBits& bits : distinct) bits = RandomRule(g, m);
+    for (const auto& [threads, cache] : {std::pair{1, true}, {3, true}, {0, true}, {1, false}}) {
+      SCOPED_TRACE(std::to_string(examples) + " examples, " + std::to_string(threads) +
+                   " threads, cache " + std::to_string(cache));
+      for (int32_t e = 1; e <= m.LearnCount(); ++e) m.LearnExamples.SetCovered(e, false);
+      FastEvaluator fast(threads, cache);
+      RandomGenerator pick;
+      pick.RandomState = 5;
+      for (int search = 0; search < 2; ++search) {
+        fast.Index(m);
+        for (int generation = 0; generation < 3; ++generation) {
+          std::vector<TRule> rules(80);
+          for (TRule& r : rules) r.Bits = distinct[static_cast<size_t>(pick.RandomInt(25))];
+          Population pop;
+          for (size_t i = 0; i < rules.size(); ++i) pop.Pop[i + 1] = &rules[i];
+          fast.Count(pop, 1, 80);
+          for (const TRule& r : rules) {
+            int32_t ok, match;
+            PlainCount(m, r.Bits, ok, match);
+            ASSERT_EQ(r.Match, match);
+            ASSERT_EQ(r.OK, ok);
+          }
+        }
+        // A rule taken: a third of the examples are set aside.
+        for (int32_t e = 1; e <= m.LearnCount(); e += 3) m.LearnExamples.SetCovered(e, true);
+      }
+      if (cache)
+        EXPECT_GE(fast.CacheHits(), 480 - 2 * 25);
+      else
+        EXPECT_EQ(fast.CacheHits(), 0);
+      EXPECT_EQ(fast.RulesCounted(), 480);
+    }
+  }
+}

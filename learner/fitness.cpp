@@ -8,20 +8,6 @@
 #include "base/user_interface.h"
 #include "learner/fast_eval.h"
 
-namespace {
-
-// RoundHalfEven of a value number; whole numbers, nearly all of them, skip the
-// library's rounding, which saves and restores the floating-point environment.
-inline int32_t ValueNumber(double x) {
-  if (x >= -2147483648.0 && x <= 2147483647.0) {
-    const auto v = static_cast<int32_t>(x);
-    if (v == x) return v;
-  }
-  return RoundHalfEven(x);
-}
-
-}  // namespace
-
 int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
   // A layout beyond the capacity of a rule string matches nothing.
   if (m.ConditionBits + m.ClassCount > MaxRuleLength) return 0;

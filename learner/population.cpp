@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -143,24 +144,161 @@ void StableSortByFitness(TRule** rules, TRule** scratch, int32_t n) {
 
 }  // namespace
 
+namespace {
+
+// Orders keys[0..n-1], given in rising index order, by falling fitness and
+// then rising index when they hold at most SortLevels::Most different fitness
+// values (0 and -0 are one): the levels are sorted, then the keys spread over
+// them in index order. Returns false, the keys untouched, when there are more.
+bool SortByFewLevels(SortKey* keys, SortLevels& l, int32_t n) {
+  constexpr uint32_t Slots = SortLevels::Slots;
+  l.Used.fill(0);
+  int32_t levels = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double f = keys[i].Fitness == 0 ? 0.0 : keys[i].Fitness;
+    uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    auto slot = static_cast<uint32_t>((bits * 0x9e3779b97f4a7c15u) >> 56) & (Slots - 1);
+    while (l.Used[slot] && l.Value[slot] != f) slot = (slot + 1) & (Slots - 1);
+    if (!l.Used[slot]) {
+      if (levels == SortLevels::Most) return false;
+      l.Used[slot] = 1;
+      l.Value[slot] = f;
+      l.Count[slot] = 0;
+      l.Order[static_cast<size_t>(levels++)] = slot;
+    }
+    ++l.Count[slot];
+    l.SlotOf[static_cast<size_t>(i)] = static_cast<uint8_t>(slot);
+  }
+  std::sort(l.Order.begin(), l.Order.begin() + levels,
+            [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+  int32_t start = 0;
+  for (int32_t r = 0; r < levels; ++r) {
+    const uint32_t slot = l.Order[static_cast<size_t>(r)];
+    l.Next[slot] = start;
+    start += l.Count[slot];
+  }
+  for (int32_t i = 0; i < n; ++i)
+    l.Out[static_cast<size_t>(l.Next[l.SlotOf[static_cast<size_t>(i)]]++)] = keys[i];
+  std::copy(l.Out.begin(), l.Out.begin() + n, keys);
+  return true;
+}
+
+// The same order for any keys: a stable sort by byte, lowest first, of each
+// fitness made into an unsigned number that falls as the fitness rises.
+void SortByRadix(SortKey* keys, SortLevels& l, int32_t n) {
+  uint64_t* code = l.Code.data();
+  uint64_t* codeOut = l.CodeOut.data();
+  SortKey* out = l.Out.data();
+  uint64_t differ = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double f = keys[i].Fitness == 0 ? 0.0 : keys[i].Fitness;
+    uint64_t u;
+    std::memcpy(&u, &f, sizeof u);
+    u = (u >> 63) != 0 ? ~u : u ^ (uint64_t{1} << 63);  // rises with the fitness
+    code[i] = ~u;
+    differ |= code[i] ^ code[0];
+  }
+  for (int shift = 0; shift < 64; shift += 8) {
+    if (((differ >> shift) & 0xff) == 0) continue;  // one digit for all: nothing moves
+    std::array<int32_t, 257> next{};
+    for (int32_t i = 0; i < n; ++i) ++next[((code[i] >> shift) & 0xff) + 1];
+    for (size_t d = 1; d < next.size(); ++d) next[d] += next[d - 1];
+    for (int32_t i = 0; i < n; ++i) {
+      const int32_t to = next[(code[i] >> shift) & 0xff]++;
+      out[to] = keys[i];
+      codeOut[to] = code[i];
+    }
+    std::copy(out, out + n, keys);
+    std::copy(codeOut, codeOut + n, code);
+  }
+}
+
+}  // namespace
+
 void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
   Guard(ui, "Error in SortPopulation!", [&] {
     CheckElements(pop, n);
     // The order of a bubble sort that exchanges only strictly smaller
-    // neighbours: falling fitness, equal ones in their old order. Moving the
-    // references gives it without copying any rule string.
-    if (n > 1) StableSortByFitness(pop.Pop.data() + 1, pop.SortScratch.data() + 1, n);
+    // neighbours: falling fitness, equal ones in their old order, which is the
+    // one order by falling fitness and then rising place. Sorting the keys
+    // beside the rules reads no rule during the sort; moving the references
+    // gives the order without copying any rule string.
+    if (n <= 1) {
+      pop.FittestIndex = 1;
+      return;
+    }
+    SortKey* keys = pop.SortKeys.data();
+    bool comparable = true;
+    for (int32_t i = 0; i < n; ++i) {
+      keys[i] = {pop.Pop[i + 1]->Fitness, i + 1};
+      comparable = comparable && !std::isnan(keys[i].Fitness);
+    }
+    if (!comparable) {
+      StableSortByFitness(pop.Pop.data() + 1, pop.SortScratch.data() + 1, n);
+    } else {
+      if (!SortByFewLevels(keys, pop.Levels, n)) SortByRadix(keys, pop.Levels, n);
+      TRule** scratch = pop.SortScratch.data() + 1;
+      for (int32_t i = 0; i < n; ++i) scratch[i] = pop.Pop[keys[i].Index];
+      std::copy(scratch, scratch + n, pop.Pop.data() + 1);
+    }
     pop.FittestIndex = 1;
   });
 }
 
-int32_t TakePopEl(Population&, const LearnerContext& cx, int32_t n) {
+int32_t LinearRankIndex(uint32_t state, int32_t n) {
+  // u has density 1.5 - u on [0, 1).
+  const long double r = static_cast<double>(state) * (1.0 / 4294967296.0);
+  const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
+  return static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
+}
+
+namespace {
+
+constexpr int BucketShift = RankTable::BucketShift;
+
+// The table of n elements. Every step of the formula rounds monotonically, so
+// the index never falls as the state rises, and each index's first state can
+// be searched for.
+void MakeRankTable(RankTable& t, int32_t n) {
+  t.N = n;
+  t.Exact = n >= 1 && n <= PopulationSlots && LinearRankIndex(0, n) == 1 &&
+            LinearRankIndex(~uint32_t{0}, n) <= n;
+  if (!t.Exact) return;
+  t.First.assign(static_cast<size_t>(n) + 2, uint64_t{1} << 32);
+  t.First[1] = 0;
+  for (int32_t i = 2; i <= n; ++i) {
+    uint64_t lo = t.First[i - 1], hi = uint64_t{1} << 32;  // index(lo) < i <= index(hi)
+    if (LinearRankIndex(static_cast<uint32_t>(lo), n) >= i) hi = lo;
+    while (lo + 1 < hi) {
+      const uint64_t mid = lo + (hi - lo) / 2;
+      if (LinearRankIndex(static_cast<uint32_t>(mid), n) >= i)
+        hi = mid;
+      else
+        lo = mid;
+    }
+    t.First[i] = hi;
+  }
+  t.Bucket.resize(size_t{1} << (32 - BucketShift));
+  for (size_t b = 0; b < t.Bucket.size(); ++b)
+    t.Bucket[b] = LinearRankIndex(static_cast<uint32_t>(b << BucketShift), n);
+}
+
+}  // namespace
+
+int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n) {
   int32_t index = 0;
   const bool drawn = Guard(cx.Ui, "Error in TakePopEl!", [&] {
-    // 1 - Linear ranking: u has density 1.5 - u on [0, 1).
-    const long double r = cx.Random.RandomReal();
-    const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
-    index = static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
+    // 1 - Linear ranking, looked up: the real draw is the state / 2^32.
+    cx.Random.RandomReal();
+    const auto state = static_cast<uint32_t>(cx.Random.RandomState);
+    if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
+    if (pop.Ranks.Exact) {
+      index = pop.Ranks.Bucket[state >> BucketShift];
+      while (state >= pop.Ranks.First[static_cast<size_t>(index) + 1]) ++index;
+    } else {
+      index = LinearRankIndex(state, n);
+    }
     // 2 - Never reached through UpdatePop; an index beyond the population is
     // brought back into it so that no caller reads past it.
     const int32_t popSize = cx.Params.PopSize;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/random.h"
 #include "base/run_parameters.h"
 #include "learner/rule.h"
 #include "material/material.h"
@@ -19,6 +20,37 @@ struct RandomGenerator;
 // Breeding may put the last pair's second child into the first spare element
 // of NextPop; nothing writes the others, which keep their filler.
 constexpr int PopulationSlots = MaxPopSize + 3;
+
+// The linear ranking of TakePopEl over n elements as a table: First[i] is the
+// least generator state whose draw gives index i (First[n + 1] = 2^32), and
+// Bucket[b] the index of state b * 2^20. Empty until n is first drawn over.
+struct RankTable {
+  static constexpr int BucketShift = 20;
+  int32_t N = 0;
+  bool Exact = false;  // the table gives every draw's index
+  std::vector<uint64_t> First;
+  std::vector<int32_t> Bucket;
+};
+
+// A fitness with its place, the key by which SortPopulation orders.
+struct SortKey {
+  double Fitness;
+  int32_t Index;
+};
+
+// Room for sorting the keys.
+struct SortLevels {
+  static constexpr uint32_t Slots = 256;
+  static constexpr int32_t Most = 128;
+  std::array<uint8_t, Slots> Used{};
+  std::array<double, Slots> Value{};
+  std::array<int32_t, Slots> Count{};
+  std::array<int32_t, Slots> Next{};
+  std::array<uint32_t, Most> Order{};
+  std::array<uint8_t, PopulationSlots + 1> SlotOf{};
+  std::array<SortKey, PopulationSlots + 1> Out{};
+  std::array<uint64_t, PopulationSlots + 1> Code{}, CodeOut{};
+};
 
 // The current generation Pop and the breeding space NextPop, indexed from 1,
 // with the statistics of the current search.
@@ -37,6 +69,9 @@ struct Population {
   std::vector<TRule> Storage;
   // Room for the sort, so that no generation allocates.
   std::array<TRule*, PopulationSlots + 1> SortScratch{};
+  std::array<SortKey, PopulationSlots + 1> SortKeys{};
+  SortLevels Levels;
+  RankTable Ranks;
 };
 
 class FastEvaluator;
@@ -74,6 +109,22 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
+
+// TakePopEl as breeding calls it, over no more than the population: once the
+// table of n is made, the draw and its index inline.
+inline int32_t TakeRanked(Population& pop, const LearnerContext& cx, int32_t n) {
+  const RankTable& t = pop.Ranks;
+  if (t.N != n || !t.Exact || n > cx.Params.PopSize) return TakePopEl(pop, cx, n);
+  cx.Random.RandomReal();
+  const auto state = static_cast<uint32_t>(cx.Random.RandomState);
+  int32_t index = t.Bucket[state >> RankTable::BucketShift];
+  while (state >= t.First[static_cast<size_t>(index) + 1]) ++index;
+  return index;
+}
+
+// The index TakePopEl gives over n elements when the draw leaves the generator
+// in `state`, by the ranking's formula.
+int32_t LinearRankIndex(uint32_t state, int32_t n);
 
 // Shows Pop[1..PopSize] in Memo1 and unticks "Show population".
 void UpdatePopListBox(const Population& pop, const LearnerContext& cx);

@@ -37,6 +37,19 @@ void operator delete(void* p, size_t) noexcept {
 void operator delete(void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
+// Population elements are aligned to cache lines.
+void* operator new(size_t size, std::align_val_t align) {
+  if (size > failAllocationsAbove.load()) throw std::bad_alloc();
+  const auto a = static_cast<size_t>(align);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
@@ -283,29 +296,51 @@ TEST(SortPopulation, NoneOrOneElementChangesNothingButSetsFittestIndex) {
   }
 }
 
-// The order of the bubble sort of exchanging neighbours, on a full population
-// with many ties.
+// The order of the bubble sort of exchanging neighbours, on populations with
+// many ties: few fitness levels, runs already in order, all equal, all rising.
 TEST(SortPopulation, GivesTheOrderOfTheBubbleSort) {
-  Learner l(1500);
-  RandomGenerator g;
-  g.RandomState = 77;
-  const double levels[] = {0, 0, 25, 50, 97.2972972972973, -100, 33.333333333333336};
-  std::vector<std::pair<double, int>> bubble(1501);
-  for (int k = 1; k <= 1500; ++k) {
-    const double f = levels[g.RandomInt(7)];
-    l.Set(k, "", f, k);
-    bubble[k] = {f, k};
+  const struct {
+    int32_t N;
+    std::vector<double> Levels;  // empty: rising fitness k
+    int Runs;                    // > 0: the levels in this many falling runs
+  } cases[] = {
+      {1500, {0, 0, 25, 50, 97.2972972972973, -100, 33.333333333333336}, 0},
+      {500, {0, 0, 0, 0, 0, 0, 0, 0, 0, 12.5}, 0},
+      {500, {0}, 0},
+      {500, {}, 0},
+      {500, {75, 50, 50, 25, 0}, 3},
+      {2, {5}, 0},
+      {17, {1, 2}, 0},
+      {300, {0.0, -0.0, 5, -0.0}, 0},  // 0 and -0 are equal
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.N) + " elements");
+    Learner l(std::max(c.N, MinPopSize));
+    RandomGenerator g;
+    g.RandomState = 77;
+    std::vector<std::pair<double, int>> bubble(static_cast<size_t>(c.N) + 1);
+    const auto levels = static_cast<int32_t>(c.Levels.size());
+    for (int k = 1; k <= c.N; ++k) {
+      double f = k;
+      if (c.Runs > 0)
+        f = c.Levels[static_cast<size_t>((k - 1) * levels * c.Runs / c.N % levels)];
+      else if (levels > 0)
+        f = c.Levels[static_cast<size_t>(g.RandomInt(levels))];
+      l.Set(k, "", f, k);
+      bubble[static_cast<size_t>(k)] = {f, k};
+    }
+    for (bool exchanged = true; exchanged;) {
+      exchanged = false;
+      for (size_t j = 1; j < static_cast<size_t>(c.N); ++j)
+        if (bubble[j].first < bubble[j + 1].first) {
+          std::swap(bubble[j], bubble[j + 1]);
+          exchanged = true;
+        }
+    }
+    SortPopulation(*l.Pop, c.N, l.Ui);
+    for (int k = 1; k <= c.N; ++k)
+      ASSERT_EQ(l.Pop->Pop[k]->OK, bubble[static_cast<size_t>(k)].second) << k;
   }
-  for (bool exchanged = true; exchanged;) {
-    exchanged = false;
-    for (int j = 1; j < 1500; ++j)
-      if (bubble[j].first < bubble[j + 1].first) {
-        std::swap(bubble[j], bubble[j + 1]);
-        exchanged = true;
-      }
-  }
-  SortPopulation(*l.Pop, 1500, l.Ui);
-  for (int k = 1; k <= 1500; ++k) ASSERT_EQ(l.Pop->Pop[k]->OK, bubble[k].second) << k;
 }
 
 TEST(SortPopulation, MoreElementsThanCreatedShowsItsBox) {
@@ -383,6 +418,42 @@ TEST(TakePopEl, TheEndsOfTheDrawAndTheSplitOfTwoElements) {
     Learner l(std::max(c.N, MinPopSize));
     l.Random.RandomState = c.State;
     EXPECT_EQ(TakePopEl(*l.Pop, l.Context(), c.N), c.Index);
+    EXPECT_TRUE(l.Ui.Errors().empty());
+  }
+}
+
+// The table TakePopEl looks the draw up in gives the formula's index at every
+// state tried: the first states of each index and the ones before them, and
+// states spread over the whole range.
+TEST(TakePopEl, TheTableGivesTheIndexOfTheFormula) {
+  for (int32_t n : {1, 2, 3, 7, 10, 100, 500, 1000, 1500}) {
+    SCOPED_TRACE(std::to_string(n) + " elements");
+    Learner l(std::max(n, MinPopSize));
+    std::vector<uint32_t> states;
+    for (uint64_t s = 0; s < (uint64_t{1} << 32); s += 2654435761u / 16)
+      states.push_back(static_cast<uint32_t>(s));
+    states.push_back(~uint32_t{0});
+    // Around each index's first state, found by the formula.
+    for (uint64_t s = 0, step = (uint64_t{1} << 32) / (4 * static_cast<uint64_t>(n));
+         s + step < (uint64_t{1} << 32); s += step)
+      if (LinearRankIndex(static_cast<uint32_t>(s), n) !=
+          LinearRankIndex(static_cast<uint32_t>(s + step), n)) {
+        uint64_t lo = s, hi = s + step;
+        while (lo + 1 < hi) {
+          const uint64_t mid = (lo + hi) / 2;
+          (LinearRankIndex(static_cast<uint32_t>(mid), n) ==
+                   LinearRankIndex(static_cast<uint32_t>(s), n)
+               ? lo
+               : hi) = mid;
+        }
+        states.push_back(static_cast<uint32_t>(lo));
+        states.push_back(static_cast<uint32_t>(hi));
+      }
+    for (uint32_t state : states) {
+      // The state before the one that the draw leaves.
+      l.Random.RandomState = static_cast<int32_t>((state - 1u) * 3645876429u);
+      ASSERT_EQ(TakePopEl(*l.Pop, l.Context(), n), LinearRankIndex(state, n)) << state;
+    }
     EXPECT_TRUE(l.Ui.Errors().empty());
   }
 }

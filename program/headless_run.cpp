@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/guard.h"
 #include "base/locale_info.h"
+#include "base/number_format.h"
+#include "learner/fast_eval.h"
 #include "material/loader.h"
 #include "program/console_ui.h"
 #include "program/learning_run.h"
@@ -103,6 +106,13 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
     if (run.Cancel != nullptr && run.Cancel->load()) {
       ExitBClick(p, ui);
       return HeadlessOutcome::Cancelled;
+    }
+    if (run.Stats && p.Evaluator && !run.Reference) {
+      const int64_t hits = p.Evaluator->CacheHits(), rules = p.Evaluator->RulesCounted();
+      const std::string text = "count cache: " + FormatInt(hits) + " of " + FormatInt(rules) +
+                               " rules found (" +
+                               FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%)";
+      Say(run, text.c_str());
     }
     if (run.Test) {
       if (run.Trace) ui.SetChecked(CheckBox::TraceClassificationCB, true);

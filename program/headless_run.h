@@ -32,6 +32,9 @@ struct HeadlessRun {
   int Threads = 0;
   bool Test = false;
   bool Trace = false;
+  // After learning: how often the evaluator's count cache held a rule's
+  // counts, on standard error.
+  bool Stats = false;
   // When not empty: the rule set is written there at the end, by the writer
   // of "Save rules".
   std::string RulesFile;
