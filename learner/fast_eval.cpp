@@ -253,7 +253,8 @@ void FastEvaluator::Index(const TMaterial& m) {
         rows += 1 << n;
       }
   sets_.resize(static_cast<size_t>(sets + rows) * words_, 0);
-  for (int f = 1; f <= featureCount_; ++f) {
+  // Without uncovered examples the sets are empty and so are their rows.
+  for (int f = 1; words_ > 0 && f <= featureCount_; ++f) {
     if (rowFirst_[f] < 0) continue;
     for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
       uint64_t* row = &sets_[static_cast<size_t>(rowFirst_[f] + static_cast<int32_t>(a)) * words_];
