@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,11 @@ inline std::unique_ptr<Program> FreshProgram() {
 }
 
 // A scratch folder of this process for files a harness must write.
+// Replaces the file at `path` by `content`.
+inline void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
 inline std::string ScratchDir() {
   static const std::string dir = [] {
     std::string pattern = "/tmp/geseco-fuzz-XXXXXX";

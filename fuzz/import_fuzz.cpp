@@ -8,14 +8,6 @@
 #include "program/importer.h"
 #include "program/material_checker.h"
 
-namespace {
-
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string dir = fuzzing::ScratchDir();
@@ -28,16 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   o.OutStem = dir + "/out";
   switch (pick % 3) {
     case 0:
-      Write(dir + "/in.csv", first);
+      fuzzing::WriteFile(dir + "/in.csv", first);
       o.Inputs = {dir + "/in.csv"};
       break;
     case 1:
-      Write(dir + "/in.arff", first);
+      fuzzing::WriteFile(dir + "/in.arff", first);
       o.Inputs = {dir + "/in.arff"};
       break;
     default:
-      Write(dir + "/in.names", first);
-      Write(dir + "/in.data", second);
+      fuzzing::WriteFile(dir + "/in.names", first);
+      fuzzing::WriteFile(dir + "/in.data", second);
       o.Inputs = {dir + "/in.names"};
       break;
   }

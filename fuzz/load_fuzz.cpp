@@ -6,15 +6,6 @@
 #include "material/loader.h"
 #include "program/load_command.h"
 
-namespace {
-
-void Write(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::string parts[3];
@@ -26,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 4;
   }
   const std::string stem = fuzzing::ScratchDir() + "/m";
-  Write(stem + ".nam", parts[0]);
-  Write(stem + ".dat", parts[1]);
-  Write(stem + ".tes", parts[2]);
+  fuzzing::WriteFile(stem + ".nam", parts[0]);
+  fuzzing::WriteFile(stem + ".dat", parts[1]);
+  fuzzing::WriteFile(stem + ".tes", parts[2]);
 
   static auto p = fuzzing::FreshProgram();
   p->Material = TMaterial{};

@@ -9,15 +9,6 @@
 #include "ruleset/rule_export.h"
 #include "ruleset/rule_report.h"
 
-namespace {
-
-void Write(const std::string& path, const std::string& content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   const char* const extensions[] = {".nam", ".dat", ".tes", ".rls"};
@@ -25,10 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t start = 0;
   for (int i = 0; i < 4; ++i) {
     const size_t end = i < 3 ? input.find("\n%%\n", start) : std::string::npos;
-    Write(stem + extensions[i],
-          start == std::string::npos
-              ? std::string()
-              : input.substr(start, end == std::string::npos ? end : end - start));
+    fuzzing::WriteFile(stem + extensions[i],
+                       start == std::string::npos
+                           ? std::string()
+                           : input.substr(start, end == std::string::npos ? end : end - start));
     start = end == std::string::npos ? end : end + 4;
   }
   QuietLoadParts parts;

@@ -58,3 +58,15 @@ void DiscretiseFeature(TMaterial& m, int32_t feature) {
   ToIntervals(m.LearnExamples, f, feature);
   ToIntervals(m.TestExamples, f, feature);
 }
+
+void DiscretiseMaterial(TMaterial& m) {
+  int32_t conditionBits = 0;
+  for (int f = 1; f <= m.FeatureCount; ++f) {
+    DiscretiseFeature(m, f);
+    conditionBits += m.Features[f].NValues;
+  }
+  m.LearnExamples.AsRead = false;
+  m.TestExamples.AsRead = false;
+  m.ConditionBits = conditionBits;
+  m.RuleLength = m.ClassCount + m.ConditionBits;
+}

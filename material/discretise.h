@@ -21,3 +21,8 @@ int32_t IntervalNumber(const TFeature& f, double x);
 // Max = Min with an example to convert, an interval count outside 1..255 and a
 // feature outside 1..FeatureCount are Failures for its caller.
 void DiscretiseFeature(TMaterial& m, int32_t feature);
+
+// Cuts every feature (DiscretiseFeature, the learning examples' table first)
+// and sets the rule layout: ConditionBits, the sum of the features' value
+// counts, and RuleLength; both example tables are no longer as read.
+void DiscretiseMaterial(TMaterial& m);

@@ -130,15 +130,7 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     // 4 - Intervals for the continuous features (only examples still as
     // read are converted), then the rule layout.
     CheckRanges(m);
-    int32_t conditionBits = 0;
-    for (int f = 1; f <= m.FeatureCount; ++f) {
-      DiscretiseFeature(m, f);
-      conditionBits += m.Features[f].NValues;
-    }
-    m.LearnExamples.AsRead = false;
-    m.TestExamples.AsRead = false;
-    m.ConditionBits = conditionBits;
-    m.RuleLength = m.ClassCount + m.ConditionBits;
+    DiscretiseMaterial(m);
     KeepRulesOfTheSameLayout(p, ui);
 
     // 5 - Report, reset "BitString 1 chance", read the parameters again.

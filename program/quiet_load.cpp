@@ -65,17 +65,10 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   const std::string unfit = MaterialUnfit(m);
   if (!unfit.empty()) return Stop(nam, 0, unfit);
   Guard(ui, "the features cannot be cut into intervals", [&] {
-    int32_t conditionBits = 0;
-    for (int f = 1; f <= m.FeatureCount; ++f) {
+    for (int f = 1; f <= m.FeatureCount; ++f)
       if (m.Features[f].Kind != 's' && m.Features[f].Max - m.Features[f].Min == 0)
         Fail("feature " + FormatInt(f) + " has an empty range");
-      DiscretiseFeature(m, f);
-      conditionBits += m.Features[f].NValues;
-    }
-    m.LearnExamples.AsRead = false;
-    m.TestExamples.AsRead = false;
-    m.ConditionBits = conditionBits;
-    m.RuleLength = m.ClassCount + m.ConditionBits;
+    DiscretiseMaterial(m);
   });
   if (!StopOnBox(nam)) return false;
   if (parts.RulesFile.empty()) return true;
