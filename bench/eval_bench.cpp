@@ -122,7 +122,9 @@ void Measure(const std::string& name, const std::string& stem) {
   const int threads[3] = {1, 2, cores};
   bool agree = true;
   for (int i = 0; i < 3; ++i) {
-    FastEvaluator evaluator(threads[i]);
+    // Without the count cache: every repetition counts the same rules, which
+    // the cache would find from the second on.
+    FastEvaluator evaluator(threads[i], false);
     evaluator.Index(p.Material);
     fast[i] = Seconds(
         [&] {

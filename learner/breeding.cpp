@@ -17,22 +17,14 @@ void CheckIndex(const Population& pop, int32_t k) {
   if (k < 1 || k > pop.Created) Fail("no population element " + FormatInt(k));
 }
 
-// The cut points and the flipped position lie in the condition part.
 // Copies a rule's positions 1..length, the part a rule string carries. The
-// positions behind it hold filler: 'x' in every element of Pop, which only
-// ever receives these positions, so Pop holds exactly what whole copies would
-// give; only NextPop's filler, which nothing reads, keeps its 'X'.
+// positions behind it keep the filler the element was made with ('x' or 'X'):
+// elements move between Pop and NextPop, and nothing reads their filler.
 void CopyBits(RuleBits& to, const RuleBits& from, int32_t length) {
   std::memcpy(to.data() + 1, from.data() + 1, static_cast<size_t>(length));
 }
 
-void CopyRule(TRule& to, const TRule& from, int32_t length) {
-  CopyBits(to.Bits, from.Bits, length);
-  to.Fitness = from.Fitness;
-  to.OK = from.OK;
-  to.Match = from.Match;
-}
-
+// The cut points and the flipped position lie in the condition part.
 void CheckConditionPart(const TMaterial& m) {
   if (m.ConditionBits < 1 || m.ConditionBits > MaxRuleLength)
     Fail("no condition part to cut or flip");
@@ -51,23 +43,24 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       Fail("cannot keep " + FormatInt(keepCount) + " of " + FormatInt(popSize));
     CheckConditionPart(cx.Material);
 
-    // 1 - The fittest always survives.
+    // 1 - The fittest always survives; further survivors by ranking, each
+    // element at most once. A survivor is not copied: its element moves into
+    // the new generation below.
     std::array<bool, MaxPopSize + 1> taken{};
-    const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
-    CopyRule(*pop.NextPop[1], *pop.Pop[1], length);
+    std::array<int32_t, MaxPopSize + 1> survivor{};
+    survivor[1] = 1;
     taken[1] = true;
-
-    // 2 - Further survivors by ranking, each element at most once.
     for (int32_t k = 2; k <= keepCount; ++k) {
       int32_t p;
       do {
         p = TakeRanked(pop, cx, popSize);
       } while (taken[p]);
-      CopyRule(*pop.NextPop[k], *pop.Pop[p], length);
+      survivor[k] = p;
       taken[p] = true;
     }
 
-    // 3 - Children of ranked pairs; a pair of equal picks is drawn again.
+    // 2 - Children of ranked pairs into NextPop[keepCount + 1..]; a pair of
+    // equal picks is drawn again.
     int32_t i = keepCount;
     do {
       const int32_t a = TakeRanked(pop, cx, popSize);
@@ -78,17 +71,25 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       }
     } while (i < popSize);
 
-    // 4 - The new generation into Pop; only children mutate, and only they are
-    // evaluated again.
-    for (int32_t k = 1; k <= popSize; ++k) {
+    // 3 - The new generation: the survivors' elements in the order drawn,
+    // then the children's. The elements of the others and NextPop's first
+    // keepCount become NextPop's room for the next children; the spare
+    // elements behind the population stay where they are.
+    std::array<TRule*, MaxPopSize + 1> next{};
+    for (int32_t k = 1; k <= keepCount; ++k) next[k] = pop.Pop[survivor[k]];
+    for (int32_t k = keepCount + 1; k <= popSize; ++k) next[k] = pop.NextPop[k];
+    int32_t free = keepCount;
+    for (int32_t k = 1; k <= popSize; ++k)
+      if (!taken[k]) pop.NextPop[++free] = pop.Pop[k];
+    std::copy(next.begin() + 1, next.begin() + popSize + 1, pop.Pop.begin() + 1);
+
+    // 4 - Only children mutate, and only they are evaluated again.
+    for (int32_t k = keepCount + 1; k <= popSize; ++k) {
+      if (cx.Random.RandomReal() < MutationChance) Mutate(pop, cx, k);
       TRule& e = *pop.Pop[k];
-      CopyRule(e, *pop.NextPop[k], length);
-      if (k > keepCount) {
-        if (cx.Random.RandomReal() < MutationChance) Mutate(pop, cx, k);
-        e.Fitness = 0;
-        e.OK = 0;
-        e.Match = 0;
-      }
+      e.Fitness = 0;
+      e.OK = 0;
+      e.Match = 0;
     }
   });
 }

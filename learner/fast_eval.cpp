@@ -57,16 +57,18 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Drain() {
-  for (int32_t i = next_.fetch_add(1, std::memory_order_relaxed); i < last_;
-       i = next_.fetch_add(1, std::memory_order_relaxed))
-    (*job_)(i);
+  // A few calls at a time: fewer trips to the shared counter, and calls next
+  // to each other, which tend to write next to each other, on one thread.
+  for (int32_t i = next_.fetch_add(step_, std::memory_order_relaxed); i < last_;
+       i = next_.fetch_add(step_, std::memory_order_relaxed))
+    for (int32_t k = i; k < std::min(i + step_, last_); ++k) (*job_)(k);
 }
 
 void WorkerPool::Work(int index) {
   Slot& slot = slots_[index];
   uint64_t seen = 0;
   for (;;) {
-    seen = AwaitChange(slot.Round, seen, awakeNs_);
+    seen = AwaitChange(slot.Round, seen, awakeNs_.load(std::memory_order_relaxed));
     if (quit_.load()) return;
     Drain();
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
@@ -82,6 +84,7 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
   }
   job_ = &job;
   last_ = last;
+  step_ = std::max<int32_t>(1, (last - first) / ((helpers + 1) * 8));
   next_.store(first, std::memory_order_relaxed);
   busy_.store(helpers, std::memory_order_relaxed);
   ++round_;
@@ -91,7 +94,7 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
   }
   Drain();
   for (int left = busy_.load(std::memory_order_acquire); left != 0;)
-    left = AwaitChange(busy_, left, awakeNs_);
+    left = AwaitChange(busy_, left, awakeNs_.load(std::memory_order_relaxed));
   job_ = nullptr;
 }
 
@@ -693,6 +696,13 @@ constexpr int JudgeGenerations = 4;
 // so that it follows a machine whose other load changes.
 constexpr int64_t ProbeEvery = 16, MostProbeEvery = 4096;
 
+// A level tried is kept for this many generations; the first is not measured.
+constexpr int TrialGenerations = 4;
+
+// The default's waiting workers stay awake for about the gap between two
+// counts, so that a level in use finds them awake, but never longer than this.
+constexpr double MostAwakeSeconds = 1e-3;
+
 // The default uses at most 2^MostLevel threads: a generation's count is too
 // short for more to gain what their waking and waiting cost.
 constexpr int MostLevel = 2;
@@ -706,6 +716,17 @@ int LevelThreads(int level, int most) {
 int FastEvaluator::ChooseThreads(size_t work) {
   if (threads_ >= 1) return static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
   ++calls_;
+  // A level under trial is kept for a few generations, so that it is
+  // measured with its workers awake.
+  if (trialLeft_ > 0) {
+    --trialLeft_;
+    return trialLevel_;
+  }
+  const auto trial = [this](int level) {
+    trialLevel_ = level;
+    trialLeft_ = TrialGenerations - 1;
+    return level;
+  };
   // One thread until its rate is known, and now and then again, so that the
   // rate follows the machine's other load.
   if (rate_[0] == 0 || calls_ % ProbeEvery == 0) return 0;
@@ -715,13 +736,13 @@ int FastEvaluator::ChooseThreads(size_t work) {
   const double alone = rate_[0] * static_cast<double>(work);
   int fits = 0;
   while (fits < top && alone >= SliceSeconds * LevelThreads(fits + 1, maxThreads_)) ++fits;
-  // The lowest level not tried yet, else the best: a level is better than a
-  // lower one only when it is faster by Gain, and more than one thread only
+  // The lowest level not measured yet, else the best: a level is better than
+  // a lower one only when it is faster by Gain, and more than one thread only
   // when it is faster than one by FirstGain.
   int best = 0;
   double bestSpeedUp = 1;
   for (int level = 1; level <= fits; ++level) {
-    if (speedUp_[level] == 0) return level;
+    if (speedUp_[level] == 0) return trial(level);
     if (speedUp_[level] >= std::max(bestSpeedUp * Gain, FirstGain)) {
       best = level;
       bestSpeedUp = speedUp_[level];
@@ -733,13 +754,17 @@ int FastEvaluator::ChooseThreads(size_t work) {
   if (best < fits && calls_ >= probeAt_[best + 1]) {
     probeAt_[best + 1] = calls_ + probeEvery_[best + 1];
     probeEvery_[best + 1] = std::min<int64_t>(probeEvery_[best + 1] * 2, MostProbeEvery);
-    return best + 1;
+    return trial(best + 1);
   }
   return best;
 }
 
 void FastEvaluator::Measured(int level, size_t work, double seconds) {
-  if (work == 0 || level < 0 || level >= Levels || seconds <= 0) return;
+  // A round on more threads right after one on another level found its
+  // workers asleep or busy elsewhere: it says nothing of the level.
+  const bool warm = level == 0 || level == lastLevel_;
+  lastLevel_ = level;
+  if (!warm || work == 0 || level < 0 || level >= Levels || seconds <= 0) return;
   auto smooth = [](double& kept, double value) {
     kept = kept > 0 ? 0.75 * kept + 0.25 * value : value;
   };
@@ -811,12 +836,20 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     pool_ =
         std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
   const auto start = std::chrono::steady_clock::now();
+  if (threads_ < 1 && lastEnd_.time_since_epoch().count() != 0) {
+    const double gap = std::chrono::duration<double>(start - lastEnd_).count();
+    gap_ = gap_ > 0 ? 0.75 * gap_ + 0.25 * gap : gap;
+    if (pool_ && threads > 1)
+      pool_->SetAwake(static_cast<int64_t>(
+          1e9 * std::clamp(1.5 * gap_, DefaultAwakeNs * 1e-9, MostAwakeSeconds)));
+  }
   if (pool_ && threads > 1)
     pool_->Run(0, jobs, job, threads);
   else
     for (int32_t j = 0; j < jobs; ++j) job(j);
   const auto end = std::chrono::steady_clock::now();
   const double counting = std::chrono::duration<double>(end - start).count();
+  lastEnd_ = end;
   if (level >= 0) Measured(level, work, counting);
   // Where a count costs less than looking it up, as on a few examples with
   // few repeated rules, the next generations count without the cache.

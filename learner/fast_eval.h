@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@ class WorkerPool {
 
   int Threads() const { return static_cast<int>(workers_.size()) + 1; }
 
+  // How long waiting workers stay awake from the next round on.
+  void SetAwake(int64_t awakeNs) { awakeNs_.store(awakeNs, std::memory_order_relaxed); }
+
   // Calls job(i) for every i in [first, last), spread over at most `threads`
   // threads (the calling one among them); returns when all calls are done.
   void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
@@ -41,9 +45,10 @@ class WorkerPool {
   const std::function<void(int32_t)>* job_ = nullptr;
   alignas(64) std::atomic<int32_t> next_{0};
   int32_t last_ = 0;
+  int32_t step_ = 1;  // calls taken at a time
   alignas(64) std::atomic<int> busy_{0};
   uint64_t round_ = 0;
-  int64_t awakeNs_;
+  std::atomic<int64_t> awakeNs_;
   std::atomic<bool> quit_{false};
 };
 
@@ -143,4 +148,11 @@ class FastEvaluator {
   int64_t probeAt_[Levels] = {};  // the call from which a level is tried again
   int64_t probeEvery_[Levels] = {16, 16, 16, 16, 16, 16, 16, 16};
   int64_t calls_ = 0;
+  // A level tried is kept for a few generations, and a generation counted
+  // right after one on another level is not measured: its workers were asleep.
+  int trialLevel_ = 0, trialLeft_ = 0, lastLevel_ = -1;
+  // The smoothed wall seconds between two counts, which waiting workers
+  // bridge awake while more than one thread pays.
+  double gap_ = 0;
+  std::chrono::steady_clock::time_point lastEnd_{};
 };
