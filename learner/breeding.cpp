@@ -47,7 +47,7 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     // element at most once. A survivor is not copied: its element moves into
     // the new generation below.
     std::array<bool, MaxPopSize + 1> taken{};
-    std::array<int32_t, MaxPopSize + 1> survivor{};
+    std::array<int32_t, MaxPopSize + 1> survivor;  // 1..keepCount written below
     survivor[1] = 1;
     taken[1] = true;
     for (int32_t k = 2; k <= keepCount; ++k) {
@@ -75,13 +75,25 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     // then the children's. The elements of the others and NextPop's first
     // keepCount become NextPop's room for the next children; the spare
     // elements behind the population stay where they are.
-    std::array<TRule*, MaxPopSize + 1> next{};
+    std::array<TRule*, MaxPopSize + 1> next;  // 1..popSize written below
     for (int32_t k = 1; k <= keepCount; ++k) next[k] = pop.Pop[survivor[k]];
     for (int32_t k = keepCount + 1; k <= popSize; ++k) next[k] = pop.NextPop[k];
+    // Without a branch per element, whose outcome is a coin toss: slot
+    // popSize + 1, written last when the final element survived, holds the
+    // spare child and is written back.
+    TRule* const spare = pop.NextPop[popSize + 1];
     int32_t free = keepCount;
-    for (int32_t k = 1; k <= popSize; ++k)
-      if (!taken[k]) pop.NextPop[++free] = pop.Pop[k];
+    for (int32_t k = 1; k <= popSize; ++k) {
+      pop.NextPop[free + 1] = pop.Pop[k];
+      free += taken[k] ? 0 : 1;
+    }
+    pop.NextPop[popSize + 1] = spare;
     std::copy(next.begin() + 1, next.begin() + popSize + 1, pop.Pop.begin() + 1);
+
+    // What the sort that follows needs to merge instead of sorting all.
+    pop.BredKeep = keepCount;
+    pop.BredSize = popSize;
+    std::copy(survivor.begin() + 1, survivor.begin() + keepCount + 1, pop.SurvivorFrom.begin() + 1);
 
     // 4 - Only children mutate, and only they are evaluated again.
     for (int32_t k = keepCount + 1; k <= popSize; ++k) {

@@ -170,6 +170,55 @@ TEST(UpdatePop, SurvivorsAreDistinctUnchangedAndTheFittestFirst) {
   }
 }
 
+// After breeding, the sort merges the survivors, in the order of their old
+// places, with the sorted children: the order must stay that of the bubble
+// sort of exchanging neighbours, on tie-heavy fitness and when a survivor's
+// fitness was changed after the breeding.
+TEST(UpdatePop, TheSortAfterBreedingGivesTheBubbleOrder) {
+  const struct {
+    std::vector<double> Levels;
+    bool ChangeASurvivor;
+  } cases[] = {
+      {{0, 0, 0, 25, 50, -0.0}, false},
+      {{0, 12.5}, false},
+      {{7}, false},
+      {{}, false},  // empty: a fresh value per element
+      {{0, 25, 50}, true},
+  };
+  for (const auto& c : cases) {
+    Learner l(500);
+    GenerateRandomPop(*l.Pop, l.Context(), 1);
+    RandomGenerator g;
+    g.RandomState = 91;
+    const auto draw = [&](int k) {
+      return c.Levels.empty() ? k * 0.25 + g.RandomInt(7)
+                              : c.Levels[static_cast<size_t>(
+                                    g.RandomInt(static_cast<int32_t>(c.Levels.size())))];
+    };
+    for (int k = 1; k <= 500; ++k) l.Pop->Pop[k]->Fitness = draw(k);
+    SortPopulation(*l.Pop, 500, l.Ui);
+    for (int generation = 1; generation <= 4; ++generation) {
+      SCOPED_TRACE("generation " + std::to_string(generation));
+      UpdatePop(*l.Pop, l.Context(), 300);
+      for (int k = 301; k <= 500; ++k) l.Pop->Pop[k]->Fitness = draw(k);
+      if (c.ChangeASurvivor) l.Pop->Pop[200]->Fitness = 1000;
+      std::vector<std::pair<double, TRule*>> bubble(501);
+      for (int k = 1; k <= 500; ++k) bubble[k] = {l.Pop->Pop[k]->Fitness, l.Pop->Pop[k]};
+      for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (size_t j = 1; j < 500; ++j)
+          if (bubble[j].first < bubble[j + 1].first) {
+            std::swap(bubble[j], bubble[j + 1]);
+            exchanged = true;
+          }
+      }
+      SortPopulation(*l.Pop, 500, l.Ui);
+      for (int k = 1; k <= 500; ++k) ASSERT_EQ(l.Pop->Pop[k], bubble[k].second) << k;
+    }
+    EXPECT_TRUE(l.Ui.Errors().empty());
+  }
+}
+
 // --- TwoPointCrossover and Mutate ---------------------------------------------------------
 
 TEST(TwoPointCrossover, ExchangesTheSegmentBetweenTheCutsAndNeverTheClass) {

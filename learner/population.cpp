@@ -41,6 +41,7 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
   Guard(ui, PrepareBox, [&] {
     // 1 - The elements of an earlier run are released first.
     ReleasePopulation(pop);
+    pop.BredKeep = 0;
     if (!PopSizeFits(popSize))
       Fail("population size " + FormatInt(popSize) + " does not fit the population");
 
@@ -105,6 +106,7 @@ void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaul
     pop.MaxFit = 0;
     pop.AvgFit = 0;
     pop.PatienceCount = 0;
+    pop.BredKeep = 0;
     CheckElements(pop, cx.Params.PopSize);
     for (int32_t i = 1; i <= cx.Params.PopSize; ++i) GenerateRandomPopE(pop, cx, defaultClass, i);
   });
@@ -216,6 +218,67 @@ void SortByRadix(SortKey* keys, SortLevels& l, int32_t n) {
 
 }  // namespace
 
+namespace {
+
+// The order of the keys of Pop[1..n] when UpdatePop bred it: the survivors in
+// the order of their old places, which is by falling fitness when nothing
+// changed them since, equal ones then by their new place, merged with the
+// children sorted by themselves; at equal fitness a survivor, whose place is
+// lower, comes first. Returns false, with nothing written into keys, when it
+// does not know the breeding or the survivors are no longer in order.
+bool SortBred(Population& pop, SortKey* keys, int32_t n) {
+  const int32_t keep = pop.BredKeep;
+  pop.BredKeep = 0;
+  if (keep < 1 || keep >= n || pop.BredSize != n) return false;
+  // 1 - The survivors by their old places.
+  int32_t* at = pop.SurvivorAt.data();
+  std::fill(at + 1, at + n + 1, 0);
+  for (int32_t k = 1; k <= keep; ++k) {
+    const int32_t from = pop.SurvivorFrom[k];
+    if (from < 1 || from > n || at[from] != 0) return false;
+    at[from] = k;
+  }
+  // Each survivor's run of equal fitness (0 and -0 are equal) in that order,
+  // then the survivors by run and within a run by new place.
+  int32_t* runOf = pop.SurvivorRun.data();
+  int32_t* runNext = pop.RunNext.data();
+  int32_t runs = 0;
+  double last = 0;
+  for (int32_t r = 1, m = 0; r <= n; ++r) {
+    const int32_t k = at[r];
+    if (k == 0) continue;
+    const double f = pop.Pop[k]->Fitness;
+    if (std::isnan(f) || (m > 0 && f > last)) return false;
+    if (m == 0 || f != last) runNext[runs++] = m;
+    runOf[k] = runs - 1;
+    last = f;
+    ++m;
+  }
+  SortKey* survivors = pop.SurvivorKeys.data();
+  for (int32_t k = 1; k <= keep; ++k) survivors[runNext[runOf[k]]++] = {pop.Pop[k]->Fitness, k};
+  const int32_t m = keep;
+
+  // 2 - The children by themselves.
+  const int32_t c = n - keep;
+  SortKey* children = keys;
+  for (int32_t i = 0; i < c; ++i) {
+    children[i] = {pop.Pop[keep + 1 + i]->Fitness, keep + 1 + i};
+    if (std::isnan(children[i].Fitness)) return false;
+  }
+  if (!SortByFewLevels(children, pop.Levels, c)) SortByRadix(children, pop.Levels, c);
+  // 3 - Merged: a child first only when it is strictly fitter.
+  SortKey* merged = pop.MergedKeys.data();
+  int32_t a = 0, b = 0, k = 0;
+  while (a < m && b < c)
+    merged[k++] = children[b].Fitness > survivors[a].Fitness ? children[b++] : survivors[a++];
+  while (a < m) merged[k++] = survivors[a++];
+  while (b < c) merged[k++] = children[b++];
+  std::copy(merged, merged + n, keys);
+  return true;
+}
+
+}  // namespace
+
 void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
   Guard(ui, "Error in SortPopulation!", [&] {
     CheckElements(pop, n);
@@ -229,6 +292,13 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
       return;
     }
     SortKey* keys = pop.SortKeys.data();
+    if (SortBred(pop, keys, n)) {
+      TRule** scratch = pop.SortScratch.data() + 1;
+      for (int32_t i = 0; i < n; ++i) scratch[i] = pop.Pop[keys[i].Index];
+      std::copy(scratch, scratch + n, pop.Pop.data() + 1);
+      pop.FittestIndex = 1;
+      return;
+    }
     bool comparable = true;
     for (int32_t i = 0; i < n; ++i) {
       keys[i] = {pop.Pop[i + 1]->Fitness, i + 1};

@@ -70,6 +70,16 @@ struct Population {
   // Room for the sort, so that no generation allocates.
   std::array<TRule*, PopulationSlots + 1> SortScratch{};
   std::array<SortKey, PopulationSlots + 1> SortKeys{};
+  std::array<SortKey, PopulationSlots + 1> SurvivorKeys{}, MergedKeys{};
+
+  // What the last UpdatePop bred, for the sort that follows it: elements
+  // 1..BredKeep survived from the places SurvivorFrom[k] of a generation of
+  // BredSize elements sorted by fitness; 0 when unknown.
+  int32_t BredKeep = 0;
+  int32_t BredSize = 0;
+  std::array<int32_t, PopulationSlots + 1> SurvivorFrom{};
+  // Room for the sort.
+  std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{};
   SortLevels Levels;
   RankTable Ranks;
 };
@@ -104,7 +114,8 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
 void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaultClass);
 
 // Orders Pop[1..n] by falling Fitness, equal ones keeping their order; sets
-// FittestIndex to 1.
+// FittestIndex to 1. Right after UpdatePop it merges the survivors, whose
+// order is known from the last sort, with the sorted children.
 void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
