@@ -105,7 +105,54 @@ std::string FormatBool(bool value) {
   return value ? "TRUE" : "FALSE";
 }
 
+namespace {
+
+// FormatFixed without the decimal expansion, for the values most texts show:
+// not too large, not close to where the digit behind the last one shown
+// changes (there the 18-digit rounding could carry into it), and short enough
+// that maxSignificant keeps every digit. Returns false, with out untouched,
+// for any other value.
+bool FixedQuickly(long double value, int decimals, char separator, int maxSignificant,
+                  std::string& out) {
+  constexpr long double Powers[] = {1, 10, 100, 1e3L, 1e4L, 1e5L};
+  if (decimals < 0 || decimals > 4 || !std::isfinite(value)) return false;
+  const long double a = std::fabs(value);
+  // t's last whole digit is the first one RoundAt drops.
+  const long double t = a * Powers[decimals + 1];
+  if (!(t < 1e12L)) return false;
+  if (maxSignificant > 0 && (maxSignificant - decimals < 1 || maxSignificant - decimals > 5 ||
+                             !(a < Powers[maxSignificant - decimals] * (1 - 1e-12L))))
+    return false;
+  const long double whole = std::floor(t);
+  if (t - whole > 1 - 1e-6L) return false;
+  auto n = static_cast<int64_t>(whole);
+  n = n / 10 + (n % 10 >= 5 ? 1 : 0);
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  auto length = static_cast<int>(end - digits);
+  // At least one digit before the separator.
+  std::string text(static_cast<size_t>(std::max(decimals + 1 - length, 0)), '0');
+  text.append(digits, end);
+  length = static_cast<int>(text.size());
+  out.clear();
+  if (std::signbit(value) && n != 0) out += '-';
+  out.append(text, 0, static_cast<size_t>(length - decimals));
+  if (decimals > 0) {
+    out += separator;
+    out.append(text, static_cast<size_t>(length - decimals), std::string::npos);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string FormatFixed(long double value, int decimals, char separator, int maxSignificant) {
+  std::string quick;
+  if (FixedQuickly(value, decimals, separator, maxSignificant, quick)) return quick;
+  return FormatFixedSlowly(value, decimals, separator, maxSignificant);
+}
+
+std::string FormatFixedSlowly(long double value, int decimals, char separator, int maxSignificant) {
   Decimal d = ToDecimal18(value);
   RoundAt(d, -decimals, maxSignificant);
   return WriteFixed(d, decimals, separator);

@@ -21,6 +21,10 @@ std::string FormatBool(bool value);
 // maxSignificant > 0 the value is rounded to at most that many significant
 // digits first (the decimals are then padded with zeros).
 std::string FormatFixed(long double value, int decimals, char separator, int maxSignificant = 0);
+// The same, always from the value's 18-digit decimal expansion: FormatFixed
+// takes a shorter way for most values, and is held to this one.
+std::string FormatFixedSlowly(long double value, int decimals, char separator,
+                              int maxSignificant = 0);
 
 // The run log's real format: rounded half away from zero to two significant
 // digits but no more than four decimals; written with four decimals when at most
