@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
+#include "base/random.h"
+
 TEST(NumberFormat, LogRealWorkedExamples) {
   const struct {
     long double value;
@@ -49,6 +54,40 @@ TEST(NumberFormat, FixedRoundsHalfUpAfterEighteenDigits) {
     EXPECT_EQ(FormatFixed(c.value, c.decimals, '.', c.maxSignificant), c.text)
         << static_cast<double>(c.value);
   EXPECT_EQ(FormatFixed(0.5L, 2, ','), "0,50");
+}
+
+// The shorter way gives the text of the decimal expansion for every value:
+// quotients as fitness and shares are made, values on and beside the places
+// where a digit rounds up, negative ones, and the limits of the shorter way.
+TEST(NumberFormat, FixedAgreesWithTheDecimalExpansion) {
+  std::vector<long double> values = {0.0L,   -0.0L,      100.0L,  99.995L,       999.995L,
+                                     0.005L, 0.0049999L, 1e-300L, 999999999.99L, 1e9L,
+                                     1e12L,  0.125L,     0.375L};
+  for (int ok = 0; ok <= 300; ++ok)
+    for (int match = ok; match <= 300; match += 7) {
+      const long double quotient = static_cast<long double>(ok) / (match + 1);
+      values.push_back(static_cast<double>(quotient * 100));
+      if (match > 0) values.push_back(100.0L * ok / match);
+      values.push_back(static_cast<double>(static_cast<long double>(ok) / (match + 1)));
+    }
+  for (int k = 0; k < 6000; ++k) {
+    const long double grid = k / 1000.0L;  // x.xx5 and its neighbours
+    values.push_back(grid);
+    values.push_back(static_cast<double>(grid));
+    values.push_back(std::nextafter(static_cast<double>(grid), 0.0));
+    values.push_back(std::nextafter(static_cast<double>(grid), 1e9));
+  }
+  RandomGenerator g;
+  g.RandomState = 3;
+  for (int k = 0; k < 6000; ++k)
+    values.push_back(g.RandomReal() * std::pow(10.0, g.RandomInt(14) - 4));
+  for (const long double v : values)
+    for (const long double value : {v, -v})
+      for (int decimals : {0, 1, 2, 4})
+        for (int most : {0, 4, 5})
+          ASSERT_EQ(FormatFixed(value, decimals, ',', most),
+                    FormatFixedSlowly(value, decimals, ',', most))
+              << static_cast<double>(value) << " " << decimals << " " << most;
 }
 
 TEST(NumberFormat, IntegersBooleansAndWidths) {

@@ -10,7 +10,8 @@
 // reads them; an option not given keeps the window's initial text. --threads
 // sets the number of threads that count a generation (default: every core),
 // --reference counts with the plain evaluation of every example instead,
-// --stats says on standard error how often the count cache held a rule.
+// --stats says on standard error how often the count cache held a rule, and how
+// long the counting took.
 
 #include <cstdio>
 #include <cstdlib>

@@ -185,7 +185,6 @@ int UsableProcessors() {
 FastEvaluator::FastEvaluator(int threads, bool cache) : cache_(cache) {
   threads_ = std::max(threads, 0);
   maxThreads_ = threads_ >= 1 ? threads_ : UsableProcessors();
-  key_.assign(KeyCapacity, 0);
 }
 
 FastEvaluator::~FastEvaluator() = default;
@@ -671,7 +670,7 @@ namespace {
 
 // Rules times words that make it worth waking one more thread on a fixed
 // number of threads: below it the hand-over costs more than the counting.
-constexpr size_t WorkPerThread = 16384;
+constexpr size_t WorkPerThread = 4096;
 
 // The default wakes one more thread only for this much more work per thread
 // (seconds, as measured on one), and keeps more threads only while they cut
@@ -782,8 +781,20 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   const int32_t n = toIndex - fromIndex + 1;
   rulesGiven_ += n;
 
-  // 1 - Each rule's key, looked up among the counts kept; the keys not found
-  // are counted below, each once.
+  // 1 - The threads this generation's work is worth, judged by all its rules.
+  const int chosen = ChooseThreads(std::max<size_t>(words_, 1) * static_cast<size_t>(n));
+  int threads = chosen;
+  int level = -1;
+  if (threads_ < 1) {
+    level = chosen;
+    threads = LevelThreads(chosen, maxThreads_);
+  }
+  if (threads > 1 && !pool_)
+    pool_ =
+        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
+
+  // 2 - Each rule's key, made on those threads and looked up among the counts
+  // kept; the keys not found are counted below, each once.
   std::function<void(int32_t)> job;
   int32_t jobs = n;
   const bool cached = cache_ && bypass_ == 0;
@@ -798,10 +809,18 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     }
     entryOf_.resize(static_cast<size_t>(n));
     fresh_.clear();
+    if (made_.size() < static_cast<size_t>(n) * keyWords_)
+      made_.resize(static_cast<size_t>(n) * keyWords_);
+    const std::function<void(int32_t)> makeKey = [&](int32_t i) {
+      MakeKey(pop.Pop[fromIndex + i]->Bits, &made_[static_cast<size_t>(i) * keyWords_]);
+    };
+    if (pool_ && threads > 1)
+      pool_->Run(0, n, makeKey, threads);
+    else
+      for (int32_t i = 0; i < n; ++i) makeKey(i);
     for (int32_t i = 0; i < n; ++i) {
-      MakeKey(pop.Pop[fromIndex + i]->Bits, key_.data());
       bool added = false;
-      const int32_t e = FindOrAdd(key_.data(), added);
+      const int32_t e = FindOrAdd(&made_[static_cast<size_t>(i) * keyWords_], added);
       entryOf_[static_cast<size_t>(i)] = e;
       if (added)
         fresh_.push_back(e);
@@ -823,18 +842,8 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     };
   }
 
-  // 2 - The counting, with the planning, over the threads this work is worth.
+  // 3 - The counting, with the planning, on the threads chosen.
   const size_t work = std::max<size_t>(words_, 1) * static_cast<size_t>(jobs);
-  const int chosen = ChooseThreads(work);
-  int threads = chosen;
-  int level = -1;
-  if (threads_ < 1) {
-    level = chosen;
-    threads = LevelThreads(chosen, maxThreads_);
-  }
-  if (threads > 1 && !pool_)
-    pool_ =
-        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
   const auto start = std::chrono::steady_clock::now();
   if (threads_ < 1 && lastEnd_.time_since_epoch().count() != 0) {
     const double gap = std::chrono::duration<double>(start - lastEnd_).count();
@@ -864,7 +873,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     }
   }
 
-  // 3 - The counts into the rules.
+  // 4 - The counts into the rules.
   if (cached) {
     for (int32_t i = 0; i < n; ++i) {
       TRule& rule = *pop.Pop[fromIndex + i];
@@ -873,4 +882,6 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
       rule.Match += match_[e];
     }
   }
+  countingSeconds_ +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - lookup).count();
 }

@@ -92,6 +92,8 @@ class FastEvaluator {
   // since the evaluator was made.
   int64_t CacheHits() const { return cacheHits_; }
   int64_t RulesCounted() const { return rulesGiven_; }
+  // The wall seconds spent in Count since the evaluator was made.
+  double CountingSeconds() const { return countingSeconds_; }
 
  private:
   struct Plan;
@@ -133,8 +135,9 @@ class FastEvaluator {
   std::vector<uint32_t> tags_;    // per slot of table_: the high half of its key's hash
   std::vector<int32_t> entryOf_;  // per element of the current Count
   std::vector<int32_t> fresh_;    // entries the current Count must count
-  std::vector<uint64_t> key_;     // room for one key
+  std::vector<uint64_t> made_;    // the keys of the current Count's rules
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
+  double countingSeconds_ = 0;
   int bypass_ = 0;  // generations still to count without the cache
   int cachedCalls_ = 0;
   double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
