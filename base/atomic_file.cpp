@@ -95,10 +95,10 @@ void AtomicFile::Drain() {
   buffer_.clear();
 }
 
-void AtomicFile::Commit() {
+void AtomicFile::Commit(Durability durability) {
   if (fd_ < 0) Fail("commit of a closed file");
   Drain();
-  const bool synced = ::fsync(fd_) == 0;
+  const bool synced = durability == Durability::System || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
   if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
@@ -113,4 +113,11 @@ void AtomicFile::Discard() {
   fd_ = -1;
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
   temporary_.clear();
+}
+
+bool SyncToDisk(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }

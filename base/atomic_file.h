@@ -5,7 +5,7 @@
 
 // A file written whole or not at all. The text goes to a temporary file in the
 // target's folder, which takes the target's name only once every byte of it
-// was written, flushed to the disk and closed without error; until then, and
+// was written, flushed (see Durability) and closed without error; until then, and
 // after any failure, the target holds what it held before. A temporary that
 // was not committed is removed.
 //
@@ -13,6 +13,12 @@
 // names is replaced. A target that exists but is no regular file (a folder, a
 // device, a pipe) or that may not be written is a Failure, as is every write,
 // flush, close or rename that fails.
+// How far a committed file is flushed before it takes the target's name: to
+// the disk, or only to the system, which writes it out in its own time. A file
+// replaced again and again during a run takes the second way, and is flushed
+// to the disk by SyncToDisk once the run is over.
+enum class Durability { Disk, System };
+
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -22,7 +28,7 @@ class AtomicFile {
 
   void Write(std::string_view text);
   // Puts the whole file in place of the target.
-  void Commit();
+  void Commit(Durability durability = Durability::Disk);
 
   // The temporary file's name (for the tests).
   const std::string& TemporaryPath() const { return temporary_; }
@@ -36,3 +42,7 @@ class AtomicFile {
   std::string buffer_;
   int fd_ = -1;
 };
+
+// Flushes the file at path to the disk; false when it cannot be opened or
+// flushed.
+bool SyncToDisk(const std::string& path);

@@ -46,13 +46,16 @@ TEST(AtomicFile, ReplacesTheTargetWholeAndKeepsItsPermissions) {
   EXPECT_EQ(ModeOf(target), 0640u);
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"m.rls"});
 
-  // A new file, and a link: the file the link names is replaced.
+  // A new file, and a link: the file the link names is replaced; either only
+  // flushed to the system, then to the disk by itself.
   std::filesystem::create_symlink("m.rls", dir.File("link.rls"));
   for (const char* name : {"new.rls", "link.rls"}) {
     AtomicFile file(dir.File(name));
     file.Write(name);
-    file.Commit();
+    file.Commit(Durability::System);
+    EXPECT_TRUE(SyncToDisk(dir.File(name))) << name;
   }
+  EXPECT_FALSE(SyncToDisk(dir.File("missing.rls")));
   EXPECT_EQ(ReadFile(dir.File("new.rls")), "new.rls");
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.rls")));
   EXPECT_EQ(ReadFile(target), "link.rls");

@@ -389,10 +389,26 @@ void FastEvaluator::MakePlan(const uint64_t* key, Plan& plan) const {
 
 namespace {
 
-// Whether the match set acc[0..n-1] is empty.
-__attribute__((always_inline)) inline bool NoneLeft(const uint64_t* acc, size_t n) {
+// The match set acc[0..n-1] narrowed to set; whether it is empty then. One
+// pass does both.
+__attribute__((always_inline)) inline bool NoneLeftIn(uint64_t* acc, const uint64_t* set,
+                                                      size_t n) {
   uint64_t any = 0;
-  for (size_t i = 0; i < n; ++i) any |= acc[i];
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] &= set[i];
+    any |= acc[i];
+  }
+  return any == 0;
+}
+
+// The same for the in-range examples valid without those of t.
+__attribute__((always_inline)) inline bool NoneLeftOutside(uint64_t* acc, const uint64_t* valid,
+                                                           const uint64_t* t, size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] &= valid[i] & ~t[i];
+    any |= acc[i];
+  }
   return any == 0;
 }
 
@@ -426,7 +442,7 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
         const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
         for (size_t i = 0; i < n; ++i) t[i] |= set[i];
       }
-      for (size_t i = 0; i < n; ++i) acc[i] &= t[i];
+      if (NoneLeftIn(acc, t, n)) return 0;
     } else {
       const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
       for (size_t i = 0; i < n; ++i) t[i] = 0;
@@ -434,9 +450,8 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
         const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
         for (size_t i = 0; i < n; ++i) t[i] |= set[i];
       }
-      for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
+      if (NoneLeftOutside(acc, valid, t, n)) return 0;
     }
-    if (NoneLeft(acc, n)) return 0;
   }
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c = 0; c < classSetCount; ++c) {
@@ -499,8 +514,7 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     if (l.RowFirst[f] >= 0) {
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
       const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
-      for (size_t i = 0; i < n; ++i) acc[i] &= row[i];
-      if (NoneLeft(acc, n)) return 0;
+      if (NoneLeftIn(acc, row, n)) return 0;
       continue;
     }
     int32_t rejected = 0;
@@ -520,11 +534,10 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     }
     if (complement) {
       const uint64_t* valid = l.Sets + static_cast<size_t>(l.ValidSet + f - 1) * n;
-      for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
-    } else {
-      for (size_t i = 0; i < n; ++i) acc[i] &= t[i];
+      if (NoneLeftOutside(acc, valid, t, n)) return 0;
+    } else if (NoneLeftIn(acc, t, n)) {
+      return 0;
     }
-    if (NoneLeft(acc, n)) return 0;
   }
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/atomic_file.h"
 #include "base/conversions.h"
 #include "base/guard.h"
 #include "base/heap.h"
@@ -170,6 +171,7 @@ void LearnRules(Program& p, UserInterface& ui) {
     ui.SetEnabled(Button::LearnRulesB, false);
     const int32_t keepCount = RoundHalfEven(static_cast<long double>(params.PopSize) * 0.6L);
     int32_t failedSearches = 0;
+    bool unsynced = false;  // the .bst was saved without a flush to the disk
     log.WriteLine("Start: " + p.Locale.Now());
 
     // 2 - One search per rule, while there is something left to learn.
@@ -229,7 +231,8 @@ void LearnRules(Program& p, UserInterface& ui) {
       ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
       CountRuleSetPerformance(rules, rules.RuleSetCount, m, p.Locale, log, ui);
       failedSearches = 0;
-      SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
+      // Replaced after every rule: to the disk once, when the run is over.
+      if (SaveRuleSetBin(rules, m, m.Stem + ".bst", ui, Durability::System)) unsynced = true;
       log.Flush();
     }
 
@@ -241,8 +244,12 @@ void LearnRules(Program& p, UserInterface& ui) {
       MakeDefaultRule(rules, rules.RuleSetCount, m, ui);
       if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
       ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
-      SaveRuleSetBin(rules, m, m.Stem + ".bst", ui);
+      if (SaveRuleSetBin(rules, m, m.Stem + ".bst", ui)) unsynced = false;
     }
+    if (unsynced)
+      Guard(ui, "Error in SaveRuleSetBin!", [&] {
+        if (!SyncToDisk(m.Stem + ".bst")) Fail("cannot flush " + m.Stem + ".bst to the disk");
+      });
 
     // 4 - The readable rules and the end of the run.
     ShowRuleSetBin(rules, m, p.Locale, log, ui);

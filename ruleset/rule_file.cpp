@@ -27,9 +27,9 @@ std::string RuleLine(const TRuleSetEntry& entry, int32_t r, int32_t ruleLength) 
 
 }  // namespace
 
-void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
-                    UserInterface& ui) {
-  Guard(ui, "Error in SaveRuleSetBin!", [&] {
+bool SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
+                    UserInterface& ui, Durability durability) {
+  return Guard(ui, "Error in SaveRuleSetBin!", [&] {
     if (rules.RuleSetCount > MaxRules) Fail("rule count out of range");
     if (m.RuleLength < 0 || m.RuleLength > MaxRuleLength) Fail("rule length out of range");
     // 1 - The lines go to a temporary file beside the target.
@@ -39,7 +39,7 @@ void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string
       file.Write(RuleLine(rules.RuleSet[r], r, m.RuleLength));
     // 3 - Only a file written, flushed and closed whole replaces the earlier
     // one; any failure leaves that as it was, without the success line.
-    file.Commit();
+    file.Commit(durability);
     // 4 - To the pane only, not to the run log.
     ui.AddLine(Memo::Memo2, "Rules saved in " + fileName);
   });

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/atomic_file.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
 
@@ -12,9 +13,11 @@ class RunLog;
 // bits, two blanks, "R", the number, ": ", OK "/" Match, CR LF. Then
 // "Rules saved in " + fileName to Memo2 only, and only when every write and
 // the close succeeded. The file is replaced whole or not at all: after a
-// failure the earlier file is as it was.
-void SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
-                    UserInterface& ui);
+// failure the earlier file is as it was. A learning run's saves after each
+// rule are flushed only to the system (Durability::System). Whether the file
+// was saved.
+bool SaveRuleSetBin(const TRuleSet& rules, const TMaterial& m, const std::string& fileName,
+                    UserInterface& ui, Durability durability = Durability::Disk);
 
 // Replaces the rule set by the rules of `fileName` (every line read is shown
 // through WriteMessage, cut after 1100 characters with "..."; OK and Match
