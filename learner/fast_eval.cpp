@@ -24,15 +24,17 @@ inline void Pause() {
 #endif
 }
 
-// Waits until word no longer holds seen, awake for awakeNs nanoseconds, then
-// asleep; returns what it holds then.
+// Waits until word no longer holds seen, awake for awakeNs nanoseconds (as it
+// holds them while waiting: a shorter time sends the waiter to sleep sooner),
+// then asleep; returns what it holds then.
 template <class T>
-T AwaitChange(std::atomic<T>& word, T seen, int64_t awakeNs) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::nanoseconds(awakeNs);
+T AwaitChange(std::atomic<T>& word, T seen, const std::atomic<int64_t>& awakeNs) {
+  const auto start = std::chrono::steady_clock::now();
   for (int spin = 1;; ++spin) {
     const T now = word.load(std::memory_order_acquire);
     if (now != seen) return now;
-    if (spin % 64 == 0 && std::chrono::steady_clock::now() > until) {
+    if (spin % 64 == 0 && std::chrono::steady_clock::now() - start >
+                              std::chrono::nanoseconds(awakeNs.load(std::memory_order_relaxed))) {
       word.wait(seen, std::memory_order_acquire);
       continue;
     }
@@ -66,9 +68,9 @@ void WorkerPool::Drain() {
 
 void WorkerPool::Work(int index) {
   Slot& slot = slots_[index];
-  uint64_t seen = 0;
+  uint32_t seen = 0;
   for (;;) {
-    seen = AwaitChange(slot.Round, seen, awakeNs_.load(std::memory_order_relaxed));
+    seen = AwaitChange(slot.Round, seen, awakeNs_);
     if (quit_.load()) return;
     Drain();
     if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) busy_.notify_one();
@@ -94,7 +96,7 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
   }
   Drain();
   for (int left = busy_.load(std::memory_order_acquire); left != 0;)
-    left = AwaitChange(busy_, left, awakeNs_.load(std::memory_order_relaxed));
+    left = AwaitChange(busy_, left, awakeNs_);
   job_ = nullptr;
 }
 
@@ -685,11 +687,11 @@ namespace {
 // number of threads: below it the hand-over costs more than the counting.
 constexpr size_t WorkPerThread = 4096;
 
-// The default wakes one more thread only for this much more work per thread
-// (seconds, as measured on one), and keeps more threads only while they cut
-// the measured time per unit of work by this factor.
-constexpr double SliceSeconds = 30e-6;
+// The default keeps more threads only while they cut the measured time per
+// unit of work by these factors, and takes them only for a count that would
+// last CountShare times the time between two counts on one thread.
 constexpr double Gain = 1.15;
+constexpr double CountShare = 2;
 constexpr double FirstGain = 1.3;
 
 // How long a waiting worker stays awake before it sleeps. On a fixed number
@@ -704,9 +706,10 @@ constexpr int64_t FixedAwakeNs = 300000, DefaultAwakeNs = 50000;
 constexpr int BypassGenerations = 15;
 constexpr int JudgeGenerations = 4;
 
-// Every this many generations the default tries the neighbour of its choice,
-// so that it follows a machine whose other load changes.
-constexpr int64_t ProbeEvery = 16, MostProbeEvery = 4096;
+// Every RateEvery generations the default counts on one thread, so that it
+// follows a machine whose other load changes; a level that lost is tried
+// again after ProbeEvery generations, then after twice as many, and so on.
+constexpr int64_t RateEvery = 32, ProbeEvery = 16, MostProbeEvery = 4096;
 
 // A level tried is kept for this many generations; the first is not measured.
 constexpr int TrialGenerations = 4;
@@ -741,34 +744,34 @@ int FastEvaluator::ChooseThreads(size_t work) {
   };
   // One thread until its rate is known, and now and then again, so that the
   // rate follows the machine's other load.
-  if (rate_[0] == 0 || calls_ % ProbeEvery == 0) return 0;
+  if (rate_[0] == 0 || calls_ % RateEvery == 0) return 0;
   int top = 0;
   while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
-  // The levels the work is large enough for, at the rate of one thread.
-  const double alone = rate_[0] * static_cast<double>(work);
-  int fits = 0;
-  while (fits < top && alone >= SliceSeconds * LevelThreads(fits + 1, maxThreads_)) ++fits;
-  // The lowest level not measured yet, else the best: a level is better than
-  // a lower one only when it is faster by Gain, and more than one thread only
-  // when it is faster than one by FirstGain.
-  int best = 0;
-  double bestSpeedUp = 1;
-  for (int level = 1; level <= fits; ++level) {
+  // As many threads as the work gives each enough of, as on a fixed number of
+  // threads; but not a level known to lose: one that counted less than
+  // FirstGain times faster than one thread, or, above two threads, less than
+  // Gain times faster than half as many. A losing level is tried again now
+  // and then, less often each time it lost: a machine busy with other work
+  // may have become free.
+  // Only where the count takes longer than what lies between two counts:
+  // elsewhere the waiting workers would spin longer than they save.
+  if (rate_[0] * static_cast<double>(work) < CountShare * gap_) return 0;
+  int level = 0;
+  while (level < top &&
+         static_cast<size_t>(LevelThreads(level + 1, maxThreads_)) <= 1 + work / WorkPerThread)
+    ++level;
+  for (; level >= 1; --level) {
     if (speedUp_[level] == 0) return trial(level);
-    if (speedUp_[level] >= std::max(bestSpeedUp * Gain, FirstGain)) {
-      best = level;
-      bestSpeedUp = speedUp_[level];
+    const bool loses =
+        speedUp_[level] < FirstGain || (level > 1 && speedUp_[level] < speedUp_[level - 1] * Gain);
+    if (!loses) return level;
+    if (calls_ >= probeAt_[level]) {
+      probeAt_[level] = calls_ + probeEvery_[level];
+      probeEvery_[level] = std::min<int64_t>(probeEvery_[level] * 2, MostProbeEvery);
+      return trial(level);
     }
   }
-  // The next level up is tried again now and then, less often each time it
-  // lost: on a machine busy with other work a round can wait for a worker
-  // that got no processor.
-  if (best < fits && calls_ >= probeAt_[best + 1]) {
-    probeAt_[best + 1] = calls_ + probeEvery_[best + 1];
-    probeEvery_[best + 1] = std::min<int64_t>(probeEvery_[best + 1] * 2, MostProbeEvery);
-    return trial(best + 1);
-  }
-  return best;
+  return 0;
 }
 
 void FastEvaluator::Measured(int level, size_t work, double seconds) {
@@ -802,9 +805,13 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     level = chosen;
     threads = LevelThreads(chosen, maxThreads_);
   }
+  // The pool holds no thread the default never uses: a worker that waits
+  // asleep costs nothing itself, but shares the system's wake-up queues with
+  // the others.
   if (threads > 1 && !pool_)
-    pool_ =
-        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
+    pool_ = threads_ >= 1 ? std::make_unique<WorkerPool>(maxThreads_, FixedAwakeNs)
+                          : std::make_unique<WorkerPool>(LevelThreads(MostLevel, maxThreads_),
+                                                         DefaultAwakeNs);
 
   // 2 - Each rule's key, made on those threads and looked up among the counts
   // kept; the keys not found are counted below, each once.
@@ -861,9 +868,13 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   if (threads_ < 1 && lastEnd_.time_since_epoch().count() != 0) {
     const double gap = std::chrono::duration<double>(start - lastEnd_).count();
     gap_ = gap_ > 0 ? 0.75 * gap_ + 0.25 * gap : gap;
-    if (pool_ && threads > 1)
-      pool_->SetAwake(static_cast<int64_t>(
-          1e9 * std::clamp(1.5 * gap_, DefaultAwakeNs * 1e-9, MostAwakeSeconds)));
+    // Workers awake through about one gap; asleep at once when this count
+    // needs none of them, instead of spinning through it.
+    if (pool_)
+      pool_->SetAwake(threads > 1
+                          ? static_cast<int64_t>(1e9 * std::clamp(1.5 * gap_, DefaultAwakeNs * 1e-9,
+                                                                  MostAwakeSeconds))
+                          : 0);
   }
   if (pool_ && threads > 1)
     pool_->Run(0, jobs, job, threads);

@@ -32,9 +32,11 @@ class WorkerPool {
   void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
 
  private:
-  // One worker's wake-up word, on its own cache line.
+  // One worker's wake-up word, on its own cache line. 32 bits wide, the size
+  // the system waits on directly: a wider word would share a wake-up queue
+  // with other words, and each round would wake every worker asleep on it.
   struct alignas(64) Slot {
-    std::atomic<uint64_t> Round{0};
+    std::atomic<uint32_t> Round{0};
   };
 
   void Work(int index);
@@ -47,7 +49,7 @@ class WorkerPool {
   int32_t last_ = 0;
   int32_t step_ = 1;  // calls taken at a time
   alignas(64) std::atomic<int> busy_{0};
-  uint64_t round_ = 0;
+  uint32_t round_ = 0;  // rounds are told apart, not counted: it may wrap
   std::atomic<int64_t> awakeNs_;
   std::atomic<bool> quit_{false};
 };
