@@ -745,8 +745,15 @@ int FastEvaluator::ChooseThreads(size_t work) {
   // One thread until its rate is known, and now and then again, so that the
   // rate follows the machine's other load.
   if (rate_[0] == 0 || calls_ % RateEvery == 0) return 0;
+  // No more threads than the processors the rest of the machine leaves free,
+  // and one until that is known: a worker that waits for a processor holds up
+  // the whole round.
+  const double free = freeProcessors_.Sample(1);
+  const int allowed = std::clamp(static_cast<int>(free + 0.25), 1, maxThreads_);
   int top = 0;
-  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_) ++top;
+  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_ &&
+         LevelThreads(top + 1, maxThreads_) <= allowed)
+    ++top;
   // As many threads as the work gives each enough of, as on a fixed number of
   // threads; but not a level known to lose: one that counted less than
   // FirstGain times faster than one thread, or, above two threads, less than
@@ -788,7 +795,10 @@ void FastEvaluator::Measured(int level, size_t work, double seconds) {
   else if (rate_[0] > 0) {
     const double speedUp = rate_[0] * static_cast<double>(work) / seconds;
     smooth(speedUp_[level], speedUp);
-    if (speedUp >= FirstGain) probeEvery_[level] = ProbeEvery;
+    // A level that gains again is tried as often as at first; a trial that
+    // lost outright ends at once.
+    if (speedUp_[level] >= FirstGain) probeEvery_[level] = ProbeEvery;
+    if (speedUp < 1 && trialLevel_ == level) trialLeft_ = 0;
   }
 }
 

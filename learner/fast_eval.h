@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "learner/machine_load.h"
 #include "learner/population.h"
 #include "material/material.h"
 
@@ -160,4 +161,5 @@ class FastEvaluator {
   // bridge awake while more than one thread pays.
   double gap_ = 0;
   std::chrono::steady_clock::time_point lastEnd_{};
+  FreeProcessors freeProcessors_;
 };

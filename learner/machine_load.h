@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+// How many processors the rest of the machine leaves free: sampled from the
+// system's processor times (on Linux /proc/stat), less this process's own
+// time, over the time since the last sample.
+class FreeProcessors {
+ public:
+  // The processors free on average since the last sample that was at least
+  // MinInterval ago; until the first such interval, and where the system
+  // does not tell, `fallback`.
+  double Sample(double fallback);
+
+  // The processors busy with other work, from two readings of the system's
+  // "cpu" line (clock ticks, `ticksPerSecond` of them a second) and of this
+  // process's processor seconds, `seconds` apart; negative when they make no
+  // sense.
+  static double BusyElsewhere(std::string_view before, std::string_view after, double ownSeconds,
+                              double seconds, double ticksPerSecond);
+
+  static constexpr std::chrono::milliseconds MinInterval{100};
+
+ private:
+  bool sampled_ = false;
+  std::chrono::steady_clock::time_point at_{};
+  double ownSeconds_ = 0;
+  char line_[256] = {};
+  double free_ = -1;
+};
