@@ -109,11 +109,10 @@ HeadlessOutcome RunHeadless(const HeadlessRun& run, ConsoleUi& ui) {
     }
     if (run.Stats && p.Evaluator && !run.Reference) {
       const int64_t hits = p.Evaluator->CacheHits(), rules = p.Evaluator->RulesCounted();
-      const std::string text = "count cache: " + FormatInt(hits) + " of " + FormatInt(rules) +
-                               " rules found (" +
-                               FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') +
-                               "%), counting " +
-                               FormatFixed(p.Evaluator->CountingSeconds(), 3, '.') + " s";
+      const std::string text =
+          "count cache: " + FormatInt(hits) + " of " + FormatInt(rules) + " rules found (" +
+          FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%), counting " +
+          FormatFixed(p.Evaluator->CountingSeconds(), 3, '.') + " s";
       Say(run, text.c_str());
     }
     if (run.Test) {
