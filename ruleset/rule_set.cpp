@@ -8,6 +8,7 @@
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/user_interface.h"
+#include "learner/fast_eval.h"
 #include "learner/fitness.h"
 
 std::string BitsText(const RuleBits& bits, int32_t length) {
@@ -32,7 +33,7 @@ void EmptyRuleSet(TRuleSet& rules, TMaterial& m) {
 }
 
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
-                              TMaterial& m, UserInterface& ui) {
+                              TMaterial& m, UserInterface& ui, const FastEvaluator* index) {
   Guard(ui, "Error in UpdateRuleSetAndDefaults! Fittest=" + FormatInt(fittestIndex), [&] {
     if (rules.RuleSetCount < 0 || rules.RuleSetCount >= MaxRules) Fail("the rule set is full");
     if (m.ClassCount < 0 || m.ClassCount > MaxClasses) Fail("class count out of range");
@@ -44,12 +45,22 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
     entry.Match = fittest.Match;
 
     // 2 - Set aside every uncovered example the rule matches, whatever class
-    // it predicts; count the classes of the rest.
+    // it predicts (from the evaluator's index when there is one); count the
+    // classes of the rest.
     std::vector<int32_t> count(m.ClassCount + 1, 0);
     ExampleTable& learn = m.LearnExamples;
+    if (index) {
+      std::vector<int32_t> matched;
+      index->MatchedExamples(entry.Bits, matched);
+      for (const int32_t e : matched) {
+        if (e < 1 || e > learn.Count() || learn.Covered(e)) continue;
+        learn.SetCovered(e, true);
+        ++rules.CoveredCount;
+      }
+    }
     for (int32_t e = 1; e <= learn.Count(); ++e) {
       if (learn.Covered(e)) continue;
-      if (ApplyRule(m, entry.Bits, learn[e]) > 0) {
+      if (!index && ApplyRule(m, entry.Bits, learn[e]) > 0) {
         learn.SetCovered(e, true);
         ++rules.CoveredCount;
       } else {
