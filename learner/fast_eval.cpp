@@ -206,6 +206,11 @@ constexpr int DefaultIndexThreads = 4;
 // has.
 constexpr int32_t MaxSets = MaxRuleLength + MaxFeatures;
 
+// Index asks for the rows of examples this many examples ahead of the one it
+// reads: they lie apart where examples are covered, which the processor's own
+// prefetching does not foresee.
+constexpr size_t PrefetchAhead = 8;
+
 }  // namespace
 
 void FastEvaluator::Index(const TMaterial& m) {
@@ -317,6 +322,13 @@ void FastEvaluator::IndexWords(const TMaterial& m, size_t firstWord, size_t last
       const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
       for (size_t j = from; j < to; ++j) {
         const uint64_t bit = uint64_t{1} << (j % 64);
+        if (j + PrefetchAhead < uncovered) {
+          const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
+          const auto first = reinterpret_cast<uintptr_t>(ahead.Values) & ~uintptr_t{63};
+          const auto end = reinterpret_cast<uintptr_t>(ahead.Values + ahead.Width);
+          for (uintptr_t line = first; line < end; line += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(line));
+        }
         const TExample ex = learn[uncovered_[j]];
         const int features = std::min(featureCount_, ex.Width - 1);
         for (int f = 1; f <= features; ++f) {
