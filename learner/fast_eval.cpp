@@ -700,24 +700,34 @@ void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match)
   CountKey(key.data(), ok, match);
 }
 
-void FastEvaluator::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples) const {
+bool FastEvaluator::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
+                                    std::vector<int32_t>& left) const {
   examples.clear();
-  if (matchesNothing_ || words_ == 0) return;
+  left.clear();
+  if (matchesNothing_) return false;
+  left.assign(static_cast<size_t>(classCount_) + 1, 0);
+  if (words_ == 0) return true;
   std::array<uint64_t, KeyCapacity> key;
   MakeKey(bits, key.data());
   Plan plan;
   MakePlan(key.data(), plan);
-  if (!plan.Predicts) return;
   uint64_t acc[ChunkWords], t[ChunkWords];
   for (size_t w0 = 0; w0 < words_; w0 += ChunkWords) {
     const size_t n = std::min(ChunkWords, words_ - w0);
-    if (!MatchChunk(sets_.get(), words_, w0, n, lastWordMask_, plan.Terms.data(), plan.TermCount,
-                    plan.Sets.data(), acc, t))
-      continue;
+    if (!plan.Predicts || !MatchChunk(sets_.get(), words_, w0, n, lastWordMask_, plan.Terms.data(),
+                                      plan.TermCount, plan.Sets.data(), acc, t))
+      std::fill_n(acc, n, uint64_t{0});
     for (size_t i = 0; i < n; ++i)
       for (uint64_t word = acc[i]; word != 0; word &= word - 1)
         examples.push_back(uncovered_[(w0 + i) * 64 + static_cast<size_t>(__builtin_ctzll(word))]);
+    for (int32_t c = 1; c <= classCount_; ++c) {
+      const uint64_t* set = Set(classSet_ + c - 1) + w0;
+      int32_t rest = 0;
+      for (size_t i = 0; i < n; ++i) rest += BitCount(set[i] & ~acc[i]);
+      left[static_cast<size_t>(c)] += rest;
+    }
   }
+  return true;
 }
 
 namespace {

@@ -76,8 +76,13 @@ class FastEvaluator {
 
   // Into `examples`, ascending, the numbers in the learning table of the
   // uncovered examples of the last Index that the rule matches with a class
-  // position set: those for which ApplyRule gives a class.
-  void MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples) const;
+  // position set: those for which ApplyRule gives a class. Into left[c], for
+  // c = 1..ClassCount, how many of the other uncovered examples have class c
+  // (RoundHalfEven of their class value); left[0] is 0. False, with both
+  // empty, where the layout exceeds the rule string: the index holds no sets
+  // then.
+  bool MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
+                       std::vector<int32_t>& left) const;
 
   // Adds to OK and Match of Pop[fromIndex..toIndex] what the uncovered examples
   // of the last Index give.

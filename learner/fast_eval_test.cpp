@@ -96,6 +96,11 @@ TEST(FastEvaluator, ALayoutBeyondTheRuleStringMatchesNothing) {
   PlainCount(m, bits, plainOk, plainMatch);
   EXPECT_EQ(match, 0);
   EXPECT_EQ(plainMatch, 0);
+  // The index holds no sets to tell the matches and the classes of the rest.
+  std::vector<int32_t> matched{1}, left{1};
+  EXPECT_FALSE(fast.MatchedExamples(bits, matched, left));
+  EXPECT_TRUE(matched.empty());
+  EXPECT_TRUE(left.empty());
 }
 
 // Populations full of repeated rules, counted generation after generation with
@@ -144,13 +149,21 @@ TEST(FastEvaluator, TheCountCacheGivesThePlainCountsOfRepeatedRules) {
 
 namespace {
 
-// The uncovered examples ApplyRule gives a class, in the order of the table.
-std::vector<int32_t> PlainMatches(const TMaterial& m, const RuleBits& bits) {
-  std::vector<int32_t> matched;
-  for (int32_t e = 1; e <= m.LearnCount(); ++e)
-    if (!m.LearnExamples.Covered(e) && ApplyRule(m, bits, m.LearnExamples[e]) > 0)
+// The uncovered examples ApplyRule gives a class, in the order of the table,
+// and per class 1..ClassCount how many of the others have it.
+void PlainMatches(const TMaterial& m, const RuleBits& bits, std::vector<int32_t>& matched,
+                  std::vector<int32_t>& left) {
+  matched.clear();
+  left.assign(static_cast<size_t>(m.ClassCount) + 1, 0);
+  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+    if (m.LearnExamples.Covered(e)) continue;
+    if (ApplyRule(m, bits, m.LearnExamples[e]) > 0) {
       matched.push_back(e);
-  return matched;
+    } else {
+      const int32_t c = RoundHalfEven(m.LearnExamples.Value(e, 0));
+      if (c >= 1 && c <= m.ClassCount) ++left[static_cast<size_t>(c)];
+    }
+  }
 }
 
 // Random rules, and the rules that match every example, one with no class
@@ -169,14 +182,19 @@ std::vector<RuleBits> RulesFor(RandomGenerator& g, const TMaterial& m, int count
 }  // namespace
 
 // The examples set aside when a rule is taken are those the plain matching
-// finds, with none, some and all examples covered, on one set of words and on
-// many, with values and classes outside their ranges, and with the index built
-// on one thread and on several.
+// finds, and the classes of the rest are counted alike: with none, some and
+// all examples covered, on one set of words and on many, with values and
+// classes outside their ranges or halfway between two, and with the index
+// built on one thread and on several.
 TEST(FastEvaluator, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   RandomGenerator g;
   g.RandomState = 41;
   for (const int examples : {1, 700, 20000}) {
     TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples);
+    for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
+      m.LearnExamples.SetValue(e, 0, 1.5);  // class 2
+      m.LearnExamples.SetValue(e, 1, 0.5);  // value 0: outside
+    }
     const std::vector<RuleBits> rules = RulesFor(g, m, 60);
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
       for (int32_t e = 1; e <= m.LearnCount(); ++e)
@@ -186,10 +204,13 @@ TEST(FastEvaluator, MatchedExamplesAreThoseApplyRuleGivesAClass) {
                      std::to_string(coveredShare) + "/4, " + std::to_string(threads) + " threads");
         FastEvaluator fast(threads);
         fast.Index(m);
-        std::vector<int32_t> matched{-1};  // what was there before is dropped
+        std::vector<int32_t> matched{-1}, left{-1};  // what was there before is dropped
+        std::vector<int32_t> plainMatched, plainLeft;
         for (size_t r = 0; r < rules.size(); ++r) {
-          fast.MatchedExamples(rules[r], matched);
-          ASSERT_EQ(matched, PlainMatches(m, rules[r])) << "rule " << r;
+          ASSERT_TRUE(fast.MatchedExamples(rules[r], matched, left));
+          PlainMatches(m, rules[r], plainMatched, plainLeft);
+          ASSERT_EQ(matched, plainMatched) << "rule " << r;
+          ASSERT_EQ(left, plainLeft) << "rule " << r;
         }
       }
     }
@@ -215,16 +236,17 @@ TEST(FastEvaluator, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
       reused.Index(now);
       FastEvaluator fresh(1);
       fresh.Index(now);
-      std::vector<int32_t> got, expected;
+      std::vector<int32_t> got, expected, gotLeft, expectedLeft;
       for (const RuleBits& bits : RulesFor(g, now, 40)) {
         int32_t ok, match, freshOk, freshMatch;
         reused.CountRule(bits, ok, match);
         fresh.CountRule(bits, freshOk, freshMatch);
         ASSERT_EQ(match, freshMatch) << "search " << search;
         ASSERT_EQ(ok, freshOk) << "search " << search;
-        reused.MatchedExamples(bits, got);
-        fresh.MatchedExamples(bits, expected);
+        reused.MatchedExamples(bits, got, gotLeft);
+        fresh.MatchedExamples(bits, expected, expectedLeft);
         ASSERT_EQ(got, expected) << "search " << search;
+        ASSERT_EQ(gotLeft, expectedLeft) << "search " << search;
       }
     }
   }

@@ -54,7 +54,8 @@ std::string BitsText(const RuleBits& bits, int32_t length);
 // and DefaultP over those still uncovered. A learning example whose class lies
 // outside 1..ClassCount adds to no class count. A full rule set is a Failure.
 // With `index`, an evaluator indexed over the Covered flags as they are now,
-// the matched examples come from its index instead of ApplyRule.
+// the matched examples and the class counts of the rest come from its index
+// instead of ApplyRule.
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
                               TMaterial& m, UserInterface& ui,
                               const FastEvaluator* index = nullptr);
