@@ -324,10 +324,11 @@ void FastEvaluator::IndexWords(const TMaterial& m, size_t firstWord, size_t last
         const uint64_t bit = uint64_t{1} << (j % 64);
         if (j + PrefetchAhead < uncovered) {
           const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
-          const auto first = reinterpret_cast<uintptr_t>(ahead.Values) & ~uintptr_t{63};
-          const auto end = reinterpret_cast<uintptr_t>(ahead.Values + ahead.Width);
-          for (uintptr_t line = first; line < end; line += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
+          // Every cache line of its row: 64 bytes apart, and the last one.
+          const auto* row = reinterpret_cast<const char*>(ahead.Values);
+          const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
+          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+          if (bytes > 0) __builtin_prefetch(row + bytes - 1);
         }
         const TExample ex = learn[uncovered_[j]];
         const int features = std::min(featureCount_, ex.Width - 1);
