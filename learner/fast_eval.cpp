@@ -489,13 +489,15 @@ __attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const u
   return match;
 }
 
-// Into acc[0..n-1] the match set of one chunk of one rule: the AND over its
-// terms, t room for one term. False as soon as it runs empty.
-__attribute__((always_inline)) inline bool MatchChunk(const uint64_t* base, size_t words, size_t w0,
-                                                      size_t n, uint64_t lastMask,
-                                                      const Term* terms, int32_t termCount,
-                                                      const int32_t* sets, uint64_t* acc,
-                                                      uint64_t* t) {
+// One chunk of one rule: returns Match and adds OK. Compiled once per
+// instruction set below; the widest the processor has is chosen at start.
+__attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
+                                                             size_t w0, size_t n, uint64_t lastMask,
+                                                             const Term* terms, int32_t termCount,
+                                                             const int32_t* sets,
+                                                             const int32_t* classSets,
+                                                             int32_t classSetCount, int64_t& ok) {
+  uint64_t acc[ChunkWords], t[ChunkWords];
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   if (w0 + n == words) acc[n - 1] = lastMask;
   for (int32_t k = 0; k < termCount; ++k) {
@@ -516,21 +518,8 @@ __attribute__((always_inline)) inline bool MatchChunk(const uint64_t* base, size
       }
       for (size_t i = 0; i < n; ++i) acc[i] &= valid[i] & ~t[i];
     }
-    if (NoneLeft(acc, n)) return false;
+    if (NoneLeft(acc, n)) return 0;
   }
-  return true;
-}
-
-// One chunk of one rule: returns Match and adds OK. Compiled once per
-// instruction set below; the widest the processor has is chosen at start.
-__attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
-                                                             size_t w0, size_t n, uint64_t lastMask,
-                                                             const Term* terms, int32_t termCount,
-                                                             const int32_t* sets,
-                                                             const int32_t* classSets,
-                                                             int32_t classSetCount, int64_t& ok) {
-  uint64_t acc[ChunkWords], t[ChunkWords];
-  if (!MatchChunk(base, words, w0, n, lastMask, terms, termCount, sets, acc, t)) return 0;
   for (size_t i = 0; i < n; ++i) t[i] = 0;
   for (int32_t c = 0; c < classSetCount; ++c) {
     const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
@@ -707,26 +696,24 @@ bool FastEvaluator::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& 
   left.clear();
   if (matchesNothing_) return false;
   left.assign(static_cast<size_t>(classCount_) + 1, 0);
-  if (words_ == 0) return true;
   std::array<uint64_t, KeyCapacity> key;
   MakeKey(bits, key.data());
   Plan plan;
   MakePlan(key.data(), plan);
-  uint64_t acc[ChunkWords], t[ChunkWords];
-  for (size_t w0 = 0; w0 < words_; w0 += ChunkWords) {
-    const size_t n = std::min(ChunkWords, words_ - w0);
-    if (!plan.Predicts || !MatchChunk(sets_.get(), words_, w0, n, lastWordMask_, plan.Terms.data(),
-                                      plan.TermCount, plan.Sets.data(), acc, t))
-      std::fill_n(acc, n, uint64_t{0});
-    for (size_t i = 0; i < n; ++i)
-      for (uint64_t word = acc[i]; word != 0; word &= word - 1)
-        examples.push_back(uncovered_[(w0 + i) * 64 + static_cast<size_t>(__builtin_ctzll(word))]);
-    for (int32_t c = 1; c <= classCount_; ++c) {
-      const uint64_t* set = Set(classSet_ + c - 1) + w0;
-      int32_t rest = 0;
-      for (size_t i = 0; i < n; ++i) rest += BitCount(set[i] & ~acc[i]);
-      left[static_cast<size_t>(c)] += rest;
+  // Word by word: once per rule taken, against a count per rule bred.
+  for (size_t w = 0; w < words_; ++w) {
+    uint64_t matched = !plan.Predicts ? 0 : (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
+    for (int32_t k = 0; k < plan.TermCount && matched != 0; ++k) {
+      const Term& term = plan.Terms[static_cast<size_t>(k)];
+      uint64_t any = 0;
+      for (int32_t s = term.First; s < term.First + term.Count; ++s)
+        any |= Set(plan.Sets[static_cast<size_t>(s)])[w];
+      matched &= term.Valid < 0 ? any : Set(term.Valid)[w] & ~any;
     }
+    for (uint64_t rest = matched; rest != 0; rest &= rest - 1)
+      examples.push_back(uncovered_[w * 64 + static_cast<size_t>(__builtin_ctzll(rest))]);
+    for (int32_t c = 1; c <= classCount_; ++c)
+      left[static_cast<size_t>(c)] += BitCount(Set(classSet_ + c - 1)[w] & ~matched);
   }
   return true;
 }

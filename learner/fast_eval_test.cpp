@@ -190,10 +190,12 @@ TEST(FastEvaluator, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   RandomGenerator g;
   g.RandomState = 41;
   for (const int examples : {1, 700, 20000}) {
-    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples);
+    // Features of more than eight values have no rows: their terms are ORs
+    // of value sets, or the in-range set without the rejected values' sets.
+    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
     for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
-      m.LearnExamples.SetValue(e, 0, 1.5);  // class 2
-      m.LearnExamples.SetValue(e, 1, 0.5);  // value 0: outside
+      m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
+      m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
     }
     const std::vector<RuleBits> rules = RulesFor(g, m, 60);
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered

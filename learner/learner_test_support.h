@@ -52,16 +52,17 @@ inline RuleBits Bits(const std::string& text, char filler = 'x') {
   return bits;
 }
 
-// A random material of `features` symbolic features of 1 to 6 values. Some
-// examples carry value numbers outside their feature's block and class numbers
-// that are no class.
-inline TMaterial RandomMaterial(RandomGenerator& g, int features, int classes, int examples) {
+// A random material of `features` symbolic features of 1 to mostValues values.
+// Some examples carry value numbers outside their feature's block and class
+// numbers that are no class.
+inline TMaterial RandomMaterial(RandomGenerator& g, int features, int classes, int examples,
+                                int mostValues = 6) {
   TMaterial m;
   m.FeatureCount = features;
   m.ClassCount = classes;
   for (int f = 1; f <= features; ++f) {
     m.Features[f].Kind = 's';
-    m.Features[f].NValues = 1 + g.RandomInt(6);
+    m.Features[f].NValues = 1 + g.RandomInt(mostValues);
     m.ConditionBits += m.Features[f].NValues;
   }
   m.RuleLength = m.ConditionBits + classes;
