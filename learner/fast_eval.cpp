@@ -313,6 +313,13 @@ void FastEvaluator::IndexWords(const TMaterial& m, size_t firstWord, size_t last
   // Set s of the tile's word k at tile[s * TileWords + k].
   uint64_t tile[static_cast<size_t>(MaxSets) * TileWords];
   const size_t setCount = static_cast<size_t>(setCount_);
+  // Per feature its number of values, and the set of value v at firstBit + v.
+  double top[MaxFeatures + 1];
+  int32_t firstBit[MaxFeatures + 1];
+  for (int f = 1; f <= featureCount_; ++f) {
+    top[f] = nValues_[f];
+    firstBit[f] = firstSet_[f] - 1;
+  }
   for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
     const size_t n = std::min(TileWords, lastWord - w0);
     std::fill_n(tile, setCount * TileWords, uint64_t{0});
@@ -333,9 +340,16 @@ void FastEvaluator::IndexWords(const TMaterial& m, size_t firstWord, size_t last
         const TExample ex = learn[uncovered_[j]];
         const int features = std::min(featureCount_, ex.Width - 1);
         for (int f = 1; f <= features; ++f) {
-          const int32_t v = ValueNumber(ex.Values[f]);
-          if (v >= 1 && v <= nValues_[f])
-            tile[static_cast<size_t>(firstSet_[f] + v - 1) * TileWords + k] |= bit;
+          // Nearly every value is a whole number within its feature's block;
+          // any other one is rounded as ValueNumber does.
+          const double x = ex.Values[f];
+          const bool inBlock = x >= 1.0 && x <= top[f];
+          int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
+          if (!inBlock || static_cast<double>(v) != x) {
+            v = ValueNumber(x);
+            if (v < 1 || v > nValues_[f]) continue;
+          }
+          tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
         }
         const int32_t c = ValueNumber(ex.Value(0));
         if (c >= 1 && c <= classCount_)

@@ -196,6 +196,7 @@ TEST(FastEvaluator, MatchedExamplesAreThoseApplyRuleGivesAClass) {
     for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
       m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
       m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
+      if (e < m.LearnCount()) m.LearnExamples.SetValue(e + 1, 1, 1.5);  // value 2
     }
     const std::vector<RuleBits> rules = RulesFor(g, m, 60);
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
