@@ -195,76 +195,100 @@ int FastEvaluator::Threads() const {
   return maxThreads_;
 }
 
+namespace {
+
+// Index builds its sets TileWords words at a time, in a buffer that holds
+// every set's part of the tile, and hands out JobWords words per job; on more
+// than one thread only with at least this many examples per thread.
+constexpr size_t TileWords = 8;
+constexpr size_t JobWords = 32;
+constexpr int32_t IndexExamplesPerThread = 4096;
+// The default builds its index on at most as many threads as it counts on.
+constexpr int DefaultIndexThreads = 4;
+
+// The most value, in-range and class sets a layout that fits the rule string
+// has.
+constexpr int32_t MaxSets = MaxRuleLength + MaxFeatures;
+
+// Index asks for the rows of examples this many examples ahead of the one it
+// reads: they lie apart where examples are covered, which the processor's own
+// prefetching does not foresee.
+constexpr size_t PrefetchAhead = 8;
+
+}  // namespace
+
 void FastEvaluator::Index(const TMaterial& m) {
   featureCount_ = std::clamp<int32_t>(m.FeatureCount, 0, MaxFeatures);
   classCount_ = std::max<int32_t>(m.ClassCount, 0);
   conditionBits_ = m.ConditionBits;
-  matchesNothing_ = m.ConditionBits < 0 || m.ConditionBits + m.ClassCount > MaxRuleLength;
+  matchesNothing_ = m.ConditionBits < 0 || m.ConditionBits > MaxRuleLength ||
+                    m.ConditionBits + m.ClassCount > MaxRuleLength;
   offset_.assign(featureCount_ + 1, 0);
   nValues_.assign(featureCount_ + 1, 0);
   firstSet_.assign(featureCount_ + 1, 0);
   int32_t offset = 0, sets = 0;
-  for (int f = 1; f <= featureCount_; ++f) {
+  for (int f = 1; f <= featureCount_ && !matchesNothing_; ++f) {
     const int32_t n = m.Features[f].NValues;
-    if (n < 0 || offset + n > m.ConditionBits) matchesNothing_ = true;
+    if (n < 0 || n > m.ConditionBits - offset) {
+      matchesNothing_ = true;
+      break;
+    }
     offset_[f] = offset;
-    nValues_[f] = std::max(n, 0);
+    nValues_[f] = n;
     firstSet_[f] = sets;
-    sets += nValues_[f];
+    sets += n;
     offset += n;
   }
   validSet_ = sets;
   sets += featureCount_;
   classSet_ = sets;
   sets += classCount_;
+  // A layout that matches nothing needs no sets.
+  setCount_ = matchesNothing_ ? 0 : sets;
 
   const ExampleTable& learn = m.LearnExamples;
-  int32_t uncovered = 0;
+  uncovered_.clear();
   for (int32_t e = 1; e <= learn.Count(); ++e)
-    if (!learn.Covered(e)) ++uncovered;
+    if (!learn.Covered(e)) uncovered_.push_back(e);
+  const auto uncovered = static_cast<int32_t>(uncovered_.size());
   words_ = (static_cast<size_t>(uncovered) + 63) / 64;
   lastWordMask_ = uncovered % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (uncovered % 64)) - 1;
-  sets_.assign(static_cast<size_t>(sets) * words_, 0);
-
-  size_t j = 0;
-  for (int32_t e = 1; e <= learn.Count(); ++e) {
-    if (learn.Covered(e)) continue;
-    const size_t word = j / 64;
-    const uint64_t bit = uint64_t{1} << (j % 64);
-    ++j;
-    const TExample ex = learn[e];
-    for (int f = 1; f <= featureCount_; ++f) {
-      const int32_t v = ValueNumber(ex.Value(f));
-      if (v >= 1 && v <= nValues_[f]) {
-        sets_[static_cast<size_t>(firstSet_[f] + v - 1) * words_ + word] |= bit;
-        sets_[static_cast<size_t>(validSet_ + f - 1) * words_ + word] |= bit;
-      }
-    }
-    const int32_t c = ValueNumber(ex.Value(0));
-    if (c >= 1 && c <= classCount_)
-      sets_[static_cast<size_t>(classSet_ + c - 1) * words_ + word] |= bit;
-  }
 
   // Per feature of few values, the OR of every combination of its value sets,
   // indexed by the accepted values' bits: its term is then one row. Features
   // of fewer values first, as long as the rows take no more than RowWords.
   rowFirst_.assign(featureCount_ + 1, -1);
   int32_t rows = 0;
-  for (int32_t n = 1; n <= MaxRowValues; ++n)
+  for (int32_t n = 1; n <= MaxRowValues && !matchesNothing_; ++n)
     for (int f = 1; f <= featureCount_; ++f)
       if (nValues_[f] == n && (static_cast<size_t>(rows) + (size_t{1} << n)) * words_ <= RowWords) {
         rowFirst_[f] = sets + rows;
         rows += 1 << n;
       }
-  sets_.resize(static_cast<size_t>(sets + rows) * words_, 0);
-  // Without uncovered examples the sets are empty and so are their rows.
-  for (int f = 1; words_ > 0 && f <= featureCount_; ++f) {
-    if (rowFirst_[f] < 0) continue;
-    for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
-      uint64_t* row = &sets_[static_cast<size_t>(rowFirst_[f] + static_cast<int32_t>(a)) * words_];
-      const uint64_t* rest = Set(rowFirst_[f] + static_cast<int32_t>(a & (a - 1)));
-      const uint64_t* value = Set(firstSet_[f] + __builtin_ctz(a));
-      for (size_t i = 0; i < words_; ++i) row[i] = rest[i] | value[i];
+
+  // Every word of every set and row is written below: the storage of the last
+  // index serves as long as it is large enough, which it is for the whole of a
+  // run, as its uncovered examples only become fewer.
+  const size_t need = static_cast<size_t>(setCount_ + rows) * words_;
+  if (need > setsRoom_) {
+    sets_.reset();
+    sets_ = std::make_unique_for_overwrite<uint64_t[]>(need);
+    setsRoom_ = need;
+  }
+  if (need > 0) {
+    int threads = 1;
+    if (maxThreads_ > 1 && uncovered >= 2 * IndexExamplesPerThread)
+      threads = std::min({threads_ >= 1 ? threads_ : DefaultIndexThreads, maxThreads_,
+                          uncovered / IndexExamplesPerThread});
+    const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
+    if (threads > 1 && jobs > 1) {
+      const std::function<void(int32_t)> job = [this, &m](int32_t j) {
+        const size_t first = static_cast<size_t>(j) * JobWords;
+        IndexWords(m, first, std::min(words_, first + JobWords));
+      };
+      Pool().Run(0, jobs, job, threads);
+    } else {
+      IndexWords(m, 0, words_);
     }
   }
 
@@ -285,6 +309,80 @@ void FastEvaluator::Index(const TMaterial& m) {
   bypass_ = 0;
   cachedCalls_ = 0;
   saved_ = looking_ = 0;
+}
+
+void FastEvaluator::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+  const ExampleTable& learn = m.LearnExamples;
+  const size_t uncovered = uncovered_.size();
+  // Set s of the tile's word k at tile[s * TileWords + k].
+  uint64_t tile[static_cast<size_t>(MaxSets) * TileWords];
+  const size_t setCount = static_cast<size_t>(setCount_);
+  // Per feature its number of values, and the set of value v at firstBit + v.
+  double top[MaxFeatures + 1];
+  int32_t firstBit[MaxFeatures + 1];
+  for (int f = 1; f <= featureCount_; ++f) {
+    top[f] = nValues_[f];
+    firstBit[f] = firstSet_[f] - 1;
+  }
+  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
+    const size_t n = std::min(TileWords, lastWord - w0);
+    std::fill_n(tile, setCount * TileWords, uint64_t{0});
+    // 1 - The value and class sets, example after example in the order of the
+    // table.
+    for (size_t k = 0; k < n; ++k) {
+      const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
+      for (size_t j = from; j < to; ++j) {
+        const uint64_t bit = uint64_t{1} << (j % 64);
+        if (j + PrefetchAhead < uncovered) {
+          const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
+          // Every cache line of its row: 64 bytes apart, and the last one.
+          const auto* row = reinterpret_cast<const char*>(ahead.Values);
+          const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
+          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+          if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+        }
+        const TExample ex = learn[uncovered_[j]];
+        const int features = std::min(featureCount_, ex.Width - 1);
+        for (int f = 1; f <= features; ++f) {
+          // Nearly every value is a whole number within its feature's block;
+          // any other one is rounded as ValueNumber does.
+          const double x = ex.Values[f];
+          const bool inBlock = x >= 1.0 && x <= top[f];
+          int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
+          if (!inBlock || static_cast<double>(v) != x) {
+            v = ValueNumber(x);
+            if (v < 1 || v > nValues_[f]) continue;
+          }
+          tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
+        }
+        const int32_t c = ValueNumber(ex.Value(0));
+        if (c >= 1 && c <= classCount_)
+          tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+      }
+    }
+    // 2 - A feature's in-range examples are those holding one of its values.
+    for (int f = 1; f <= featureCount_; ++f) {
+      uint64_t* valid = &tile[static_cast<size_t>(validSet_ + f - 1) * TileWords];
+      for (int32_t v = 0; v < nValues_[f]; ++v) {
+        const uint64_t* value = &tile[static_cast<size_t>(firstSet_[f] + v) * TileWords];
+        for (size_t k = 0; k < n; ++k) valid[k] |= value[k];
+      }
+    }
+    for (size_t s = 0; s < setCount; ++s)
+      std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
+    // 3 - The rows, each from one with a value fewer; row 0 accepts nothing.
+    for (int f = 1; f <= featureCount_; ++f) {
+      if (rowFirst_[f] < 0) continue;
+      std::fill_n(Set(rowFirst_[f]) + w0, n, uint64_t{0});
+      for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
+        uint64_t* row = Set(rowFirst_[f] + static_cast<int32_t>(a)) + w0;
+        const uint64_t* rest = Set(rowFirst_[f] + static_cast<int32_t>(a & (a - 1))) + w0;
+        const uint64_t* value =
+            &tile[static_cast<size_t>(firstSet_[f] + __builtin_ctz(a)) * TileWords];
+        for (size_t k = 0; k < n; ++k) row[k] = rest[k] | value[k];
+      }
+    }
+  }
 }
 
 void FastEvaluator::MakeKey(const RuleBits& bits, uint64_t* key) const {
@@ -595,7 +693,7 @@ void FastEvaluator::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) c
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.data(),   words_,          lastWordMask_,    featureOf_.data(),
+    const KeyLayout layout{sets_.get(),    words_,          lastWordMask_,    featureOf_.data(),
                            offset_.data(), nValues_.data(), firstSet_.data(), rowFirst_.data(),
                            validSet_,      classSet_,       conditionBits_,   classCount_};
     int64_t small = 0;
@@ -610,7 +708,7 @@ void FastEvaluator::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) c
   for (size_t w0 = 0; w0 < words_; w0 += ChunkWords) {
     const size_t n = std::min(ChunkWords, words_ - w0);
     totalMatch +=
-        CountChunk(sets_.data(), words_, w0, n, lastWordMask_, plan.Terms.data(), plan.TermCount,
+        CountChunk(sets_.get(), words_, w0, n, lastWordMask_, plan.Terms.data(), plan.TermCount,
                    plan.Sets.data(), plan.ClassSets.data(), plan.ClassSetCount, totalOk);
   }
   ok = static_cast<int32_t>(totalOk);
@@ -621,6 +719,34 @@ void FastEvaluator::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match)
   std::array<uint64_t, KeyCapacity> key;
   MakeKey(bits, key.data());
   CountKey(key.data(), ok, match);
+}
+
+bool FastEvaluator::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
+                                    std::vector<int32_t>& left) const {
+  examples.clear();
+  left.clear();
+  if (matchesNothing_) return false;
+  left.assign(static_cast<size_t>(classCount_) + 1, 0);
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(bits, key.data());
+  Plan plan;
+  MakePlan(key.data(), plan);
+  // Word by word: once per rule taken, against a count per rule bred.
+  for (size_t w = 0; w < words_; ++w) {
+    uint64_t matched = !plan.Predicts ? 0 : (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
+    for (int32_t k = 0; k < plan.TermCount && matched != 0; ++k) {
+      const Term& term = plan.Terms[static_cast<size_t>(k)];
+      uint64_t any = 0;
+      for (int32_t s = term.First; s < term.First + term.Count; ++s)
+        any |= Set(plan.Sets[static_cast<size_t>(s)])[w];
+      matched &= term.Valid < 0 ? any : Set(term.Valid)[w] & ~any;
+    }
+    for (uint64_t rest = matched; rest != 0; rest &= rest - 1)
+      examples.push_back(uncovered_[w * 64 + static_cast<size_t>(__builtin_ctzll(rest))]);
+    for (int32_t c = 1; c <= classCount_; ++c)
+      left[static_cast<size_t>(c)] += BitCount(Set(classSet_ + c - 1)[w] & ~matched);
+  }
+  return true;
 }
 
 namespace {
@@ -727,6 +853,13 @@ int LevelThreads(int level, int most) {
 }
 
 }  // namespace
+
+WorkerPool& FastEvaluator::Pool() {
+  if (!pool_)
+    pool_ =
+        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
+  return *pool_;
+}
 
 int FastEvaluator::ChooseThreads(size_t work) {
   if (threads_ >= 1) return static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));

@@ -78,8 +78,19 @@ class FastEvaluator {
 
   // Builds the index over the learning examples not covered now and forgets
   // the counts kept. Call it whenever the Covered flags or the material have
-  // changed.
+  // changed. The storage of one index is kept for the next; on more than one
+  // thread and enough examples it is built on the worker pool.
   void Index(const TMaterial& m);
+
+  // Into `examples`, ascending, the numbers in the learning table of the
+  // uncovered examples of the last Index that the rule matches with a class
+  // position set: those for which ApplyRule gives a class. Into left[c], for
+  // c = 1..ClassCount, how many of the other uncovered examples have class c
+  // (RoundHalfEven of their class value); left[0] is 0. False, with both
+  // empty, where the layout exceeds the rule string: the index holds no sets
+  // then.
+  bool MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
+                       std::vector<int32_t>& left) const;
 
   // Adds to OK and Match of Pop[fromIndex..toIndex] what the uncovered examples
   // of the last Index give.
@@ -104,10 +115,13 @@ class FastEvaluator {
   void MakePlan(const uint64_t* key, Plan& plan) const;
   void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
   int32_t FindOrAdd(const uint64_t* key, bool& added);
+  void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
+  WorkerPool& Pool();
   int ChooseThreads(size_t work);
   void Measured(int level, size_t work, double seconds);
 
   const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
+  uint64_t* Set(int32_t set) { return &sets_[static_cast<size_t>(set) * words_]; }
 
   int threads_;         // asked for; 0: the default
   int maxThreads_ = 1;  // the most this evaluator runs on
@@ -127,7 +141,10 @@ class FastEvaluator {
 
   size_t words_ = 0;  // 64-bit words per set
   uint64_t lastWordMask_ = 0;
-  std::vector<uint64_t> sets_;
+  int32_t setCount_ = 0;              // value, in-range and class sets; the rows follow
+  std::vector<int32_t> uncovered_;    // per example bit: its number in the learning table
+  std::unique_ptr<uint64_t[]> sets_;  // room for setsRoom_ words, kept between Index calls
+  size_t setsRoom_ = 0;
 
   // The kept counts: entry e has key keys_[e * keyWords_ ..], counts in
   // ok_[e], match_[e]; table_ holds entry + 1 by hash, 0 where free.

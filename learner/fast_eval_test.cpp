@@ -5,44 +5,12 @@
 #include "base/number_format.h"
 #include "base/random.h"
 #include "learner/fitness.h"
+#include "learner/learner_test_support.h"
 
 namespace {
 
-// A random material of `features` symbolic features. Some examples carry value
-// numbers outside their feature's block and class numbers that are no class.
-TMaterial RandomMaterial(RandomGenerator& g, int features, int classes, int examples) {
-  TMaterial m;
-  m.FeatureCount = features;
-  m.ClassCount = classes;
-  for (int f = 1; f <= features; ++f) {
-    m.Features[f].Kind = 's';
-    m.Features[f].NValues = 1 + g.RandomInt(6);
-    m.ConditionBits += m.Features[f].NValues;
-  }
-  m.RuleLength = m.ConditionBits + classes;
-  m.LearnExamples.Clear(features + 1);
-  std::vector<double> row(features + 1);
-  for (int e = 0; e < examples; ++e) {
-    row[0] = g.RandomInt(50) == 0 ? g.RandomInt(classes + 3) - 1 : 1 + g.RandomInt(classes);
-    for (int f = 1; f <= features; ++f)
-      row[f] = g.RandomInt(40) == 0 ? g.RandomInt(3) * (m.Features[f].NValues + 1) - 1
-                                    : 1 + g.RandomInt(m.Features[f].NValues);
-    m.LearnExamples.Append(row.data());
-  }
-  return m;
-}
-
-RuleBits RandomRule(RandomGenerator& g, const TMaterial& m) {
-  RuleBits bits;
-  bits.fill('x');
-  const double ones = 0.3 + 0.7 * g.RandomReal();
-  for (int p = 1; p <= m.ConditionBits; ++p)
-    bits[p] = g.RandomInt(100) == 0 ? 'x' : (g.RandomReal() < ones ? '1' : '0');
-  for (int c = 1; c <= m.ClassCount; ++c) bits[m.ConditionBits + c] = '0';
-  const int classOnes = g.RandomInt(8) == 0 ? g.RandomInt(3) : 1;
-  for (int i = 0; i < classOnes; ++i) bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
-  return bits;
-}
+using learner_testing::RandomMaterial;
+using learner_testing::RandomRule;
 
 // Matching every uncovered example with ApplyRule.
 void PlainCount(const TMaterial& m, const RuleBits& bits, int32_t& ok, int32_t& match) {
@@ -128,6 +96,11 @@ TEST(FastEvaluator, ALayoutBeyondTheRuleStringMatchesNothing) {
   PlainCount(m, bits, plainOk, plainMatch);
   EXPECT_EQ(match, 0);
   EXPECT_EQ(plainMatch, 0);
+  // The index holds no sets to tell the matches and the classes of the rest.
+  std::vector<int32_t> matched{1}, left{1};
+  EXPECT_FALSE(fast.MatchedExamples(bits, matched, left));
+  EXPECT_TRUE(matched.empty());
+  EXPECT_TRUE(left.empty());
 }
 
 // Populations full of repeated rules, counted generation after generation with
@@ -170,6 +143,114 @@ TEST(FastEvaluator, TheCountCacheGivesThePlainCountsOfRepeatedRules) {
       else
         EXPECT_EQ(fast.CacheHits(), 0);
       EXPECT_EQ(fast.RulesCounted(), 480);
+    }
+  }
+}
+
+namespace {
+
+// The uncovered examples ApplyRule gives a class, in the order of the table,
+// and per class 1..ClassCount how many of the others have it.
+void PlainMatches(const TMaterial& m, const RuleBits& bits, std::vector<int32_t>& matched,
+                  std::vector<int32_t>& left) {
+  matched.clear();
+  left.assign(static_cast<size_t>(m.ClassCount) + 1, 0);
+  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+    if (m.LearnExamples.Covered(e)) continue;
+    if (ApplyRule(m, bits, m.LearnExamples[e]) > 0) {
+      matched.push_back(e);
+    } else {
+      const int32_t c = RoundHalfEven(m.LearnExamples.Value(e, 0));
+      if (c >= 1 && c <= m.ClassCount) ++left[static_cast<size_t>(c)];
+    }
+  }
+}
+
+// Random rules, and the rules that match every example, one with no class
+// position set among them.
+std::vector<RuleBits> RulesFor(RandomGenerator& g, const TMaterial& m, int count) {
+  std::vector<RuleBits> rules;
+  RuleBits all;
+  all.fill('1');
+  rules.push_back(all);
+  for (int c = 1; c <= m.ClassCount; ++c) all[m.ConditionBits + c] = '0';
+  rules.push_back(all);  // no class: matches nothing
+  while (static_cast<int>(rules.size()) < count) rules.push_back(RandomRule(g, m));
+  return rules;
+}
+
+}  // namespace
+
+// The examples set aside when a rule is taken are those the plain matching
+// finds, and the classes of the rest are counted alike: with none, some and
+// all examples covered, on one set of words and on many, with values and
+// classes outside their ranges or halfway between two, and with the index
+// built on one thread and on several.
+TEST(FastEvaluator, MatchedExamplesAreThoseApplyRuleGivesAClass) {
+  RandomGenerator g;
+  g.RandomState = 41;
+  for (const int examples : {1, 700, 20000}) {
+    // Features of more than eight values have no rows: their terms are ORs
+    // of value sets, or the in-range set without the rejected values' sets.
+    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
+    for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
+      m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
+      m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
+      if (e < m.LearnCount()) m.LearnExamples.SetValue(e + 1, 1, 1.5);  // value 2
+    }
+    const std::vector<RuleBits> rules = RulesFor(g, m, 60);
+    for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
+      for (int32_t e = 1; e <= m.LearnCount(); ++e)
+        m.LearnExamples.SetCovered(e, g.RandomInt(4) < coveredShare);
+      for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(examples) + " examples, covered " +
+                     std::to_string(coveredShare) + "/4, " + std::to_string(threads) + " threads");
+        FastEvaluator fast(threads);
+        fast.Index(m);
+        std::vector<int32_t> matched{-1}, left{-1};  // what was there before is dropped
+        std::vector<int32_t> plainMatched, plainLeft;
+        for (size_t r = 0; r < rules.size(); ++r) {
+          ASSERT_TRUE(fast.MatchedExamples(rules[r], matched, left));
+          PlainMatches(m, rules[r], plainMatched, plainLeft);
+          ASSERT_EQ(matched, plainMatched) << "rule " << r;
+          ASSERT_EQ(left, plainLeft) << "rule " << r;
+        }
+      }
+    }
+  }
+}
+
+// One evaluator indexed search after search, as a run does, over ever fewer
+// uncovered examples and then over another material, counts every rule as an
+// evaluator made for that coverage and finds the same matches.
+TEST(FastEvaluator, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
+  RandomGenerator g;
+  g.RandomState = 17;
+  for (const int threads : {1, 3, 0}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TMaterial m = RandomMaterial(g, 16, 3, 20000);
+    TMaterial other = RandomMaterial(g, 25, 4, 30000);
+    FastEvaluator reused(threads);
+    for (int search = 0; search < 6; ++search) {
+      TMaterial& now = search < 5 ? m : other;
+      // Searches 1..4 set aside about a third of the rest, search 4 all.
+      for (int32_t e = 1; search < 5 && e <= m.LearnCount(); ++e)
+        if (search == 4 || g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
+      reused.Index(now);
+      FastEvaluator fresh(1);
+      fresh.Index(now);
+      std::vector<int32_t> got, expected, gotLeft, expectedLeft;
+      for (const RuleBits& bits : RulesFor(g, now, 40)) {
+        int32_t ok, match, freshOk, freshMatch;
+        reused.CountRule(bits, ok, match);
+        fresh.CountRule(bits, freshOk, freshMatch);
+        ASSERT_EQ(match, freshMatch) << "search " << search;
+        ASSERT_EQ(ok, freshOk) << "search " << search;
+        reused.MatchedExamples(bits, got, gotLeft);
+        fresh.MatchedExamples(bits, expected, expectedLeft);
+        ASSERT_EQ(got, expected) << "search " << search;
+        ASSERT_EQ(gotLeft, expectedLeft) << "search " << search;
+      }
     }
   }
 }

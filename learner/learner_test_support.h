@@ -52,6 +52,46 @@ inline RuleBits Bits(const std::string& text, char filler = 'x') {
   return bits;
 }
 
+// A random material of `features` symbolic features of 1 to mostValues values.
+// Some examples carry value numbers outside their feature's block and class
+// numbers that are no class.
+inline TMaterial RandomMaterial(RandomGenerator& g, int features, int classes, int examples,
+                                int mostValues = 6) {
+  TMaterial m;
+  m.FeatureCount = features;
+  m.ClassCount = classes;
+  for (int f = 1; f <= features; ++f) {
+    m.Features[f].Kind = 's';
+    m.Features[f].NValues = 1 + g.RandomInt(mostValues);
+    m.ConditionBits += m.Features[f].NValues;
+  }
+  m.RuleLength = m.ConditionBits + classes;
+  m.LearnExamples.Clear(features + 1);
+  std::vector<double> row(features + 1);
+  for (int e = 0; e < examples; ++e) {
+    row[0] = g.RandomInt(50) == 0 ? g.RandomInt(classes + 3) - 1 : 1 + g.RandomInt(classes);
+    for (int f = 1; f <= features; ++f)
+      row[f] = g.RandomInt(40) == 0 ? g.RandomInt(3) * (m.Features[f].NValues + 1) - 1
+                                    : 1 + g.RandomInt(m.Features[f].NValues);
+    m.LearnExamples.Append(row.data());
+  }
+  return m;
+}
+
+// A random rule for m: mostly '1' and '0' in the condition part, now and then
+// 'x'; mostly one class position set, now and then none or two.
+inline RuleBits RandomRule(RandomGenerator& g, const TMaterial& m) {
+  RuleBits bits;
+  bits.fill('x');
+  const double ones = 0.3 + 0.7 * g.RandomReal();
+  for (int p = 1; p <= m.ConditionBits; ++p)
+    bits[p] = g.RandomInt(100) == 0 ? 'x' : (g.RandomReal() < ones ? '1' : '0');
+  for (int c = 1; c <= m.ClassCount; ++c) bits[m.ConditionBits + c] = '0';
+  const int classOnes = g.RandomInt(8) == 0 ? g.RandomInt(3) : 1;
+  for (int i = 0; i < classOnes; ++i) bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
+  return bits;
+}
+
 // Everything a learner routine reads: the tiny material of three features of
 // 2, 3 and 2 values and two classes unless a test builds its own.
 struct Learner {

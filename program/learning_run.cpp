@@ -222,8 +222,9 @@ void LearnRules(Program& p, UserInterface& ui) {
         continue;
       }
 
-      // Into the rule set; its examples are set aside.
-      UpdateRuleSetAndDefaults(rules, *pop.Pop[fittest], fittest, m, ui);
+      // Into the rule set; its examples are set aside, found in the index of
+      // this search when there is one.
+      UpdateRuleSetAndDefaults(rules, *pop.Pop[fittest], fittest, m, ui, cx.Evaluator);
       log.WriteLine("Generation " + FormatInt(pop.Generation));
       if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
       ui.SetText(Edit::Edit10, FormatInt(rules.RuleSetCount));

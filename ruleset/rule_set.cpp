@@ -8,6 +8,7 @@
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/user_interface.h"
+#include "learner/fast_eval.h"
 #include "learner/fitness.h"
 
 std::string BitsText(const RuleBits& bits, int32_t length) {
@@ -32,7 +33,7 @@ void EmptyRuleSet(TRuleSet& rules, TMaterial& m) {
 }
 
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
-                              TMaterial& m, UserInterface& ui) {
+                              TMaterial& m, UserInterface& ui, const FastEvaluator* index) {
   Guard(ui, "Error in UpdateRuleSetAndDefaults! Fittest=" + FormatInt(fittestIndex), [&] {
     if (rules.RuleSetCount < 0 || rules.RuleSetCount >= MaxRules) Fail("the rule set is full");
     if (m.ClassCount < 0 || m.ClassCount > MaxClasses) Fail("class count out of range");
@@ -44,17 +45,28 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
     entry.Match = fittest.Match;
 
     // 2 - Set aside every uncovered example the rule matches, whatever class
-    // it predicts; count the classes of the rest.
+    // it predicts; count the classes of the rest. The evaluator's index, when
+    // there is one, holds both.
     std::vector<int32_t> count(m.ClassCount + 1, 0);
     ExampleTable& learn = m.LearnExamples;
-    for (int32_t e = 1; e <= learn.Count(); ++e) {
-      if (learn.Covered(e)) continue;
-      if (ApplyRule(m, entry.Bits, learn[e]) > 0) {
+    std::vector<int32_t> matched, left;
+    if (index && index->MatchedExamples(entry.Bits, matched, left)) {
+      for (const int32_t e : matched) {
+        if (e < 1 || e > learn.Count() || learn.Covered(e)) continue;
         learn.SetCovered(e, true);
         ++rules.CoveredCount;
-      } else {
-        const int32_t c = RoundHalfEven(learn.Value(e, 0));
-        if (c >= 1 && c <= m.ClassCount) ++count[c];
+      }
+      for (size_t c = 1; c < std::min(count.size(), left.size()); ++c) count[c] = left[c];
+    } else {
+      for (int32_t e = 1; e <= learn.Count(); ++e) {
+        if (learn.Covered(e)) continue;
+        if (ApplyRule(m, entry.Bits, learn[e]) > 0) {
+          learn.SetCovered(e, true);
+          ++rules.CoveredCount;
+        } else {
+          const int32_t c = RoundHalfEven(learn.Value(e, 0));
+          if (c >= 1 && c <= m.ClassCount) ++count[c];
+        }
       }
     }
 

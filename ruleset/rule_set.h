@@ -9,6 +9,7 @@
 #include "learner/rule.h"
 #include "material/material.h"
 
+class FastEvaluator;
 class UserInterface;
 class RunLog;
 struct LocaleInfo;
@@ -52,8 +53,12 @@ std::string BitsText(const RuleBits& bits, int32_t length);
 // aside the uncovered learning examples it matches and recomputes DefaultClass
 // and DefaultP over those still uncovered. A learning example whose class lies
 // outside 1..ClassCount adds to no class count. A full rule set is a Failure.
+// With `index`, an evaluator indexed over the Covered flags as they are now,
+// the matched examples and the class counts of the rest come from its index
+// instead of ApplyRule.
 void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fittestIndex,
-                              TMaterial& m, UserInterface& ui);
+                              TMaterial& m, UserInterface& ui,
+                              const FastEvaluator* index = nullptr);
 
 // The rule that matches everything and predicts DefaultClass into slot n; its
 // OK and Match are set to 0.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/random.h"
 #include "base/recording_ui.h"
+#include "learner/fast_eval.h"
+#include "learner/learner_test_support.h"
 #include "ruleset/ruleset_test_support.h"
 
 namespace {
@@ -23,39 +26,46 @@ struct DefaultsCase {
 
 class UpdateRuleSetAndDefaultsTest : public testing::TestWithParam<DefaultsCase> {};
 
+// With an evaluator's index and without: the same examples set aside, the
+// same default.
 TEST_P(UpdateRuleSetAndDefaultsTest, SetsAsideMatchesAndRecomputesTheDefault) {
   const DefaultsCase& c = GetParam();
-  auto m = MakeMaterial({2}, 3);
-  // One example covered by an earlier rule: neither counted nor covered again.
-  AddExample(m->LearnExamples, 3, {2});
-  m->LearnExamples.SetCovered(1, true);
-  for (double cls : c.MatchedClasses) AddExample(m->LearnExamples, cls, {1});
-  for (double cls : c.UnmatchedClasses) AddExample(m->LearnExamples, cls, {2});
+  for (const bool indexed : {false, true}) {
+    SCOPED_TRACE(indexed ? "from the index" : "with ApplyRule");
+    auto m = MakeMaterial({2}, 3);
+    // One example covered by an earlier rule: neither counted nor covered again.
+    AddExample(m->LearnExamples, 3, {2});
+    m->LearnExamples.SetCovered(1, true);
+    for (double cls : c.MatchedClasses) AddExample(m->LearnExamples, cls, {1});
+    for (double cls : c.UnmatchedClasses) AddExample(m->LearnExamples, cls, {2});
+    FastEvaluator index(1);
+    index.Index(*m);
 
-  auto rules = std::make_unique<TRuleSet>();
-  rules->RuleSetCount = 1;
-  rules->CoveredCount = 1;
-  rules->DefaultClass = 3;
-  rules->DefaultP = 0.25;
-  TRule fittest;
-  fittest.Bits = Bits("10010");  // f1 = v1 -> class 2
-  fittest.OK = 7;
-  fittest.Match = 9;
-  RecordingUi ui;
+    auto rules = std::make_unique<TRuleSet>();
+    rules->RuleSetCount = 1;
+    rules->CoveredCount = 1;
+    rules->DefaultClass = 3;
+    rules->DefaultP = 0.25;
+    TRule fittest;
+    fittest.Bits = Bits("10010");  // f1 = v1 -> class 2
+    fittest.OK = 7;
+    fittest.Match = 9;
+    RecordingUi ui;
 
-  UpdateRuleSetAndDefaults(*rules, fittest, 1, *m, ui);
+    UpdateRuleSetAndDefaults(*rules, fittest, 1, *m, ui, indexed ? &index : nullptr);
 
-  EXPECT_TRUE(ui.Errors().empty());
-  ASSERT_EQ(rules->RuleSetCount, 2);
-  EXPECT_EQ(rules->RuleSet[2].Bits, fittest.Bits);
-  EXPECT_EQ(rules->RuleSet[2].OK, 7);
-  EXPECT_EQ(rules->RuleSet[2].Match, 9);
-  const int32_t matched = static_cast<int32_t>(c.MatchedClasses.size());
-  EXPECT_EQ(rules->CoveredCount, 1 + matched);
-  for (int32_t e = 2; e <= m->LearnCount(); ++e)
-    EXPECT_EQ(m->LearnExamples.Covered(e), e <= 1 + matched) << "example " << e;
-  EXPECT_EQ(rules->DefaultClass, c.DefaultClass);
-  EXPECT_DOUBLE_EQ(rules->DefaultP, c.DefaultP);
+    EXPECT_TRUE(ui.Errors().empty());
+    ASSERT_EQ(rules->RuleSetCount, 2);
+    EXPECT_EQ(rules->RuleSet[2].Bits, fittest.Bits);
+    EXPECT_EQ(rules->RuleSet[2].OK, 7);
+    EXPECT_EQ(rules->RuleSet[2].Match, 9);
+    const int32_t matched = static_cast<int32_t>(c.MatchedClasses.size());
+    EXPECT_EQ(rules->CoveredCount, 1 + matched);
+    for (int32_t e = 2; e <= m->LearnCount(); ++e)
+      EXPECT_EQ(m->LearnExamples.Covered(e), e <= 1 + matched) << "example " << e;
+    EXPECT_EQ(rules->DefaultClass, c.DefaultClass);
+    EXPECT_DOUBLE_EQ(rules->DefaultP, c.DefaultP);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -69,6 +79,39 @@ INSTANTIATE_TEST_SUITE_P(
         DefaultsCase{"UnknownClassesCountNowhere", {}, {0, 3, 7, 1, 3}, 3, 2.0 / 3.0},
         DefaultsCase{"OnlyUnknownClassesLeft", {2}, {0}, 1, 1.0}),
     [](const testing::TestParamInfo<DefaultsCase>& info) { return std::string(info.param.Name); });
+
+// Rule after rule taken on a random material, as a run takes them, with the
+// matches from a fresh index of each search and with ApplyRule: the Covered
+// flags, CoveredCount, DefaultClass and DefaultP agree after every rule, a rule
+// without a class position and rules that cover what is left among them.
+TEST(UpdateRuleSetAndDefaults, TheIndexSetsAsideWhatApplyRuleDoes) {
+  RandomGenerator g;
+  g.RandomState = 12;
+  TMaterial plain = learner_testing::RandomMaterial(g, 9, 3, 6000);
+  TMaterial indexed = plain;
+  auto plainRules = std::make_unique<TRuleSet>();
+  auto indexedRules = std::make_unique<TRuleSet>();
+  FastEvaluator index(2);
+  RecordingUi ui;
+  for (int taken = 0; taken < 12; ++taken) {
+    TRule fittest;
+    fittest.Bits = learner_testing::RandomRule(g, plain);
+    if (taken == 3)
+      for (int c = 1; c <= plain.ClassCount; ++c) fittest.Bits[plain.ConditionBits + c] = '0';
+    if (taken >= 10) std::fill_n(fittest.Bits.begin() + 1, plain.ConditionBits, '1');
+    index.Index(indexed);
+    UpdateRuleSetAndDefaults(*plainRules, fittest, 1, plain, ui);
+    UpdateRuleSetAndDefaults(*indexedRules, fittest, 1, indexed, ui, &index);
+    ASSERT_EQ(indexedRules->CoveredCount, plainRules->CoveredCount) << "rule " << taken;
+    ASSERT_EQ(indexedRules->DefaultClass, plainRules->DefaultClass) << "rule " << taken;
+    ASSERT_EQ(indexedRules->DefaultP, plainRules->DefaultP) << "rule " << taken;
+    for (int32_t e = 1; e <= plain.LearnCount(); ++e)
+      ASSERT_EQ(indexed.LearnExamples.Covered(e), plain.LearnExamples.Covered(e))
+          << "rule " << taken;
+  }
+  EXPECT_EQ(plainRules->CoveredCount, plain.LearnCount());
+  EXPECT_TRUE(ui.Errors().empty());
+}
 
 TEST(UpdateRuleSetAndDefaults, AFullRuleSetIsRefusedWithItsBox) {
   auto m = MakeMaterial({2}, 2);
