@@ -280,6 +280,9 @@ void FastEvaluator::Index(const TMaterial& m) {
     if (maxThreads_ > 1 && uncovered >= 2 * IndexExamplesPerThread)
       threads = std::min({threads_ >= 1 ? threads_ : DefaultIndexThreads, maxThreads_,
                           uncovered / IndexExamplesPerThread});
+    // The default, as for its counts, no more than the machine leaves free.
+    if (threads_ < 1 && threads > 1)
+      threads = std::min(threads, std::max(1, static_cast<int>(freeProcessors_.Sample(1) + 0.25)));
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
     if (threads > 1 && jobs > 1) {
       const std::function<void(int32_t)> job = [this, &m](int32_t j) {
@@ -855,9 +858,13 @@ int LevelThreads(int level, int most) {
 }  // namespace
 
 WorkerPool& FastEvaluator::Pool() {
+  // The pool holds no thread the default never uses: a worker that waits
+  // asleep costs nothing itself, but shares the system's wake-up queues with
+  // the others.
   if (!pool_)
-    pool_ =
-        std::make_unique<WorkerPool>(maxThreads_, threads_ >= 1 ? FixedAwakeNs : DefaultAwakeNs);
+    pool_ = threads_ >= 1 ? std::make_unique<WorkerPool>(maxThreads_, FixedAwakeNs)
+                          : std::make_unique<WorkerPool>(LevelThreads(MostLevel, maxThreads_),
+                                                         DefaultAwakeNs);
   return *pool_;
 }
 
@@ -948,13 +955,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     level = chosen;
     threads = LevelThreads(chosen, maxThreads_);
   }
-  // The pool holds no thread the default never uses: a worker that waits
-  // asleep costs nothing itself, but shares the system's wake-up queues with
-  // the others.
-  if (threads > 1 && !pool_)
-    pool_ = threads_ >= 1 ? std::make_unique<WorkerPool>(maxThreads_, FixedAwakeNs)
-                          : std::make_unique<WorkerPool>(LevelThreads(MostLevel, maxThreads_),
-                                                         DefaultAwakeNs);
+  if (threads > 1) Pool();
 
   // 2 - Each rule's key, made on those threads and looked up among the counts
   // kept; the keys not found are counted below, each once.
