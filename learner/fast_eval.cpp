@@ -820,7 +820,7 @@ constexpr size_t WorkPerThread = 4096;
 // unit of work by these factors, and takes them only for a count that would
 // last CountShare times the time between two counts on one thread.
 constexpr double Gain = 1.15;
-constexpr double CountShare = 2;
+constexpr double CountShare = 1;
 constexpr double FirstGain = 1.3;
 
 // How long a waiting worker stays awake before it sleeps. On a fixed number
