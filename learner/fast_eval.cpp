@@ -826,9 +826,9 @@ constexpr double FirstGain = 1.3;
 // How long a waiting worker stays awake before it sleeps. On a fixed number
 // of threads long enough to bridge the gap between two generations: waking a
 // sleeping thread takes longer than a small generation's count, and on a
-// machine busy with other work it waits for a processor. The default, which
-// takes threads only where they gain, spins only long enough for the others
-// of a round to finish, which costs less processor time than waking saves.
+// machine busy with other work it waits for a processor. The default's
+// workers stay awake for about the time between two of its counts (see
+// Count), at least DefaultAwakeNs.
 constexpr int64_t FixedAwakeNs = 300000, DefaultAwakeNs = 50000;
 
 // Generations counted without the cache once it cost more than it saved.
