@@ -282,7 +282,8 @@ void FastEvaluator::Index(const TMaterial& m) {
                           uncovered / IndexExamplesPerThread});
     // The default, as for its counts, no more than the machine leaves free.
     if (threads_ < 1 && threads > 1)
-      threads = std::min(threads, std::max(1, static_cast<int>(freeProcessors_.Sample(1) + 0.25)));
+      threads = std::min(
+          threads, std::max(1, static_cast<int>(freeProcessors_.Sample(1, maxThreads_) + 0.25)));
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
     if (threads > 1 && jobs > 1) {
       const std::function<void(int32_t)> job = [this, &m](int32_t j) {
@@ -888,7 +889,7 @@ int FastEvaluator::ChooseThreads(size_t work) {
   // No more threads than the processors the rest of the machine leaves free,
   // and one until that is known: a worker that waits for a processor holds up
   // the whole round.
-  const double free = freeProcessors_.Sample(1);
+  const double free = freeProcessors_.Sample(1, maxThreads_);
   const int allowed = std::clamp(static_cast<int>(free + 0.25), 1, maxThreads_);
   int top = 0;
   while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_ &&

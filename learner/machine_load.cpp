@@ -70,12 +70,12 @@ double FreeProcessors::BusyElsewhere(std::string_view before, std::string_view a
   return std::max(0.0, ((busy1 - busy0) / ticksPerSecond - ownSeconds) / seconds);
 }
 
-double FreeProcessors::Sample(double fallback) {
+double FreeProcessors::Sample(double untilKnown, double unknown) {
   const auto now = std::chrono::steady_clock::now();
-  if (sampled_ && now - at_ < MinInterval) return free_ >= 0 ? free_ : fallback;
+  if (sampled_ && now - at_ < MinInterval) return free_ >= 0 ? free_ : untilKnown;
   char line[sizeof line_] = {};
   const double own = OwnSeconds();
-  if (!ReadCpuLine(line, sizeof line)) return fallback;
+  if (!ReadCpuLine(line, sizeof line)) return unknown;
   if (sampled_) {
     const double seconds = std::chrono::duration<double>(now - at_).count();
     const double busy = BusyElsewhere(line_, line, own - ownSeconds_, seconds, TicksPerSecond());
@@ -86,5 +86,5 @@ double FreeProcessors::Sample(double fallback) {
   at_ = now;
   ownSeconds_ = own;
   sampled_ = true;
-  return free_ >= 0 ? free_ : fallback;
+  return free_ >= 0 ? free_ : untilKnown;
 }

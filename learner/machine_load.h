@@ -10,9 +10,9 @@
 class FreeProcessors {
  public:
   // The processors free on average since the last sample that was at least
-  // MinInterval ago; until the first such interval, and where the system
-  // does not tell, `fallback`.
-  double Sample(double fallback);
+  // MinInterval ago; until the first such interval `untilKnown`, and where
+  // the system does not tell at all, `unknown`.
+  double Sample(double untilKnown, double unknown);
 
   // The processors busy with other work, from two readings of the system's
   // "cpu" line (clock ticks, `ticksPerSecond` of them a second) and of this

@@ -27,11 +27,13 @@ TEST(FreeProcessors, BusyElsewhereIsTheOthersShareOfTheTicks) {
         << c.After;
 }
 
-TEST(FreeProcessors, TheFirstSampleGivesTheFallback) {
+TEST(FreeProcessors, TheFirstSampleGivesWhatHoldsUntilTheFiguresAreKnown) {
   FreeProcessors free;
-  EXPECT_EQ(free.Sample(7.0), 7.0);
+  const double first = free.Sample(7.0, 3.0);
+  // 7 until a second reading, 3 where the system gives no figures at all.
+  EXPECT_TRUE(first == 7.0 || first == 3.0) << first;
   // Within the interval nothing new is measured.
-  EXPECT_EQ(free.Sample(5.0), 5.0);
+  EXPECT_EQ(free.Sample(5.0, first), first == 7.0 ? 5.0 : first);
 }
 
 }  // namespace
