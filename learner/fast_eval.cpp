@@ -203,8 +203,15 @@ namespace {
 constexpr size_t TileWords = 8;
 constexpr size_t JobWords = 32;
 constexpr int32_t IndexExamplesPerThread = 4096;
-// The default builds its index on at most as many threads as it counts on.
-constexpr int DefaultIndexThreads = 4;
+
+// The default uses at most 2^MostLevel threads, for its counts and its index:
+// a generation's count is too short for more to gain what their waking and
+// waiting cost.
+constexpr int MostLevel = 2;
+
+int LevelThreads(int level, int most) {
+  return std::min(1 << level, most);
+}
 
 // The most value, in-range and class sets a layout that fits the rule string
 // has.
@@ -277,23 +284,19 @@ void FastEvaluator::Index(const TMaterial& m) {
   }
   if (need > 0) {
     int threads = 1;
+    // The default, as for its counts, on no more than the machine leaves free.
     if (maxThreads_ > 1 && uncovered >= 2 * IndexExamplesPerThread)
-      threads = std::min({threads_ >= 1 ? threads_ : DefaultIndexThreads, maxThreads_,
+      threads = std::min({threads_ >= 1 ? threads_ : LevelThreads(MostLevel, maxThreads_),
+                          threads_ >= 1 ? maxThreads_ : FreeThreads(),
                           uncovered / IndexExamplesPerThread});
-    // The default, as for its counts, no more than the machine leaves free.
-    if (threads_ < 1 && threads > 1)
-      threads = std::min(
-          threads, std::max(1, static_cast<int>(freeProcessors_.Sample(1, maxThreads_) + 0.25)));
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
-    if (threads > 1 && jobs > 1) {
-      const std::function<void(int32_t)> job = [this, &m](int32_t j) {
-        const size_t first = static_cast<size_t>(j) * JobWords;
-        IndexWords(m, first, std::min(words_, first + JobWords));
-      };
-      Pool().Run(0, jobs, job, threads);
-    } else {
-      IndexWords(m, 0, words_);
-    }
+    Spread(
+        jobs,
+        [this, &m](int32_t j) {
+          const size_t first = static_cast<size_t>(j) * JobWords;
+          IndexWords(m, first, std::min(words_, first + JobWords));
+        },
+        threads);
   }
 
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
@@ -848,14 +851,6 @@ constexpr int TrialGenerations = 4;
 // counts, so that a level in use finds them awake, but never longer than this.
 constexpr double MostAwakeSeconds = 1e-3;
 
-// The default uses at most 2^MostLevel threads: a generation's count is too
-// short for more to gain what their waking and waiting cost.
-constexpr int MostLevel = 2;
-
-int LevelThreads(int level, int most) {
-  return std::min(1 << level, most);
-}
-
 }  // namespace
 
 WorkerPool& FastEvaluator::Pool() {
@@ -867,6 +862,19 @@ WorkerPool& FastEvaluator::Pool() {
                           : std::make_unique<WorkerPool>(LevelThreads(MostLevel, maxThreads_),
                                                          DefaultAwakeNs);
   return *pool_;
+}
+
+void FastEvaluator::Spread(int32_t jobs, const std::function<void(int32_t)>& job, int threads) {
+  if (threads > 1 && jobs > 1)
+    Pool().Run(0, jobs, job, threads);
+  else
+    for (int32_t j = 0; j < jobs; ++j) job(j);
+}
+
+int FastEvaluator::FreeThreads() {
+  // One until the machine's figures are known; all where it gives none.
+  const double free = freeProcessors_.Sample(1, maxThreads_);
+  return std::clamp(static_cast<int>(free + 0.25), 1, maxThreads_);
 }
 
 int FastEvaluator::ChooseThreads(size_t work) {
@@ -886,11 +894,12 @@ int FastEvaluator::ChooseThreads(size_t work) {
   // One thread until its rate is known, and now and then again, so that the
   // rate follows the machine's other load.
   if (rate_[0] == 0 || calls_ % RateEvery == 0) return 0;
-  // No more threads than the processors the rest of the machine leaves free,
-  // and one until that is known: a worker that waits for a processor holds up
-  // the whole round.
-  const double free = freeProcessors_.Sample(1, maxThreads_);
-  const int allowed = std::clamp(static_cast<int>(free + 0.25), 1, maxThreads_);
+  // Only where the count takes longer than what lies between two counts:
+  // elsewhere the waiting workers would spin longer than they save.
+  if (rate_[0] * static_cast<double>(work) < CountShare * gap_) return 0;
+  // No more threads than the processors the rest of the machine leaves free:
+  // a worker that waits for a processor holds up the whole round.
+  const int allowed = FreeThreads();
   int top = 0;
   while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_ &&
          LevelThreads(top + 1, maxThreads_) <= allowed)
@@ -901,9 +910,6 @@ int FastEvaluator::ChooseThreads(size_t work) {
   // Gain times faster than half as many. A losing level is tried again now
   // and then, less often each time it lost: a machine busy with other work
   // may have become free.
-  // Only where the count takes longer than what lies between two counts:
-  // elsewhere the waiting workers would spin longer than they save.
-  if (rate_[0] * static_cast<double>(work) < CountShare * gap_) return 0;
   int level = 0;
   while (level < top &&
          static_cast<size_t>(LevelThreads(level + 1, maxThreads_)) <= 1 + work / WorkPerThread)
@@ -956,7 +962,6 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     level = chosen;
     threads = LevelThreads(chosen, maxThreads_);
   }
-  if (threads > 1) Pool();
 
   // 2 - Each rule's key, made on those threads and looked up among the counts
   // kept; the keys not found are counted below, each once.
@@ -976,13 +981,12 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     fresh_.clear();
     if (made_.size() < static_cast<size_t>(n) * keyWords_)
       made_.resize(static_cast<size_t>(n) * keyWords_);
-    const std::function<void(int32_t)> makeKey = [&](int32_t i) {
-      MakeKey(pop.Pop[fromIndex + i]->Bits, &made_[static_cast<size_t>(i) * keyWords_]);
-    };
-    if (pool_ && threads > 1)
-      pool_->Run(0, n, makeKey, threads);
-    else
-      for (int32_t i = 0; i < n; ++i) makeKey(i);
+    Spread(
+        n,
+        [&](int32_t i) {
+          MakeKey(pop.Pop[fromIndex + i]->Bits, &made_[static_cast<size_t>(i) * keyWords_]);
+        },
+        threads);
     for (int32_t i = 0; i < n; ++i) {
       bool added = false;
       const int32_t e = FindOrAdd(&made_[static_cast<size_t>(i) * keyWords_], added);
@@ -1021,10 +1025,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
                                                                   MostAwakeSeconds))
                           : 0);
   }
-  if (pool_ && threads > 1)
-    pool_->Run(0, jobs, job, threads);
-  else
-    for (int32_t j = 0; j < jobs; ++j) job(j);
+  Spread(jobs, job, threads);
   const auto end = std::chrono::steady_clock::now();
   const double counting = std::chrono::duration<double>(end - start).count();
   lastEnd_ = end;

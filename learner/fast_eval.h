@@ -117,6 +117,11 @@ class FastEvaluator {
   int32_t FindOrAdd(const uint64_t* key, bool& added);
   void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
   WorkerPool& Pool();
+  // job(0..jobs-1), on the pool when threads > 1, else on the calling thread.
+  void Spread(int32_t jobs, const std::function<void(int32_t)>& job, int threads);
+  // The threads the default may take: the processors the rest of the machine
+  // leaves free, at least one and at most maxThreads_.
+  int FreeThreads();
   int ChooseThreads(size_t work);
   void Measured(int level, size_t work, double seconds);
 
