@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/first_box_ui.h"
+#include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
@@ -21,7 +21,7 @@
 namespace {
 
 struct Classifier {
-  FirstBoxUi ui;
+  CorePort ui;
   LocaleInfo locale;
   CaseClassification result;
 

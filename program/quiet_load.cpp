@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "base/first_box_ui.h"
+#include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
@@ -22,7 +22,7 @@ bool Readable(const std::string& path) {
 }
 
 struct Loader {
-  FirstBoxUi ui;
+  CorePort ui;
   LocaleInfo locale;
   QuietLoad result;
 

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "base/first_box_ui.h"
+#include "base/core_port.h"
 #include "base/test_support.h"
 #include "learner/fitness.h"
 #include "material/example_reader.h"
@@ -160,7 +160,7 @@ TEST(RuleReportDatasets, ConditionsAgreeWithTheRulesOnEveryExample) {
     const TMaterial& m = *load.Material;
     // The same files as read, before the cut.
     auto raw = std::make_unique<TMaterial>();
-    FirstBoxUi ui;
+    CorePort ui;
     const LocaleInfo locale = testing_support::FixedLocale('.');
     ReadNames(*raw, stem + ".nam", locale, ui);
     ReadDat(*raw, stem + ".dat", locale, ui);

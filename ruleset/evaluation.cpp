@@ -150,3 +150,87 @@ void DumpPatron(const TMaterial& m, TExample e, RunLog& log, UserInterface& ui) 
     log.Write(text);
   });
 }
+
+int64_t Evaluation::Cell(int32_t actual, int32_t predicted) const {
+  if (actual < 1 || actual > ClassCount || predicted < 0 || predicted > ClassCount) return 0;
+  return Confusion[static_cast<size_t>(actual - 1) * static_cast<size_t>(ClassCount + 1) +
+                   static_cast<size_t>(predicted)];
+}
+
+double Evaluation::Score() const {
+  if (Examples == 0) return 0;
+  return static_cast<double>(static_cast<long double>(Correct) * 100 /
+                             static_cast<long double>(Examples));
+}
+
+namespace {
+
+// True positives, false positives and false negatives of class c.
+struct ClassCounts {
+  int64_t Tp = 0, Fp = 0, Fn = 0;
+};
+
+ClassCounts CountsOf(const Evaluation& e, int32_t c) {
+  ClassCounts n;
+  for (int32_t a = 1; a <= e.ClassCount; ++a)
+    for (int32_t p = 0; p <= e.ClassCount; ++p) {
+      const int64_t cell = e.Cell(a, p);
+      if (a == c && p == c)
+        n.Tp += cell;
+      else if (a == c)
+        n.Fn += cell;
+      else if (p == c)
+        n.Fp += cell;
+    }
+  return n;
+}
+
+double Percent(int64_t part, int64_t whole) {
+  return whole == 0 ? -1.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+}
+
+}  // namespace
+
+double Evaluation::Precision(int32_t c) const {
+  const ClassCounts n = CountsOf(*this, c);
+  return Percent(n.Tp, n.Tp + n.Fp);
+}
+
+double Evaluation::Recall(int32_t c) const {
+  const ClassCounts n = CountsOf(*this, c);
+  return Percent(n.Tp, n.Tp + n.Fn);
+}
+
+double Evaluation::F1(int32_t c) const {
+  const ClassCounts n = CountsOf(*this, c);
+  return Percent(2 * n.Tp, 2 * n.Tp + n.Fp + n.Fn);
+}
+
+Evaluation Evaluate(const TRuleSet& rules, const TMaterial& m, const ExampleTable& examples) {
+  Evaluation e;
+  e.ClassCount = std::clamp<int32_t>(m.ClassCount, 0, MaxClasses);
+  e.Examples = examples.Count();
+  e.Confusion.assign(static_cast<size_t>(e.ClassCount) * static_cast<size_t>(e.ClassCount + 1), 0);
+  const int32_t ruleCount = std::clamp<int32_t>(rules.RuleSetCount, 0, MaxRules);
+  e.RuleMatch.assign(static_cast<size_t>(ruleCount), 0);
+  e.RuleOK.assign(static_cast<size_t>(ruleCount), 0);
+  e.Decided.assign(static_cast<size_t>(e.Examples), 0);
+  for (int32_t i = 1; i <= e.Examples; ++i) {
+    const TExample example = examples[i];
+    const auto [rule, predicted] = DecidingRule(m, rules, example);
+    const int32_t actual = RoundHalfEven(example.Value(0));
+    const bool known = actual >= 1 && actual <= e.ClassCount;
+    if (known && predicted <= e.ClassCount)
+      ++e.Confusion[static_cast<size_t>(actual - 1) * static_cast<size_t>(e.ClassCount + 1) +
+                    static_cast<size_t>(predicted)];
+    if (rule == 0) continue;
+    e.Decided[static_cast<size_t>(i - 1)] = rule;
+    ++e.Classified;
+    ++e.RuleMatch[static_cast<size_t>(rule - 1)];
+    if (known && predicted == actual) {
+      ++e.RuleOK[static_cast<size_t>(rule - 1)];
+      ++e.Correct;
+    }
+  }
+  return e;
+}

@@ -1,0 +1,94 @@
+#include "base/learn_settings.h"
+
+#include <cmath>
+
+#include "base/conversions.h"
+#include "base/number_format.h"
+
+namespace {
+
+constexpr int MaxThreads = 4096;
+
+const LearnSettingInfo kInfos[] = {
+    {"seed", "N", "random seed", "a whole number of 32 bits"},
+    {"bitchance", "X", "BitString 1 chance", "0..1"},
+    {"pop", "N", "population size", "2..1500"},
+    {"maxgen", "N", "maximum generations", "1..2147483647"},
+    {"patience", "N", "patience factor", "1..2147483647"},
+    {"minfit", "X", "rule threshold (minimum fitness)", "0..100"},
+    {"mincover", "N", "minimum covering", "0..2147483647"},
+};
+
+CoreError Fault(const std::string& field, const std::string& reason) {
+  CoreError error;
+  error.Field = field;
+  error.Reason = reason;
+  return error;
+}
+
+const LearnSettingInfo* Find(const std::string& name) {
+  for (const LearnSettingInfo& info : kInfos)
+    if (name == info.Name) return &info;
+  return nullptr;
+}
+
+CoreError OutOfRange(const std::string& name) {
+  return Fault(name, std::string("must lie in ") + Find(name)->Range);
+}
+
+}  // namespace
+
+const std::vector<LearnSettingInfo>& LearnSettingInfos() {
+  static const std::vector<LearnSettingInfo> infos(std::begin(kInfos), std::end(kInfos));
+  return infos;
+}
+
+CoreError CheckLearnSettings(const LearnSettings& s) {
+  if (!(s.BitChance >= 0 && s.BitChance <= 1)) return OutOfRange("bitchance");
+  if (!PopSizeFits(s.PopSize)) return OutOfRange("pop");
+  if (s.MaxGenerations < 1) return OutOfRange("maxgen");
+  if (s.Patience < 1) return OutOfRange("patience");
+  if (!std::isfinite(s.CoveringWeight)) return Fault("coveringweight", "must be a finite number");
+  if (!(s.MinFitness >= 0 && s.MinFitness <= 100)) return OutOfRange("minfit");
+  if (s.MinCovering < 0) return OutOfRange("mincover");
+  if (s.Threads < 0 || s.Threads > MaxThreads)
+    return Fault("threads", "must lie in 0.." + FormatInt(MaxThreads));
+  return {};
+}
+
+CoreError SetLearnSetting(LearnSettings& s, const std::string& name, const std::string& text) {
+  const LearnSettingInfo* info = Find(name);
+  if (info == nullptr) return Fault(name, "no such learning setting");
+  LearnSettings changed = s;
+  if (info->Type[0] == 'N') {
+    int32_t value = 0;
+    if (!TryStrToInt(text, value)) return Fault(name, "\"" + text + "\" is not a whole number");
+    if (name == "seed") changed.Seed = value;
+    if (name == "pop") changed.PopSize = value;
+    if (name == "maxgen") changed.MaxGenerations = value;
+    if (name == "patience") changed.Patience = value;
+    if (name == "mincover") changed.MinCovering = value;
+  } else {
+    double value = 0;
+    if (!TryStrToFloat(text, '.', value)) return Fault(name, "\"" + text + "\" is not a number");
+    if (name == "bitchance") changed.BitChance = value;
+    if (name == "minfit") changed.MinFitness = value;
+  }
+  CoreError error = CheckLearnSettings(changed);
+  if (error.Failed() && error.Field == name) return error;
+  s = changed;
+  return {};
+}
+
+TRunParameters RunParametersOf(const LearnSettings& s) {
+  TRunParameters params;
+  params.PopSize = s.PopSize;
+  params.MaxGenerations = s.MaxGenerations;
+  params.PatienceFactor = s.Patience;
+  params.BitString1Chance = s.BitChance;
+  params.RuleRelThreshold = s.MinFitness;
+  params.CoveringWeight = s.CoveringWeight;
+  params.MinCovering = s.MinCovering;
+  params.UseDefault = s.UseDefault;
+  return params;
+}

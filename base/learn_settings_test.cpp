@@ -1,0 +1,68 @@
+#include "base/learn_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(LearnSettings, DefaultsAreTheWindowsFirstTextsAndPass) {
+  const LearnSettings s;
+  EXPECT_FALSE(CheckLearnSettings(s).Failed());
+  const TRunParameters p = RunParametersOf(s);
+  EXPECT_EQ(p.PopSize, 500);
+  EXPECT_EQ(p.MaxGenerations, 500);
+  EXPECT_EQ(p.PatienceFactor, 25);
+  EXPECT_EQ(p.BitString1Chance, 0.5);
+  EXPECT_EQ(p.RuleRelThreshold, 50.0);
+  EXPECT_EQ(p.MinCovering, 100);
+  EXPECT_FALSE(p.UseDefault);
+}
+
+TEST(LearnSettings, EachBadTextIsNamedWithItsReasonAndChangesNothing) {
+  struct Case {
+    const char* Name;
+    const char* Text;
+    const char* Reason;  // empty: taken
+  };
+  const Case cases[] = {
+      {"pop", "abc", "\"abc\" is not a whole number"},
+      {"pop", "1", "must lie in 2..1500"},
+      {"pop", "1501", "must lie in 2..1500"},
+      {"pop", "1500", ""},
+      {"bitchance", "2", "must lie in 0..1"},
+      {"bitchance", "-1", "must lie in 0..1"},
+      {"bitchance", "abc", "\"abc\" is not a number"},
+      {"bitchance", "0,9", "\"0,9\" is not a number"},
+      {"bitchance", "1", ""},
+      {"mincover", "-5", "must lie in 0..2147483647"},
+      {"mincover", "0", ""},
+      {"maxgen", "0", "must lie in 1..2147483647"},
+      {"patience", "0", "must lie in 1..2147483647"},
+      {"minfit", "100.5", "must lie in 0..100"},
+      {"minfit", "nan", "\"nan\" is not a number"},
+      {"seed", "-7", ""},
+      {"seed", "4294967296", "\"4294967296\" is not a whole number"},
+      {"colour", "1", "no such learning setting"},
+  };
+  for (const Case& c : cases) {
+    LearnSettings s;
+    const CoreError error = SetLearnSetting(s, c.Name, c.Text);
+    EXPECT_EQ(error.Reason, c.Reason) << c.Name << "=" << c.Text;
+    if (error.Failed()) {
+      EXPECT_EQ(error.Field, c.Name);
+      EXPECT_EQ(RunParametersOf(s).PopSize, 500) << "a refused value changed the settings";
+      EXPECT_EQ(s.BitChance, 0.5);
+    }
+  }
+}
+
+TEST(LearnSettings, TheCheckNamesTheFirstFieldOutOfRange) {
+  LearnSettings s;
+  s.PopSize = 0;
+  s.MinCovering = -1;
+  EXPECT_EQ(CheckLearnSettings(s).Field, "pop");
+  s.PopSize = 2;
+  EXPECT_EQ(CheckLearnSettings(s).Text(), "mincover: must lie in 0..2147483647");
+  s.MinCovering = 0;
+  s.Threads = -1;
+  EXPECT_EQ(CheckLearnSettings(s).Field, "threads");
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+// The learning and the test as functions of values: the one way every front
+// end (the window's worker, the command line, cross-validation, the Python
+// module) learns rules.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/core_error.h"
+#include "base/learn_progress.h"
+#include "base/learn_settings.h"
+#include "base/locale_info.h"
+#include "material/material.h"
+#include "ruleset/evaluation.h"
+#include "ruleset/rule_set.h"
+
+class FastEvaluator;
+class RunLog;
+class UserInterface;
+struct Population;
+struct RandomGenerator;
+struct TRunParameters;
+
+// What one learning run works on, owned by its caller: the material (whose
+// learning examples' Covered flags it sets), the parameters, the generator, the
+// populations, the rule set it extends and the run log.
+struct LearnJob {
+  TMaterial& Material;
+  const TRunParameters& Params;
+  RandomGenerator& Random;
+  Population& Populations;
+  TRuleSet& Rules;
+  RunLog& Log;
+  const LocaleInfo& Locale;
+  // Counts the generations when set; the plain reference count otherwise.
+  FastEvaluator* Evaluator = nullptr;
+  // The run ends after the current generation once either turns true.
+  const std::atomic<bool>* Stop = nullptr;
+  const std::atomic<bool>* Exit = nullptr;
+  // The learning examples the progress counts towards.
+  int32_t ToCover = 0;
+  // Whether Edit7 shows the heap in use at every search and generation.
+  bool ShowHeap = false;
+  // Replaced by the rule set after every rule taken and at the end; empty:
+  // the rules are not written.
+  std::string RulesFile;
+};
+
+// Recounts CoveredCount from the rule set (sets flags, never clears one); a
+// failure shows "Error in Update ready Info!".
+void UpdateReadyInfo(TRuleSet& rules, TMaterial& m, UserInterface& ui);
+
+// The learning run, one search per rule until the learning examples are
+// covered, closed by the default rule: what the window's worker does, with
+// its run-log lines, Memo lines, edit texts and boxes through `ui`.
+void RunLearning(const LearnJob& job, UserInterface& ui);
+
+// The share of the learning examples a run counts towards: with the default
+// rule, those not of the default class.
+int32_t ExamplesToCover(const TMaterial& m, const TRuleSet& rules, bool useDefault);
+
+// The class fractions of the learning examples, the default class (the
+// largest fraction, the lowest of equal ones) and its share, as a load sets
+// them before any rule.
+void SetDefaultClass(TMaterial& m, TRuleSet& rules);
+
+// One search's statistics, in the order of the run.
+struct GenerationFigures {
+  int32_t Rule = 0;  // the rule searched for, 1-based
+  int32_t Generation = 0;
+  double MaxFit = 0;
+  double AvgFit = 0;
+};
+
+struct LearnResult {
+  // The rules learnt, the default rule last when examples were left; each
+  // rule's OK and Match as counted on the learning examples.
+  std::unique_ptr<TRuleSet> Rules = std::make_unique<TRuleSet>();
+  // Learning examples covered by the rules before the default rule, of ToCover.
+  int32_t Covered = 0;
+  int32_t ToCover = 0;
+  // Every generation of every search (the learning curve).
+  std::vector<GenerationFigures> Trace;
+  // The run was stopped by its cancel flag before its end.
+  bool Stopped = false;
+  // The first failure; the rules learnt before it are kept.
+  CoreError Error;
+  // The fast count's cache: rules found in it of the rules counted, and the
+  // seconds spent counting (0 with the reference count).
+  int64_t CacheHits = 0;
+  int64_t RulesCounted = 0;
+  double CountingSeconds = 0;
+
+  bool Ok() const { return !Error.Failed(); }
+};
+
+// What a front end may add to a learning run.
+struct LearnExtras {
+  // The run log the run writes; none: no log is written.
+  RunLog* Log = nullptr;
+  // The rule set's file, replaced after every rule and at the end; empty: none.
+  std::string RulesFile;
+  // The run stops after its current generation once this turns true.
+  const std::atomic<bool>* Cancel = nullptr;
+  // Decimal separator and clock of the run log's lines.
+  LocaleInfo Locale{.DecimalSeparator = '.', .DateTimeNow = CLocaleDateTimeNow};
+};
+
+// Learns a fresh rule set from the learning examples of `m` (a material as
+// loaded: discretised, with its class fractions) with `settings`, which are
+// checked first. The learning examples' Covered flags are the run's own: they
+// are cleared first and left as the run set them.
+LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress = nullptr,
+                  const LearnExtras& extras = {});
+
+// The rule set decided on the test examples of `m`.
+Evaluation Test(const TRuleSet& rules, const TMaterial& m);
