@@ -10,13 +10,13 @@ namespace {
 constexpr int MaxThreads = 4096;
 
 const LearnSettingInfo kInfos[] = {
-    {"seed", "N", "random seed", "a whole number of 32 bits"},
-    {"bitchance", "X", "BitString 1 chance", "0..1"},
-    {"pop", "N", "population size", "2..1500"},
-    {"maxgen", "N", "maximum generations", "1..2147483647"},
-    {"patience", "N", "patience factor", "1..2147483647"},
-    {"minfit", "X", "rule threshold (minimum fitness)", "0..100"},
-    {"mincover", "N", "minimum covering", "0..2147483647"},
+    {"seed", "N", "random seed", "a whole number of 32 bits", Edit::RandomSeedE},
+    {"pop", "N", "population size", "2..1500", Edit::NPopElementsE},
+    {"maxgen", "N", "maximum generations", "1..2147483647", Edit::MaxGenerationsE},
+    {"patience", "N", "patience factor", "1..2147483647", Edit::PatientFactorE},
+    {"bitchance", "X", "BitString 1 chance", "0..1", Edit::BitStringChanceE},
+    {"minfit", "X", "rule threshold (minimum fitness)", "0..100", Edit::RuleRelThresholdE},
+    {"mincover", "N", "minimum covering", "0..2147483647", Edit::MinCoveringE},
 };
 
 CoreError Fault(const std::string& field, const std::string& reason) {
@@ -37,6 +37,10 @@ CoreError OutOfRange(const std::string& name) {
 }
 
 }  // namespace
+
+bool IsLearnSetting(const std::string& name) {
+  return Find(name) != nullptr;
+}
 
 const std::vector<LearnSettingInfo>& LearnSettingInfos() {
   static const std::vector<LearnSettingInfo> infos(std::begin(kInfos), std::end(kInfos));

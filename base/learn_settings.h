@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/controls.h"
 #include "base/core_error.h"
 #include "base/run_parameters.h"
 
@@ -33,9 +34,12 @@ struct LearnSettingInfo {
   const char* Type;  // "N" a whole number, "X" a real
   const char* Help;
   const char* Range;
+  Edit WindowEdit;  // the main window's edit of the setting
 };
-// The settings a front end sets by name, in the order of the window's edits.
+// The settings a front end sets by name, in the order the command line lists them.
 const std::vector<LearnSettingInfo>& LearnSettingInfos();
+
+bool IsLearnSetting(const std::string& name);
 
 // Sets the setting `name` from `text`, converted as the window's edit of it
 // converts ('.' as the decimal separator). An unknown name, a text that does

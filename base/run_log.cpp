@@ -27,8 +27,14 @@ void RunLog::DropLocked() noexcept {
   reopen_ = true;
 }
 
+void RunLog::Discard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  discard_ = true;
+}
+
 void RunLog::WriteLocked(const std::string& text, bool lineEnd) {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (discard_) return;
   if (!file_ && reopen_) OpenLocked(path_);
   if (!file_) Fail("the run log is not open");
   bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();

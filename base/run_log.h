@@ -25,6 +25,10 @@ class RunLog {
   // Failure; the log then stays closed and every write fails.
   void Open(const std::string& path);
 
+  // A log that takes every line and keeps none, for runs whose log nobody
+  // reads (the folds of a cross-validation): no file is opened.
+  void Discard();
+
   // Writes text and a CR LF. Writing to a closed log, or a failing write, is a
   // Failure. A failing write (or Flush) lets go of the file, and the next write
   // opens it again for appending: once there is room again (a full disk), the
@@ -58,6 +62,7 @@ class RunLog {
   std::FILE* file_ = nullptr;
   std::string path_;     // of the last Open
   bool reopen_ = false;  // a write failed since: the next one opens path_ again
+  bool discard_ = false;
 };
 
 // Writes one line to the run log when it is open, then adds the line to Memo2.

@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "base/number_format.h"
+#include "bench/console_ui.h"
 #include "learner/breeding.h"
 #include "learner/fast_eval.h"
 #include "learner/fitness.h"
 #include "material/loader.h"
-#include "program/console_ui.h"
 #include "program/load_command.h"
 #include "program/program.h"
 

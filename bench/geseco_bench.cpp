@@ -18,10 +18,76 @@
 #include <memory>
 #include <string>
 
-#include "program/console_ui.h"
-#include "program/headless_run.h"
+#include "base/guard.h"
+#include "base/locale_info.h"
+#include "base/number_format.h"
+#include "bench/console_ui.h"
+#include "learner/fast_eval.h"
+#include "material/loader.h"
+#include "program/learning_run.h"
+#include "program/load_command.h"
+#include "program/program.h"
+#include "program/rule_commands.h"
 
 namespace {
+
+void Say(const char* text) {
+  std::fprintf(stderr, "geseco_bench: %s\n", text);
+}
+
+struct BenchRun {
+  std::string Stem;
+  bool Reference = false;
+  int Threads = 0;
+  bool Test = false;
+  bool Stats = false;
+};
+
+// "Load C45 Material" with STEM.nam picked in the loader dialog, "Learn rules"
+// until the worker ends, then optionally "Test rules", with the edits and
+// CheckBox1 as they stand in `ui`; false when a box was shown or the program
+// ended.
+bool RunWindowCommands(const BenchRun& run, ConsoleUi& ui) {
+  auto program = std::make_unique<Program>();
+  Program& p = *program;
+  p.Locale.DecimalSeparator = '.';
+  p.Locale.DateTimeNow = CLocaleDateTimeNow;
+  p.Evaluation.Reference = run.Reference;
+  p.Evaluation.Threads = run.Threads;
+
+  // The load command resets "BitString 1 chance"; a chance given on the
+  // command line is typed in again afterwards, as a person would.
+  const std::string chance = ui.GetText(Edit::BitStringChanceE);
+  ui.Files[{FileDialog::LoaderOpenDialog1, 1}] = run.Stem + ".nam";
+  ui.LoaderScript = [&] { NamNameBClick(p.Material, p.Locale, ui); };
+  try {
+    LoaderFormCreate(ui);
+    LoadNamesBClick(p, ui);
+    if (chance != ui.GetText(Edit::BitStringChanceE)) {
+      ui.SetText(Edit::BitStringChanceE, chance);
+      ParameterChanged(p, ui);
+    }
+    if (p.Material.RuleLength == 0) {
+      Say("the material was not loaded");
+      return false;
+    }
+    LearnRulesBClick(p, ui);
+    WaitForLearning(p, ui);
+    if (run.Stats && p.Evaluator && !run.Reference) {
+      const int64_t hits = p.Evaluator->CacheHits(), rules = p.Evaluator->RulesCounted();
+      const std::string text =
+          "count cache: " + FormatInt(hits) + " of " + FormatInt(rules) + " rules found (" +
+          FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%), counting " +
+          FormatFixed(p.Evaluator->CountingSeconds(), 3, '.') + " s";
+      Say(text.c_str());
+    }
+    if (run.Test) TestRulesBClick(p, ui);
+  } catch (const ProgramEnd&) {
+    Say("the program ended (out of memory)");
+  }
+  ExitBClick(p, ui);
+  return ui.ErrorBoxes() == 0 && !ui.Ended();
+}
 
 int Usage() {
   std::fputs(
@@ -85,12 +151,7 @@ int main(int argc, char** argv) {
   if (stem.empty()) return Usage();
   ui->SetChecked(CheckBox::CheckBox1, useDefault);
 
-  HeadlessRun run;
-  run.Stem = stem;
-  run.Reference = reference;
-  run.Threads = threads;
-  run.Test = test;
-  run.Stats = stats;
-  run.Name = "geseco_bench";
-  return RunHeadless(run, *ui) == HeadlessOutcome::Done ? 0 : 1;
+  const BenchRun run{
+      .Stem = stem, .Reference = reference, .Threads = threads, .Test = test, .Stats = stats};
+  return RunWindowCommands(run, *ui) ? 0 : 1;
 }

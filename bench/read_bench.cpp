@@ -14,9 +14,9 @@
 #include <string>
 
 #include "base/locale_info.h"
+#include "bench/console_ui.h"
 #include "material/example_reader.h"
 #include "material/names_reader.h"
-#include "program/console_ui.h"
 
 namespace {
 

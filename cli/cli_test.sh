@@ -34,6 +34,11 @@ expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace
 expect 1 "geseco-cli: --threads: Value 0 not in range 1 to 4096" -- learn x --threads 0
 expect 1 "geseco-cli: --seed: 1 required N missing" -- learn x --seed
+# A learning setting out of its range is refused before any file is read.
+expect 1 'geseco-cli: --pop: "abc" is not a whole number' -- learn x --pop abc
+expect 1 "geseco-cli: --bitchance: must lie in 0..1" -- learn x --bitchance 2
+expect 1 "geseco-cli: --mincover: must lie in 0..2147483647" -- learn x --mincover -5
+expect 1 "geseco-cli: --maxgen: must lie in 1..2147483647" -- learn x --maxgen 0
 expect 1 "geseco-cli: CASES is required" -- classify m r
 expect 1 "geseco-cli: The following argument was not expected: extra" -- classify m r c extra
 expect 1 "geseco-cli: RULES is required" -- report m
@@ -86,9 +91,7 @@ expect 2 "geseco-cli: missing.nam: cannot be read" -- learn missing
 printf 'a, b.\nx: continuous, 0, 1, 2.\n' >"$work/bad.nam"
 printf '0.5,a\n2,b\n' >"$work/bad.dat"
 printf '0.5,a\n' >"$work/bad.tes"
-expect 2 "ERROR BOX: Out of Min-Max range error of feature 1: 2,b
-ERROR BOX: Error reading bad.dat
-geseco-cli: the material was not loaded" -- learn bad
+expect 2 "geseco-cli: bad.dat: Out of Min-Max range error of feature 1: 2,b" -- learn bad
 
 # classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
 printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"

@@ -19,6 +19,13 @@ std::string WhereText(const std::string& file, long long line, const std::string
 // `out` is not empty. A failure is complained about and gives kFailure.
 int WriteOutput(const std::string& text, const std::string& out);
 
+// Adds --NAME for every learning setting (LearnSettingInfos). A value the
+// setting does not take is a usage error naming the option and the reason
+// (its range) while the command line is parsed; `take(name, text)` gets each
+// value given, in the order given.
+using SettingTaker = std::function<void(const std::string& name, const std::string& text)>;
+void AddLearnSettingOptions(CLI::App* command, const SettingTaker& take);
+
 // Carries out a command once its options are parsed; gives the exit status.
 using CommandRun = std::function<int()>;
 

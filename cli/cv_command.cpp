@@ -138,7 +138,7 @@ std::string PlanArguments(const CvPlan& plan, const CvPoint& point) {
   std::map<std::string, std::string> settings;
   for (const CvPoint* part : {&plan.Base, &point})
     for (const auto& [name, value] : *part) settings[name] = value;
-  for (const LearningOption& option : LearningOptions()) {
+  for (const LearnSettingInfo& option : LearnSettingInfos()) {
     const auto it = settings.find(option.Name);
     if (it != settings.end()) args += " --" + it->first + " " + Quoted(it->second);
   }
@@ -471,16 +471,9 @@ void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
                    "Slurm job array) and FILE.results/ for their results; collect builds the "
                    "tables")
       ->type_name("FILE");
-  for (const LearningOption& option : LearningOptions()) {
-    command
-        ->add_option_function<std::string>(
-            std::string("--") + option.Name,
-            [o, name = std::string(option.Name)](const std::string& text) {
-              o->Plan.Base.emplace_back(name, text);
-            },
-            option.Help)
-        ->type_name(option.Type);
-  }
+  AddLearnSettingOptions(command, [o](const std::string& name, const std::string& text) {
+    o->Plan.Base.emplace_back(name, text);
+  });
   command->add_flag("--usedefault", o->Plan.UseDefault, "use the default rule (CheckBox1)");
   CLI::Option* only =
       command->add_option("--only", o->Only, "one run of a job file: REPEAT:FOLD")->group("");

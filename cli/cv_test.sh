@@ -47,18 +47,15 @@ err=$("$cli" cv missing --folds 3 2>&1 >/dev/null)
 err=$("$cli" cv iris/iris --folds 100 2>&1 >/dev/null)
 [ "$err" = "geseco-cli: iris/iris: 99 examples cannot make 100 folds" ] || fail "cv 100 folds: said '$err'"
 
-# Failed runs: their rows without scores, the others ranked, exit 2 with the
-# first reason.
-"$cli" sweep iris/iris --folds 2 --mincover 5 --grid pop=x,20 --quiet >failed.out 2>failed.err
-status=$?
-[ "$status" -eq 2 ] || fail "sweep with a failing point: exit $status, not 2"
-grep -q "^geseco-cli: 2 of 4 runs failed; the first, repeat 1 fold 1 pop=x: .*'x' is not a valid integer value$" \
-  failed.err || fail "sweep with a failing point: said $(cat failed.err)"
-grep -q '^2,x,2,2,,,,,,,,$' iris/iris.sweep.csv || fail "sweep: the failed point is not last and empty"
-grep -q '^best: pop=20$' failed.out || fail "sweep: the failed point was taken for the best"
-# Every point failing: no best point.
-"$cli" sweep iris/iris --folds 2 --grid pop=x,y --quiet >failed.out 2>/dev/null
-grep -q '^best: ' failed.out && fail "sweep: a failed point was taken for the best"
+# A value that a learning option does not take is a usage error before any
+# run: nothing is written.
+rm -f iris/iris.sweep.csv
+expect_usage 'geseco-cli: --grid pop: "x" is not a whole number' \
+  sweep iris/iris --folds 2 --mincover 5 --grid pop=x,20 --quiet
+[ -e iris/iris.sweep.csv ] && fail "sweep with a bad grid value wrote its table"
+expect_usage 'geseco-cli: --grid mincover: must lie in 0..2147483647' \
+  sweep iris/iris --grid mincover=-5
+expect_usage 'geseco-cli: --pop: "abc" is not a whole number' cv iris/iris --pop abc
 
 # cv: the same folds and table on one worker as on three; progress lines on a
 # standard error that is no terminal, none with --quiet.

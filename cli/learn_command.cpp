@@ -1,35 +1,127 @@
-// geseco-cli learn: what geseco_bench does, with the same headless run.
+// geseco-cli learn: one learning run through the core's Learn, with its run
+// log and rule set beside the material, and optionally its test.
 
-#include <fstream>
-#include <map>
+#include <cstdio>
 #include <memory>
+#include <mutex>
+#include <string>
 
+#include "base/core_port.h"
+#include "base/guard.h"
+#include "base/learn_settings.h"
+#include "base/number_format.h"
+#include "base/run_log.h"
 #include "cli/command.h"
-#include "program/console_ui.h"
-#include "program/headless_run.h"
+#include "program/learn.h"
+#include "program/load_command.h"
+#include "program/material_source.h"
+#include "ruleset/evaluation.h"
+#include "ruleset/rule_file.h"
+#include "ruleset/rule_set.h"
 
 namespace {
 
 struct LearnOptions {
-  // The texts of the main window's edits, read as the window reads them.
-  std::map<Edit, std::string> Edits;
-  bool UseDefault = false;
-  HeadlessRun Run;
+  std::string Input;
+  LearnSettings Settings;
+  bool Test = false;
+  bool Trace = false;
+  bool Stats = false;
+  std::string RulesFile;
 };
 
-int Learn(LearnOptions& o) {
-  // The loader dialog takes a names file that cannot be opened as Cancel,
-  // silently.
-  const std::string names = o.Run.Stem + ".nam";
-  if (!std::ifstream(names)) {
-    Complain(names + ": cannot be read");
+void PutLine(std::FILE* out, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), out);
+  std::fputc('\n', out);
+}
+
+// The run as the command line shows it: the lines of the window's message
+// pane on standard output (a cleared pane as the line <CLEAR>), each box on
+// standard error as "ERROR BOX: text", with "ERROR REASON: reason" below it
+// when it has one.
+class ConsoleProgress : public LearnProgress {
+ public:
+  explicit ConsoleProgress(bool trace) : trace_(trace) {}
+
+  void Line(Memo memo, const std::string& text) override {
+    if (memo == Memo::Memo2) PutLine(stdout, text);
+  }
+  void Clear(Memo memo) override {
+    if (memo == Memo::Memo2) PutLine(stdout, "<CLEAR>");
+  }
+  bool Wants(CheckBox box) override { return box == CheckBox::TraceClassificationCB && trace_; }
+  void Failure(const std::string& text, const std::string& reason) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++failures_;
+    PutLine(stderr, "ERROR BOX: " + text);
+    if (!reason.empty()) PutLine(stderr, "ERROR REASON: " + reason);
+    std::fflush(stderr);
+  }
+
+  int Failures() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failures_;
+  }
+
+ private:
+  bool trace_;
+  mutable std::mutex mutex_;
+  int failures_ = 0;
+};
+
+int Learn(const LearnOptions& o) {
+  LoadedMaterial loaded = ReadMaterial(o.Input, ImportOptions());
+  if (!loaded.Ok()) {
+    Complain(loaded.Error.Text());
     return kFailure;
   }
-  auto ui = std::make_unique<ConsoleUi>();
-  for (const auto& [edit, text] : o.Edits) ui->SetText(edit, text);
-  ui->SetChecked(CheckBox::CheckBox1, o.UseDefault);
-  o.Run.Name = "geseco-cli";
-  return RunHeadless(o.Run, *ui) == HeadlessOutcome::Done ? 0 : kFailure;
+  TMaterial& m = *loaded.Material;
+  if (!loaded.HaveTest && o.Test) {
+    Complain(o.Input + ": has no test examples to test the rules on");
+    return kFailure;
+  }
+  ConsoleProgress progress(o.Trace);
+  CorePort port(&progress);
+  const LocaleInfo locale{.DecimalSeparator = '.', .DateTimeNow = CLocaleDateTimeNow};
+  const char sep = locale.DecimalSeparator;
+
+  // The run log beside the material, as the window's load begins it.
+  RunLog log;
+  progress.Line(Memo::Memo2, "Load C45 material");
+  TRuleSet loadedRules;
+  SetDefaultClass(m, loadedRules);
+  Guard(port, "Error in LoadNamesBClick!", [&] {
+    OpenRunLog(log, m.Stem + ".log", locale);
+    LogClassFractions(m, sep, log);
+    WriteMessage(log, port, "Continuous features translated to discrete features");
+    WriteMessage(log, port, FormatInt(m.LearnCount()) + " dat-examples available");
+    WriteMessage(log, port, FormatInt(m.TestCount()) + " tes-examples available");
+    log.Flush();
+  });
+
+  LearnExtras extras;
+  extras.Log = &log;
+  extras.RulesFile = m.Stem + ".bst";
+  LearnResult learnt = ::Learn(m, o.Settings, &progress, extras);
+  if (learnt.Error.Failed() && progress.Failures() == 0) Complain(learnt.Error.Text());
+  if (o.Stats && !o.Settings.Reference) {
+    const int64_t hits = learnt.CacheHits, rules = learnt.RulesCounted;
+    Complain("count cache: " + FormatInt(hits) + " of " + FormatInt(rules) + " rules found (" +
+             FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%), counting " +
+             FormatFixed(learnt.CountingSeconds, 3, '.') + " s");
+  }
+  TRuleSet& rules = *learnt.Rules;
+  if (o.Test && learnt.Ok()) {
+    Guard(port, "Error in TestRulesBClick!", [&] {
+      TestRuleSetBin(rules, m, locale, log, port);
+      CountRuleSetPerformance(rules, 1, m, locale, log, port);
+      log.Flush();
+    });
+  }
+  if (!o.RulesFile.empty() && learnt.Ok())
+    Guard(port, "Error in SaveRulesBClick!", [&] { SaveRuleSetBin(rules, m, o.RulesFile, port); });
+  Guard(port, "Error in Button1Click!", [&] { log.Close(); });
+  return learnt.Ok() && progress.Failures() == 0 ? 0 : kFailure;
 }
 
 }  // namespace
@@ -41,28 +133,24 @@ CommandRun AddLearnCommand(CLI::App& app) {
       "Loads STEM.nam with STEM.dat and STEM.tes, learns rules (run log STEM.log, rules "
       "STEM.bst) and optionally tests them. Memo lines go to standard output, error boxes to "
       "standard error.");
-  learn->add_option("STEM", o->Run.Stem, "the material's files without their extension")
-      ->required();
-  for (const LearningOption& e : LearningOptions()) {
-    learn
-        ->add_option_function<std::string>(
-            std::string("--") + e.Name,
-            [o, id = e.Id](const std::string& text) { o->Edits[id] = text; }, e.Help)
-        ->type_name(e.Type);
-  }
-  learn->add_flag("--usedefault", o->UseDefault, "use the default rule (CheckBox1)");
+  learn->add_option("STEM", o->Input, "the material's files without their extension")->required();
+  AddLearnSettingOptions(learn, [o](const std::string& name, const std::string& text) {
+    SetLearnSetting(o->Settings, name, text);
+  });
+  learn->add_flag("--usedefault", o->Settings.UseDefault, "use the default rule (CheckBox1)");
   learn
-      ->add_option("--threads", o->Run.Threads,
+      ->add_option("--threads", o->Settings.Threads,
                    "threads that count a generation (default: every core)")
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
-  learn->add_flag("--reference", o->Run.Reference,
+  learn->add_flag("--reference", o->Settings.Reference,
                   "count with the plain evaluation of every example");
-  CLI::Option* test = learn->add_flag("--test", o->Run.Test, "test the rules on STEM.tes");
-  learn->add_flag("--trace", o->Run.Trace, "log the classification of every test example")
-      ->needs(test);
+  CLI::Option* test = learn->add_flag("--test", o->Test, "test the rules on STEM.tes");
+  learn->add_flag("--trace", o->Trace, "log the classification of every test example")->needs(test);
+  learn->add_flag("--stats", o->Stats,
+                  "say on standard error how often the count cache held a rule's counts");
   learn
-      ->add_option("--rules", o->Run.RulesFile,
+      ->add_option("--rules", o->RulesFile,
                    "also write the rule set to FILE at the end, as \"Save rules\" does")
       ->type_name("FILE");
   return [o] { return Learn(*o); };

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/learn_settings.h"
 #include "base/user_interface.h"
 #include "program/learning_state.h"
 #include "program/program.h"
@@ -297,8 +298,8 @@ void CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent) {
     return;
   }
   CvPoint base;
-  for (const LearningOption& option : LearningOptions())
-    base.emplace_back(option.Name, ui.GetText(option.Id));
+  for (const LearnSettingInfo& option : LearnSettingInfos())
+    base.emplace_back(option.Name, ui.GetText(option.WindowEdit));
   std::filesystem::path stem = p.Material.NamFile;
   stem.replace_extension();
   CrossValidationDialog dialog(stem.string(), base, ui.IsChecked(CheckBox::CheckBox1), parent);

@@ -52,3 +52,22 @@ void CountError(TMaterial& m, UserInterface& /*ui*/) {
   ++m.ErrorCount;
   if (StoppedReading(m.ErrorCount)) throw ReadingStopped{};
 }
+
+void CountClassFractions(TMaterial& m) {
+  const int classes = std::min<int>(m.ClassCount, MaxClasses);
+  // 1 - Clear.
+  for (int c = 1; c <= classes; ++c) m.ClassFraction[c] = 0;
+  // 2 - Count; a class number that is no class counts for none.
+  const ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    const double cls = learn.Value(e, 0);
+    for (int c = 1; c <= classes; ++c)
+      if (cls == c) {
+        m.ClassFraction[c] += 1;
+        break;
+      }
+  }
+  // 3 - Divide.
+  if (learn.Count() > 0)
+    for (int c = 1; c <= classes; ++c) m.ClassFraction[c] /= learn.Count();
+}

@@ -110,6 +110,10 @@ struct TMaterial {
   int32_t NValues(int f) const { return Features[f].NValues; }
 };
 
+// Fills ClassFraction[1..ClassCount] from the learning examples; a class
+// number that is no class counts for none.
+void CountClassFractions(TMaterial& m);
+
 // Resets the feature table before a names file is read; Min, Max, NFeatures and
 // the examples stay. A failure shows "Nulstellen" and counts an error.
 void Nulstellen(TMaterial& m, UserInterface& ui);

@@ -1,7 +1,5 @@
 #include "program/cross_validation.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -15,107 +13,31 @@
 #include <thread>
 
 #include "base/conversions.h"
+#include "base/core_port.h"
+#include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/text_file.h"
+#include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
-#include "program/case_classification.h"
-#include "program/console_ui.h"
-#include "program/headless_run.h"
+#include "program/learn.h"
+#include "program/material_check.h"
 
 namespace {
 
-// The console port without a console: it keeps the first error box and the
-// test's performance line, and prints nothing.
-class QuietUi : public ConsoleUi {
- public:
-  void ShowError(const std::string& text) override { ShowErrorWithReason(text, ""); }
-  void ShowErrorWithReason(const std::string& text, const std::string& reason) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (boxes_++ == 0) box_ = reason.empty() ? text : text + ": " + reason;
-  }
-  void AddLine(Memo memo, const std::string& line) override {
-    if (memo != Memo::Memo2 || line.rfind(kPerformance, 0) != 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    performance_ = line;
-  }
-  void ClearMemo(Memo) override {}
-
-  int Boxes() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return boxes_;
-  }
-  std::string Box() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return box_;
-  }
-  std::string Performance() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return performance_;
-  }
-
-  static constexpr char kPerformance[] = "Test Performance: (";
-
- private:
-  mutable std::mutex mutex_;
-  int boxes_ = 0;
-  std::string box_;
-  std::string performance_;
-};
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds at the end.
-class TemporaryFolder {
- public:
-  explicit TemporaryFolder(const std::string& root) {
-    std::error_code ec;
-    std::filesystem::path under = root;
-    if (root.empty()) under = std::filesystem::temp_directory_path(ec);
-    std::string pattern = ec ? "/tmp/geseco-cv-XXXXXX" : (under / "geseco-cv-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  // Empty when no folder could be made.
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-bool ReadWhole(const std::string& path, std::string& text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream out;
-  out << in.rdbuf();
-  text = out.str();
-  return static_cast<bool>(in) || in.eof();
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
-}
-
-// The lines the example reader takes from the file at `path`, as it reads
-// them.
-bool TakenLines(const std::string& path, int32_t featureCount, std::vector<std::string>& lines) {
+// The examples of `path` the example reader would take beyond those it took
+// (it stops silently at its limit).
+bool MoreExamplesThan(const std::string& path, int32_t featureCount, int32_t taken) {
   InputFile file;
   if (!file.Open(path)) return false;
   LineReader reader(file.Stream(), true);
   std::string line;
+  int64_t count = 0;
   while (reader.Next(line))
-    if (static_cast<int64_t>(line.size()) > featureCount && line[0] != '#') lines.push_back(line);
-  return true;
+    if (static_cast<int64_t>(line.size()) > featureCount && line[0] != '#') ++count;
+  return count > taken;
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -127,33 +49,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
     if (end == std::string::npos) return parts;
     start = end + 1;
   }
-}
-
-bool ParseInt(const std::string& text, int& value) {
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end;
-}
-
-// "Test Performance: (C/#M) #examples=N Score=..." into C and N.
-bool ParsePerformance(const std::string& line, int& correct, int& examples) {
-  const size_t open = line.find('('), slash = line.find("/#"), count = line.find("#examples=");
-  if (open == std::string::npos || slash == std::string::npos || count == std::string::npos)
-    return false;
-  const size_t countEnd = line.find(' ', count);
-  return ParseInt(line.substr(open + 1, slash - open - 1), correct) &&
-         ParseInt(line.substr(count + 10, countEnd == std::string::npos ? std::string::npos
-                                                                        : countEnd - count - 10),
-                  examples);
-}
-
-int RulesIn(const std::string& path) {
-  std::string text;
-  if (!ReadWhole(path, text)) return 0;
-  int rules = 0;
-  for (const std::string& line : Split(text, '\n'))
-    if (!line.empty() && line != "\r") ++rules;
-  return rules;
 }
 
 double Mean(const std::vector<double>& values) {
@@ -257,18 +152,17 @@ std::vector<int> AssignFolds(const std::vector<int>& classes, int folds, uint64_
 bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error) {
   material = CvMaterial();
   material.Stem = stem;
-  material.BaseName = std::filesystem::path(stem).filename().string();
   const std::string nam = stem + ".nam";
-  if (!ReadWhole(nam, material.NamesText)) {
-    error = nam + ": cannot be read";
-    return false;
-  }
   auto m = std::make_unique<TMaterial>();
   LocaleInfo locale;
   locale.DecimalSeparator = '.';
-  QuietUi ui;
+  CorePort ui;
+  if (!InputFile().Open(nam)) {
+    error = nam + ": cannot be read";
+    return false;
+  }
   ReadNames(*m, nam, locale, ui);
-  if (ui.Boxes() > 0) {
+  if (ui.Shown()) {
     error = nam + ": " + ui.Box();
     return false;
   }
@@ -279,39 +173,43 @@ bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, st
   for (int c = 1; c <= m->ClassCount; ++c) material.ClassNames.push_back(m->Features[0].Values[c]);
   std::vector<std::string> files = {stem + ".dat"};
   if (pool) files.push_back(stem + ".tes");
+  ExampleTable all;
+  all.Clear(m->FeatureCount + 1);
   for (const std::string& file : files) {
-    std::vector<std::string> lines;
-    if (!TakenLines(file, m->FeatureCount, lines)) {
+    if (!InputFile().Open(file)) {
       error = file + ": cannot be read";
       return false;
     }
     ReadDat(*m, file, locale, ui);
-    if (ui.Boxes() > 0) {
+    if (ui.Shown()) {
       error = file + ": " + ui.Box();
       return false;
     }
-    if (static_cast<size_t>(m->LearnCount()) != lines.size()) {
+    if (m->LearnCount() == MaxLearnExamples &&
+        MoreExamplesThan(file, m->FeatureCount, m->LearnCount())) {
       error = file + ": holds more than " + std::to_string(MaxLearnExamples) + " examples";
       return false;
     }
     for (int32_t e = 1; e <= m->LearnCount(); ++e) {
       const int32_t c = RoundHalfEven(m->LearnExamples.Value(e, 0));
       material.Classes.push_back(c >= 1 && c <= m->ClassCount ? c : 0);
+      all.Append(m->LearnExamples[e].Values);
     }
-    for (std::string& line : lines) material.Lines.push_back(std::move(line));
   }
-  if (material.Lines.empty()) {
+  if (material.Classes.empty()) {
     error = files[0] + ": holds no learning example";
     return false;
   }
+  m->LearnExamples = std::move(all);
+  m->TestExamples.Clear(m->FeatureCount + 1);
+  material.Examples = std::move(m);
   return true;
 }
 
 bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {
   const size_t equals = text.find('=');
   const std::string name = text.substr(0, equals);
-  Edit id{};
-  if (equals == std::string::npos || !FindLearningOption(name, id)) {
+  if (equals == std::string::npos || !IsLearnSetting(name)) {
     error = text + ": give NAME=V1,V2,... with NAME a learning option";
     return false;
   }
@@ -321,6 +219,14 @@ bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {
   if (values.empty()) {
     error = text + ": no value";
     return false;
+  }
+  LearnSettings probe;
+  for (const std::string& value : values) {
+    const CoreError bad = SetLearnSetting(probe, name, value);
+    if (bad.Failed()) {
+      error = bad.Text();
+      return false;
+    }
   }
   for (const auto& [other, ignored] : plan.Grid) {
     if (other == name) {
@@ -360,6 +266,35 @@ int RunCount(const CvPlan& plan, int points) {
   return points * plan.Repeats * plan.Folds;
 }
 
+CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& settings) {
+  settings = LearnSettings();
+  for (const CvPoint* part : {&plan.Base, &point})
+    for (const auto& [name, value] : *part) {
+      CoreError error = SetLearnSetting(settings, name, value);
+      if (error.Failed()) return error;
+    }
+  settings.UseDefault = plan.UseDefault;
+  settings.Threads = 1;
+  return {};
+}
+
+std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::vector<int>& foldOf,
+                                        int fold) {
+  const TMaterial& all = *material.Examples;
+  auto m = std::make_unique<TMaterial>();
+  m->Features = all.Features;
+  m->FeatureCount = all.FeatureCount;
+  m->ClassCount = all.ClassCount;
+  m->NamesReadWithoutError = all.NamesReadWithoutError;
+  m->Stem = material.Stem;
+  m->LearnExamples.Clear(all.LearnExamples.Width());
+  m->TestExamples.Clear(all.LearnExamples.Width());
+  for (int32_t e = 1; e <= all.LearnCount(); ++e)
+    (foldOf[static_cast<size_t>(e - 1)] == fold ? m->TestExamples : m->LearnExamples)
+        .Append(all.LearnExamples[e].Values);
+  return m;
+}
+
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel) {
   CvRunResult result;
@@ -369,76 +304,37 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
     result.Error = why;
     return result;
   };
-  TemporaryFolder folder(plan.TemporaryRoot);
-  if (folder.Path().empty()) return fail("no temporary folder could be made");
-  const std::string stem = folder.Path() + "/" + material.BaseName;
-  std::string learn, test;
-  std::vector<int> testClasses;
-  for (size_t i = 0; i < material.Lines.size(); ++i) {
-    if (foldOf[i] == fold) {
-      test += material.Lines[i] + "\r\n";
-      testClasses.push_back(material.Classes[i]);
-      ++result.TestCount;
-    } else {
-      learn += material.Lines[i] + "\r\n";
-      ++result.LearnCount;
-    }
-  }
-  if (!WriteWhole(stem + ".nam", material.NamesText) || !WriteWhole(stem + ".dat", learn) ||
-      !WriteWhole(stem + ".tes", test))
-    return fail("the fold's files cannot be written in " + folder.Path());
-
-  auto ui = std::make_unique<QuietUi>();
-  for (const CvPoint* settings : {&plan.Base, &point}) {
-    for (const auto& [name, value] : *settings) {
-      Edit id{};
-      if (!FindLearningOption(name, id)) return fail("no learning option " + name);
-      ui->SetText(id, value);
-    }
-  }
-  ui->SetChecked(CheckBox::CheckBox1, plan.UseDefault);
-  HeadlessRun run;
-  run.Stem = stem;
-  run.Threads = 1;
-  run.Test = true;
-  run.RulesFile = stem + ".cv.rls";
-  run.Name = "geseco-cv";
-  run.Cancel = cancel;
-  run.ShowHeap = false;
+  LearnSettings settings;
+  const CoreError bad = PlanSettings(plan, point, settings);
+  if (bad.Failed()) return fail(bad.Text());
   const auto start = std::chrono::steady_clock::now();
-  const HeadlessOutcome outcome = RunHeadless(run, *ui);
-  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (outcome == HeadlessOutcome::Cancelled) return CvRunResult();
-  if (ui->Boxes() > 0) return fail(ui->Box());
-  if (outcome != HeadlessOutcome::Done) return fail("the material was not loaded");
-  if (!ParsePerformance(ui->Performance(), result.Correct, result.TestCount))
-    return fail("the test gave no score");
-  result.Rules = RulesIn(run.RulesFile);
 
-  // The confusion counts: each test example classified by the rule set.
-  const CaseClassification cases = ClassifyCases(stem, run.RulesFile, stem + ".tes");
-  if (!cases.Ok()) return fail(cases.ErrorFile + ": " + cases.Error);
-  const int classCount = static_cast<int>(material.ClassNames.size());
-  result.Confusion.assign(static_cast<size_t>(classCount) * (classCount + 1), 0);
-  int correct = 0;
-  const std::vector<std::string> rows = Split(cases.Csv, '\n');
-  for (size_t r = 1; r < rows.size(); ++r) {
-    if (rows[r].empty()) continue;
-    const std::vector<std::string> cells = Split(rows[r], ',');
-    int line = 0;
-    if (cells.size() < 2 || !ParseInt(cells[0], line) || line < 1 ||
-        line > static_cast<int>(testClasses.size()))
-      return fail("the classification of the test examples cannot be read");
-    const int actual = testClasses[static_cast<size_t>(line - 1)];
-    if (actual < 1) continue;
-    const auto found = std::find(material.ClassNames.begin(), material.ClassNames.end(), cells[1]);
-    const int predicted = found == material.ClassNames.end()
-                              ? 0
-                              : static_cast<int>(found - material.ClassNames.begin()) + 1;
-    ++result.Confusion[Cell(classCount, actual, predicted)];
-    if (predicted == actual) ++correct;
+  // The fold as the load command leaves it: checked, then cut into intervals.
+  std::unique_ptr<TMaterial> m = FoldMaterial(material, foldOf, fold);
+  result.LearnCount = m->LearnCount();
+  result.TestCount = m->TestCount();
+  if (result.LearnCount == 0 || result.TestCount == 0) return fail("the material was not loaded");
+  const std::string unfit = MaterialUnfit(*m);
+  if (!unfit.empty()) return fail("This material cannot be used to learn rules: " + unfit + ".");
+  try {
+    CheckRanges(*m);
+    DiscretiseMaterial(*m);
+  } catch (const std::exception& e) {
+    return fail(std::string("Error in LoadNamesBClick!: ") + e.what());
   }
-  if (correct != result.Correct) return fail("the confusion counts disagree with the test");
+
+  // One learning run on one thread, and its test.
+  LearnExtras extras;
+  extras.Cancel = cancel;
+  const LearnResult learnt = Learn(*m, settings, nullptr, extras);
+  if (cancel != nullptr && cancel->load()) return CvRunResult();
+  if (!learnt.Ok()) return fail(learnt.Error.Text());
+  if (learnt.Rules->RuleSetCount < 1) return fail("the test gave no score");
+  const Evaluation test = Test(*learnt.Rules, *m);
+  result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.Correct = test.Correct;
+  result.Rules = learnt.Rules->RuleSetCount;
+  result.Confusion = test.Confusion;
   result.Done = true;
   result.Ok = true;
   return result;
@@ -598,7 +494,7 @@ std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
 }
 
 std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material) {
-  const int64_t examples = static_cast<int64_t>(material.Lines.size());
+  const int64_t examples = static_cast<int64_t>(material.Classes.size());
   const int64_t folds = std::max(plan.Folds, 1);
   if (examples < folds)
     return std::to_string(examples) + " examples cannot make " + std::to_string(folds) + " folds";

@@ -1,21 +1,24 @@
 #pragma once
 
 // Stratified K-fold cross-validation of learning settings, and sweeps over a
-// grid of them. Every fold is one whole headless learning run (load, learn,
-// test) on that fold's own files in a temporary folder, counted on one thread;
+// grid of them. Every fold is one learning run and its test in memory, on the
+// fold's examples taken from the material read once, counted on one thread;
 // the runs go in parallel over a number of workers. The command line and the
 // window share this core.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "program/headless_run.h"
+#include "base/core_error.h"
+#include "base/learn_settings.h"
+#include "material/material.h"
 
-// One setting: a learning option's name and the text typed into its edit.
+// One setting: a learning setting's name (LearnSettingInfos) and its text.
 using CvSetting = std::pair<std::string, std::string>;
 using CvPoint = std::vector<CvSetting>;
 
@@ -46,16 +49,15 @@ class FoldGenerator {
 uint64_t FoldSeed(uint64_t seed, int repeat);
 std::vector<int> AssignFolds(const std::vector<int>& classes, int folds, uint64_t seed);
 
-// The material of a cross-validation: the names file as it stands and every
-// example line that the example reader takes, with its class number (0: a
-// class the names file does not declare).
+// The material of a cross-validation: the names and every example the example
+// reader takes, as read (not yet cut into intervals), with its class number
+// (0: a class the names file does not declare).
 struct CvMaterial {
-  std::string Stem;      // as given
-  std::string BaseName;  // the stem's last part, the fold files' stem
-  std::string NamesText;
+  std::string Stem;                     // as given
   std::vector<std::string> ClassNames;  // 1..ClassCount at 0..ClassCount-1
-  std::vector<std::string> Lines;
   std::vector<int> Classes;
+  // The names, and the examples in LearnExamples in the files' order.
+  std::shared_ptr<const TMaterial> Examples;
 };
 
 // Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too). Gives false with
@@ -73,14 +75,11 @@ struct CvPlan {
   bool UseDefault = false;
   // The grid: each option with its values. Without a grid there is one point.
   std::vector<std::pair<std::string, std::vector<std::string>>> Grid;
-  // Where the runs make their temporary folders; empty: the system's
-  // temporary folder.
-  std::string TemporaryRoot;
 };
 
 // Adds the grid option `text`, "NAME=V1,V2,...", to the plan's grid. An
-// unknown NAME, no value or a NAME already in the grid: false, with the
-// reason in `error`.
+// unknown NAME, no value, a value the setting does not take or a NAME already
+// in the grid: false, with the reason in `error`.
 bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error);
 
 // The points of the grid, the first option varying slowest.
@@ -111,9 +110,13 @@ struct CvRunResult {
   double Score() const { return TestCount > 0 ? 100.0 * Correct / TestCount : 0.0; }
 };
 
-// One fold run: its files in a fresh temporary folder (removed afterwards),
-// the whole headless run on them on one thread, its score, rule count and
-// confusion counts. A run stopped by `cancel` is not Done.
+// The learning settings of the plan's runs at `point`: the plan's own, then
+// the point's, counted on one thread. A text a setting does not take fails.
+CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& settings);
+
+// One fold run: the fold's learning and test examples cut into intervals as a
+// load cuts them, one learning run on one thread, its test, score, rule count
+// and confusion counts. A run stopped by `cancel` is not Done.
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold,
                     const std::atomic<bool>* cancel = nullptr);

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "base/test_support.h"
-#include "program/console_ui.h"
+#include "program/program_test_support.h"
+#include "program/rule_commands.h"
+#include "ruleset/evaluation.h"
 
 namespace {
 
@@ -93,7 +96,7 @@ TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
   CvMaterial material;
   std::string error;
   ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
-  EXPECT_EQ(material.Lines.size(), 99U);
+  EXPECT_EQ(material.Classes.size(), 99U);
   ASSERT_EQ(material.ClassNames.size(), 3U);
   CvPlan plan;
   plan.Stem = stem_;
@@ -129,19 +132,21 @@ TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
             "f1_Iris-setosa,f1_Iris-versicolor,f1_Iris-virginica");
 }
 
-// A cancel before the start runs nothing; one during the runs leaves no
-// temporary folder behind.
-TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
+// A cancel before the start runs nothing, one during the runs stops those
+// left, and no run writes a file, not even a temporary one.
+TEST_F(CrossValidation, CancelStopsTheRunsLeftAndNothingIsWritten) {
   TempDir scratch;
+  const char* const oldTmp = std::getenv("TMPDIR");
+  const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
+  setenv("TMPDIR", scratch.Path().c_str(), 1);
   CvMaterial material;
   std::string error;
   ASSERT_TRUE(LoadCvMaterial(stem_, true, material, error)) << error;
-  EXPECT_EQ(material.Lines.size(), 150U);
+  EXPECT_EQ(material.Classes.size(), 150U);
   CvPlan plan;
   plan.Stem = stem_;
   plan.Folds = 5;
   plan.Base = {{"mincover", "5"}};
-  plan.TemporaryRoot = scratch.Path();
   std::atomic<bool> cancel{true};
   std::vector<CvRunResult> runs = RunPlan(material, plan, GridPoints(plan), 2, {}, &cancel);
   for (const CvRunResult& run : runs) EXPECT_FALSE(run.Done);
@@ -153,21 +158,15 @@ TEST_F(CrossValidation, CancelKeepsNoTemporaries) {
   EXPECT_GE(done, 2);
   EXPECT_LT(done, 5);
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+  if (oldTmp != nullptr)
+    setenv("TMPDIR", keptTmp.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
-// The console port that keeps the test's performance line to itself.
-class PerformanceUi : public ConsoleUi {
- public:
-  void AddLine(Memo memo, const std::string& line) override {
-    if (memo == Memo::Memo2 && line.rfind("Test Performance: ", 0) == 0) Performance = line;
-  }
-  void ClearMemo(Memo) override {}
-  std::string Performance;
-};
-
-// A fold's run is the headless run of the driver on that fold's files, with
-// the evaluator on every core: the same test counts and rules.
-TEST_F(CrossValidation, AFoldIsTheDriversRunOnItsFiles) {
+// A fold's run is the window's run on that fold's files (load, learn, test),
+// with the evaluator on every core: the same test counts, rules and matrix.
+TEST_F(CrossValidation, AFoldIsTheWindowsRunOnItsFiles) {
   CvMaterial material;
   std::string error;
   ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
@@ -179,32 +178,75 @@ TEST_F(CrossValidation, AFoldIsTheDriversRunOnItsFiles) {
   const CvRunResult fold = RunFold(material, plan, CvPoint{{"pop", "30"}}, foldOf, 2);
   ASSERT_TRUE(fold.Ok) << fold.Error;
 
-  TempDir own;
-  std::string learn, test;
-  for (size_t i = 0; i < material.Lines.size(); ++i)
-    (foldOf[i] == 2 ? test : learn) += material.Lines[i] + "\n";
-  testing_support::WriteFile(own.Path() + "/iris.nam", testing_support::ReadFile(stem_ + ".nam"));
-  testing_support::WriteFile(own.Path() + "/iris.dat", learn);
-  testing_support::WriteFile(own.Path() + "/iris.tes", test);
-  PerformanceUi ui;
-  ui.SetText(Edit::MinCoveringE, "4");
-  ui.SetText(Edit::RandomSeedE, "9");
-  ui.SetText(Edit::NPopElementsE, "30");
-  HeadlessRun run;
-  run.Stem = own.Path() + "/iris";
-  run.Test = true;
-  run.Name = "test";
-  ASSERT_EQ(RunHeadless(run, ui), HeadlessOutcome::Done);
-  // Classified: the test examples some rule matched (column 0: none).
+  // Every line of the example's learning file is an example.
+  program_testing::Session<> s;
+  std::string learn, test, line;
+  std::istringstream lines(testing_support::ReadFile(stem_ + ".dat"));
+  for (size_t i = 0; std::getline(lines, line); ++i)
+    (foldOf.at(i) == 2 ? test : learn) += line + "\n";
+  testing_support::WriteFile(s.File("iris.nam"), testing_support::ReadFile(stem_ + ".nam"));
+  testing_support::WriteFile(s.File("iris.dat"), learn);
+  testing_support::WriteFile(s.File("iris.tes"), test);
+  s.Load(s.File("iris.nam"));
+  s.Set(Edit::MinCoveringE, "4");
+  s.Set(Edit::RandomSeedE, "9");
+  s.Set(Edit::NPopElementsE, "30");
+  s.Learn();
+  TestRulesBClick(s.p, s.ui);
+  ASSERT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(s.p.Rules.RuleSetCount, fold.Rules);
   int64_t classified = fold.TestCount;
   const size_t classes = material.ClassNames.size();
   for (size_t c = 0; c < classes; ++c) classified -= fold.Confusion[c * (classes + 1)];
-  EXPECT_EQ(ui.Performance, "Test Performance: (" + std::to_string(fold.Correct) + "/#" +
-                                std::to_string(classified) +
-                                ") #examples=" + std::to_string(fold.TestCount) +
-                                " Score=" + FixedText(fold.Score(), 2) + "%");
-  const std::string bst = testing_support::ReadFile(run.Stem + ".bst");
-  EXPECT_EQ(static_cast<int>(std::count(bst.begin(), bst.end(), '\n')), fold.Rules);
+  const std::vector<std::string> memo = s.ui.Lines(Memo::Memo2);
+  EXPECT_NE(
+      std::find(memo.begin(), memo.end(),
+                "Test Performance: (" + std::to_string(fold.Correct) + "/#" +
+                    std::to_string(classified) + ") #examples=" + std::to_string(fold.TestCount) +
+                    " Score=" + FixedText(fold.Score(), 2) + "%"),
+      memo.end());
+  const Evaluation window = Evaluate(s.p.Rules, s.p.Material, s.p.Material.TestExamples);
+  EXPECT_EQ(window.Confusion, fold.Confusion);
+}
+
+// A grid value that its setting does not take is refused with the plan.
+TEST(AddGridOption, RefusesValuesTheSettingDoesNotTake) {
+  CvPlan plan;
+  std::string error;
+  EXPECT_FALSE(AddGridOption(plan, "mincover=2,a", error));
+  EXPECT_EQ(error, "mincover: \"a\" is not a whole number");
+  EXPECT_FALSE(AddGridOption(plan, "bitchance=0.5,1.5", error));
+  EXPECT_EQ(error, "bitchance: must lie in 0..1");
+  EXPECT_FALSE(AddGridOption(plan, "colour=1", error));
+  EXPECT_TRUE(plan.Grid.empty());
+  EXPECT_TRUE(AddGridOption(plan, "pop=20,40", error)) << error;
+}
+
+// A point whose runs all failed is ranked last with its figures empty.
+TEST_F(CrossValidation, FailedPointsComeLastWithoutFigures) {
+  CvMaterial material;
+  std::string error;
+  ASSERT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
+  CvPlan plan;
+  plan.Stem = stem_;
+  plan.Folds = 2;
+  plan.Grid = {{"pop", {"20", "30"}}};
+  const std::vector<CvPoint> points = GridPoints(plan);
+  std::vector<CvRunResult> runs(4);
+  for (int i = 0; i < 4; ++i) {
+    runs[i].Done = true;
+    runs[i].Ok = i >= 2;
+    runs[i].Error = runs[i].Ok ? "" : "it failed";
+    runs[i].TestCount = 10;
+    runs[i].Correct = 7;
+    runs[i].Confusion.assign(3 * 4, 0);
+  }
+  EXPECT_EQ(RankPoints(points, runs, 2, 3), (std::vector<int>{1, 0}));
+  const std::string csv = SweepCsv(plan, material, points, runs);
+  EXPECT_NE(csv.find("\n2,20,2,2,,,,,,,,\n"), std::string::npos) << csv;
+  const CvFailures failures = FailuresOf(runs);
+  EXPECT_EQ(failures.Failed, 2);
+  EXPECT_EQ(failures.First, 0);
 }
 
 TEST_F(CrossValidation, RefusesUnreadableMaterial) {

@@ -16,7 +16,6 @@
 #include "learner/fast_eval.h"
 #include "learner/fitness.h"
 #include "learner/population.h"
-#include "program/load_command.h"
 #include "program/material_check.h"
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_text.h"
@@ -85,18 +84,6 @@ int32_t ExamplesToCover(const TMaterial& m, const TRuleSet& rules, bool useDefau
   return useDefault
              ? RoundHalfEven((1.0L - rules.DefaultP) * static_cast<long double>(m.LearnCount()))
              : m.LearnCount();
-}
-
-void SetDefaultClass(TMaterial& m, TRuleSet& rules) {
-  CountClassFractions(m);
-  rules.DefaultP = 0;
-  rules.DefaultClass = 1;
-  for (int c = 1; c <= std::min<int>(m.ClassCount, MaxClasses); ++c) {
-    if (m.ClassFraction[c] > rules.DefaultP) {
-      rules.DefaultP = m.ClassFraction[c];
-      rules.DefaultClass = c;
-    }
-  }
 }
 
 void UpdateReadyInfo(TRuleSet& rules, TMaterial& m, UserInterface& ui) {
@@ -245,8 +232,9 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
   const TRunParameters params = RunParametersOf(settings);
   RandomGenerator random;
   random.RandomState = settings.Seed;
-  RunLog closedLog;
-  RunLog& log = extras.Log != nullptr ? *extras.Log : closedLog;
+  RunLog unread;
+  unread.Discard();
+  RunLog& log = extras.Log != nullptr ? *extras.Log : unread;
   auto pop = std::make_unique<Population>();
   std::unique_ptr<FastEvaluator> evaluator;
 
@@ -264,7 +252,9 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .Locale = extras.Locale,
                          .Evaluator = evaluator.get(),
                          .Stop = extras.Cancel,
+                         .Exit = nullptr,
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
+                         .ShowHeap = false,
                          .RulesFile = extras.RulesFile};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });

@@ -63,11 +63,6 @@ void RunLearning(const LearnJob& job, UserInterface& ui);
 // rule, those not of the default class.
 int32_t ExamplesToCover(const TMaterial& m, const TRuleSet& rules, bool useDefault);
 
-// The class fractions of the learning examples, the default class (the
-// largest fraction, the lowest of equal ones) and its share, as a load sets
-// them before any rule.
-void SetDefaultClass(TMaterial& m, TRuleSet& rules);
-
 // One search's statistics, in the order of the run.
 struct GenerationFigures {
   int32_t Rule = 0;  // the rule searched for, 1-based

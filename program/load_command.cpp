@@ -12,26 +12,11 @@
 #include "material/loader.h"
 #include "program/material_check.h"
 #include "program/program.h"
+#include "ruleset/rule_set.h"
 
 namespace {
 
 const char* const kLogRule = "=========================================================";
-
-// A continuous feature whose range is empty, or so wide that its interval
-// names cannot be written, cannot be cut into intervals; found before any
-// feature is cut, so that no example is left half converted (and cut again by
-// the next load).
-void CheckRanges(const TMaterial& m) {
-  const bool examplesToConvert = (m.LearnExamples.AsRead && m.LearnCount() > 0) ||
-                                 (m.TestExamples.AsRead && m.TestCount() > 0);
-  for (int f = 1; f <= m.FeatureCount; ++f) {
-    const TFeature& feature = m.Features[f];
-    if (feature.Kind == 's') continue;
-    if (examplesToConvert && feature.Max - feature.Min == 0)
-      Fail("feature " + FormatInt(f) + " has an empty range (division by zero)");
-    for (int32_t j = 1; j <= feature.NFeatures; ++j) IntervalName(feature, j);
-  }
-}
 
 // The rule set stays across loads while the new material's rules look like
 // its own; rules made for another layout would be read against the wrong
@@ -61,23 +46,18 @@ void KeepRulesOfTheSameLayout(Program& p, UserInterface& ui) {
 
 }  // namespace
 
-void CountClassFractions(TMaterial& m) {
-  const int classes = std::min<int>(m.ClassCount, MaxClasses);
-  // 1 - Clear.
-  for (int c = 1; c <= classes; ++c) m.ClassFraction[c] = 0;
-  // 2 - Count; a class number that is no class counts for none.
-  const ExampleTable& learn = m.LearnExamples;
-  for (int32_t e = 1; e <= learn.Count(); ++e) {
-    const double cls = learn.Value(e, 0);
-    for (int c = 1; c <= classes; ++c)
-      if (cls == c) {
-        m.ClassFraction[c] += 1;
-        break;
-      }
-  }
-  // 3 - Divide.
-  if (learn.Count() > 0)
-    for (int c = 1; c <= classes; ++c) m.ClassFraction[c] /= learn.Count();
+void OpenRunLog(RunLog& log, const std::string& path, const LocaleInfo& locale) {
+  log.Open(path);
+  log.LogOpen = true;
+  log.WriteLine(kLogRule);
+  log.WriteLine("Genetic Algorithm (Ortolan)");
+  log.WriteLine(locale.Now());
+  log.WriteLine(kLogRule);
+}
+
+void LogClassFractions(const TMaterial& m, char separator, RunLog& log) {
+  for (int c = 1; c <= m.ClassCount; ++c)
+    log.WriteLine("Fraction class " + FormatInt(c) + ": " + LogReal(m.ClassFraction[c], separator));
 }
 
 void LoadNamesBClick(Program& p, UserInterface& ui) {
@@ -106,26 +86,12 @@ void LoadNamesBClick(Program& p, UserInterface& ui) {
     if (!log.LogOpen) {
       log.LogFileName = m.Stem + ".log";
       ui.SetText(Edit::StemFileE, m.Stem);
-      log.Open(log.LogFileName);
-      log.LogOpen = true;
-      log.WriteLine(kLogRule);
-      log.WriteLine("Genetic Algorithm (Ortolan)");
-      log.WriteLine(p.Locale.Now());
-      log.WriteLine(kLogRule);
+      OpenRunLog(log, log.LogFileName, p.Locale);
     }
 
     // 3 - Class fractions and the default class; the lowest of equal ones wins.
-    CountClassFractions(m);
-    TRuleSet& rules = p.Rules;
-    rules.DefaultP = 0;
-    rules.DefaultClass = 1;
-    for (int c = 1; c <= m.ClassCount; ++c) {
-      log.WriteLine("Fraction class " + FormatInt(c) + ": " + LogReal(m.ClassFraction[c], sep));
-      if (m.ClassFraction[c] > rules.DefaultP) {
-        rules.DefaultP = m.ClassFraction[c];
-        rules.DefaultClass = c;
-      }
-    }
+    SetDefaultClass(m, p.Rules);
+    LogClassFractions(m, sep, log);
 
     // 4 - Intervals for the continuous features (only examples still as
     // read are converted), then the rule layout.

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "base/guard.h"
 #include "base/number_format.h"
 #include "learner/rule.h"
+#include "material/discretise.h"
 #include "material/material.h"
 
 namespace {
@@ -72,4 +74,16 @@ std::string RuleLayoutMismatch(const TMaterial& m) {
 std::string MaterialNotReady(const TMaterial& m) {
   const std::string unfit = MaterialUnfit(m);
   return unfit.empty() ? RuleLayoutMismatch(m) : unfit;
+}
+
+void CheckRanges(const TMaterial& m) {
+  const bool examplesToConvert = (m.LearnExamples.AsRead && m.LearnCount() > 0) ||
+                                 (m.TestExamples.AsRead && m.TestCount() > 0);
+  for (int f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    if (feature.Kind == 's') continue;
+    if (examplesToConvert && feature.Max - feature.Min == 0)
+      Fail("feature " + FormatInt(f) + " has an empty range (division by zero)");
+    for (int32_t j = 1; j <= feature.NFeatures; ++j) IntervalName(feature, j);
+  }
 }

@@ -19,3 +19,9 @@ std::string RuleLayoutMismatch(const TMaterial& m);
 // Why rules cannot be learned from the material as it stands (what the load
 // command refuses, or a feature table that does not fit the layout), or "".
 std::string MaterialNotReady(const TMaterial& m);
+
+// A continuous feature whose range is empty, or so wide that its interval
+// names cannot be written, cannot be cut into intervals: a Failure naming the
+// feature. Checked before any feature is cut, so that no example is left half
+// converted (and cut again by the next load).
+void CheckRanges(const TMaterial& m);

@@ -144,3 +144,15 @@ std::pair<int32_t, int32_t> DecidingRule(const TMaterial& m, const TRuleSet& rul
   }
   return {0, 0};
 }
+
+void SetDefaultClass(TMaterial& m, TRuleSet& rules) {
+  CountClassFractions(m);
+  rules.DefaultP = 0;
+  rules.DefaultClass = 1;
+  for (int c = 1; c <= std::min<int>(m.ClassCount, MaxClasses); ++c) {
+    if (m.ClassFraction[c] > rules.DefaultP) {
+      rules.DefaultP = m.ClassFraction[c];
+      rules.DefaultClass = c;
+    }
+  }
+}

@@ -40,6 +40,11 @@ struct TRuleSet {
 // mean nothing for another.
 std::vector<int32_t> RuleLayout(const TMaterial& m);
 
+// The class fractions of the material, then the default class (the largest
+// fraction, the lowest of equal ones) and its share, as a load sets them
+// before any rule is learnt.
+void SetDefaultClass(TMaterial& m, TRuleSet& rules);
+
 // Back to the empty rule set of the program's start (Layout stays): no rules,
 // no default rule, nothing covered; the learning examples' Covered flags are
 // cleared.

@@ -1,4 +1,4 @@
-#include "program/console_ui.h"
+#include "bench/console_ui.h"
 
 #include <gtest/gtest.h>
 
