@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "program/importer.h"
+
 // Exit statuses: 0 on success, kUsageError for a command line that cannot be
 // run, kFailure when the command could not do its work.
 constexpr int kUsageError = 1;
@@ -25,6 +27,20 @@ int WriteOutput(const std::string& text, const std::string& out);
 // value given, in the order given.
 using SettingTaker = std::function<void(const std::string& name, const std::string& text)>;
 void AddLearnSettingOptions(CLI::App* command, const SettingTaker& take);
+
+// The importer's options as given, and the options they make.
+struct ImportOptionTexts {
+  std::string Sep;
+  std::string DecimalSeparator;
+  std::string Missing = "value";
+  std::string Bins;
+  ImportOptions Import;
+};
+// Adds the importer's options to `command`; `writes`: also the decimal
+// separator of the numbers written (only import writes files).
+void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes);
+// Turns the texts into o.Import; a bad one is complained about: false.
+bool ResolveImportOptions(ImportOptionTexts& o);
 
 // Carries out a command once its options are parsed; gives the exit status.
 using CommandRun = std::function<int()>;

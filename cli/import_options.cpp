@@ -1,0 +1,92 @@
+// The importer's options on the command line, shared by import and by the
+// commands that read an ARFF, CSV or C4.5 file straight into memory.
+
+#include <locale>
+#include <map>
+
+#include "cli/command.h"
+
+namespace {
+
+// The decimal separator of the user's locale, where the program reads it:
+// not ',' (which ends the fields of a material file).
+char LocaleSeparator() {
+  try {
+    const char c = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+    return c == ',' ? '.' : c;
+  } catch (const std::exception&) {
+    return '.';
+  }
+}
+
+}  // namespace
+
+void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes) {
+  command
+      ->add_option("--class", o.Import.ClassName,
+                   "the class column of ARFF or CSV (default: the last)")
+      ->type_name("NAME");
+  command->add_option("--sep", o.Sep, "the CSV separator (default: detected)")->type_name("C");
+  command
+      ->add_option("--intervals", o.Import.Intervals,
+                   "intervals of a continuous feature, or ranges of a binned one (default 10)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 255));
+  if (writes)
+    command
+        ->add_option(
+            "--decimal-separator", o.DecimalSeparator,
+            "the separator written in numbers (default: the locale's, '.' where that is ',')")
+        ->type_name("C");
+  command
+      ->add_option("--missing", o.Missing,
+                   "missing values: drop the example, the most frequent value (median for "
+                   "numbers), or a value 'missing' (median for numbers) (default value)")
+      ->type_name("drop|mode|value")
+      ->check(CLI::IsMember({"drop", "mode", "value"}));
+  command
+      ->add_option("--test-fraction", o.Import.TestFraction,
+                   "split a single input: this share of each class goes to the test file")
+      ->type_name("F")
+      ->check(CLI::Range(0.0, 0.99));
+  command->add_option("--split-seed", o.Import.SplitSeed, "seed of the split (default 1)")
+      ->type_name("S");
+  command->add_flag("--drop-unusable", o.Import.DropUnusable,
+                    "leave string and date attributes out instead of refusing the file");
+  command
+      ->add_option("--binning", o.Bins,
+                   "continuous features become symbolic ranges: equal width, equal frequency or "
+                   "the entropy cuts with the MDL stop")
+      ->type_name("width|frequency|mdl")
+      ->check(CLI::IsMember({"width", "frequency", "mdl"}));
+}
+
+bool ResolveImportOptions(ImportOptionTexts& o) {
+  ImportOptions& options = o.Import;
+  if (!o.Sep.empty()) {
+    if (o.Sep == "\\t" || o.Sep == "tab") o.Sep = "\t";
+    if (o.Sep.size() != 1) {
+      Complain("--sep: one character, or tab");
+      return false;
+    }
+    options.Separator = o.Sep[0];
+  }
+  if (o.DecimalSeparator.empty()) {
+    options.DecimalSeparator = LocaleSeparator();
+  } else if (o.DecimalSeparator.size() == 1 && o.DecimalSeparator != ",") {
+    options.DecimalSeparator = o.DecimalSeparator[0];
+  } else {
+    Complain("--decimal-separator: one character other than ',', which ends the fields");
+    return false;
+  }
+  const std::map<std::string, MissingPolicy> policies{{"drop", MissingPolicy::Drop},
+                                                      {"mode", MissingPolicy::Mode},
+                                                      {"value", MissingPolicy::Value}};
+  options.Missing = policies.at(o.Missing);
+  const std::map<std::string, Binning> binnings{{"", Binning::None},
+                                                {"width", Binning::Width},
+                                                {"frequency", Binning::Frequency},
+                                                {"mdl", Binning::Mdl}};
+  options.Bins = binnings.at(o.Bins);
+  return true;
+}
