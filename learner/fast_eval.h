@@ -10,50 +10,8 @@
 
 #include "learner/machine_load.h"
 #include "learner/population.h"
+#include "learner/worker_pool.h"
 #include "material/material.h"
-
-// A fixed set of worker threads that run one job over an index range at a
-// time; created once (per learning run), not per generation. A worker waits
-// for its next round a moment awake, then asleep.
-class WorkerPool {
- public:
-  // Waiting workers stay awake awakeNs nanoseconds before they sleep.
-  WorkerPool(int threads, int64_t awakeNs);
-  ~WorkerPool();
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
-
-  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
-
-  // How long waiting workers stay awake from the next round on.
-  void SetAwake(int64_t awakeNs) { awakeNs_.store(awakeNs, std::memory_order_relaxed); }
-
-  // Calls job(i) for every i in [first, last), spread over at most `threads`
-  // threads (the calling one among them); returns when all calls are done.
-  void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
-
- private:
-  // One worker's wake-up word, on its own cache line. 32 bits wide, the size
-  // the system waits on directly: a wider word would share a wake-up queue
-  // with other words, and each round would wake every worker asleep on it.
-  struct alignas(64) Slot {
-    std::atomic<uint32_t> Round{0};
-  };
-
-  void Work(int index);
-  void Drain();
-
-  std::vector<std::thread> workers_;
-  std::unique_ptr<Slot[]> slots_;
-  const std::function<void(int32_t)>* job_ = nullptr;
-  alignas(64) std::atomic<int32_t> next_{0};
-  int32_t last_ = 0;
-  int32_t step_ = 1;  // calls taken at a time
-  alignas(64) std::atomic<int> busy_{0};
-  uint32_t round_ = 0;  // rounds are told apart, not counted: it may wrap
-  std::atomic<int64_t> awakeNs_;
-  std::atomic<bool> quit_{false};
-};
 
 // Counts OK and Match of population elements on the uncovered learning
 // examples with bit sets: per feature value the set of uncovered examples
