@@ -4,10 +4,6 @@
 #include <array>
 #include <chrono>
 
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,45 +81,25 @@ inline int32_t BitCount(uint64_t x) {
 #endif
 }
 
-// The processors this process may run on.
-int UsableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-#endif
-  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
 }  // namespace
 
-FastEvaluator::FastEvaluator(int threads, bool cache) : cache_(cache) {
-  threads_ = std::max(threads, 0);
-  maxThreads_ = threads_ >= 1 ? threads_ : UsableProcessors();
-}
+FastEvaluator::FastEvaluator(int threads, bool cache)
+    : cache_(cache),
+      policy_(threads, UsableProcessors()),
+      pool_(policy_.PoolThreads(), policy_.PoolAwakeNs()) {}
 
 FastEvaluator::~FastEvaluator() = default;
 
 int FastEvaluator::Threads() const {
-  return maxThreads_;
+  return policy_.MaxThreads();
 }
 
 namespace {
 
 // Index builds its sets TileWords words at a time, in a buffer that holds
-// every set's part of the tile, and hands out JobWords words per job; on more
-// than one thread only with at least this many examples per thread.
+// every set's part of the tile, and hands out JobWords words per job.
 constexpr size_t TileWords = 8;
 constexpr size_t JobWords = 32;
-constexpr int32_t IndexExamplesPerThread = 4096;
-
-// The default uses at most 2^MostLevel threads, for its counts and its index:
-// a generation's count is too short for more to gain what their waking and
-// waiting cost.
-constexpr int MostLevel = 2;
-
-int LevelThreads(int level, int most) {
-  return std::min(1 << level, most);
-}
 
 // The most value, in-range and class sets a layout that fits the rule string
 // has.
@@ -195,15 +171,10 @@ void FastEvaluator::Index(const TMaterial& m) {
     setsRoom_ = need;
   }
   if (need > 0) {
-    int threads = 1;
-    // The default, as for its counts, on no more than the machine leaves free.
-    if (maxThreads_ > 1 && uncovered >= 2 * IndexExamplesPerThread)
-      threads = std::min({threads_ >= 1 ? threads_ : LevelThreads(MostLevel, maxThreads_),
-                          threads_ >= 1 ? maxThreads_ : FreeThreads(),
-                          uncovered / IndexExamplesPerThread});
+    const int threads = policy_.IndexThreads(uncovered);
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
-    Spread(
-        jobs,
+    pool_.Run(
+        0, jobs,
         [this, &m](int32_t j) {
           const size_t first = static_cast<size_t>(j) * JobWords;
           IndexWords(m, first, std::min(words_, first + JobWords));
@@ -728,138 +699,11 @@ int32_t FastEvaluator::FindOrAdd(const uint64_t* key, bool& added) {
 
 namespace {
 
-// Rules times words that make it worth waking one more thread on a fixed
-// number of threads: below it the hand-over costs more than the counting.
-constexpr size_t WorkPerThread = 4096;
-
-// The default keeps more threads only while they cut the measured time per
-// unit of work by these factors, and takes them only for a count that would
-// last CountShare times the time between two counts on one thread.
-constexpr double Gain = 1.15;
-constexpr double CountShare = 1;
-constexpr double FirstGain = 1.3;
-
-// How long a waiting worker stays awake before it sleeps. On a fixed number
-// of threads long enough to bridge the gap between two generations: waking a
-// sleeping thread takes longer than a small generation's count, and on a
-// machine busy with other work it waits for a processor. The default's
-// workers stay awake for about the time between two of its counts (see
-// Count), at least DefaultAwakeNs.
-constexpr int64_t FixedAwakeNs = 300000, DefaultAwakeNs = 50000;
-
 // Generations counted without the cache once it cost more than it saved.
 constexpr int BypassGenerations = 15;
 constexpr int JudgeGenerations = 4;
 
-// Every RateEvery generations the default counts on one thread, so that it
-// follows a machine whose other load changes; a level that lost is tried
-// again after ProbeEvery generations, then after twice as many, and so on.
-constexpr int64_t RateEvery = 32, ProbeEvery = 16, MostProbeEvery = 4096;
-
-// A level tried is kept for this many generations; the first is not measured.
-constexpr int TrialGenerations = 4;
-
-// The default's waiting workers stay awake for about the gap between two
-// counts, so that a level in use finds them awake, but never longer than this.
-constexpr double MostAwakeSeconds = 1e-3;
-
 }  // namespace
-
-WorkerPool& FastEvaluator::Pool() {
-  // The pool holds no thread the default never uses: a worker that waits
-  // asleep costs nothing itself, but shares the system's wake-up queues with
-  // the others.
-  if (!pool_)
-    pool_ = threads_ >= 1 ? std::make_unique<WorkerPool>(maxThreads_, FixedAwakeNs)
-                          : std::make_unique<WorkerPool>(LevelThreads(MostLevel, maxThreads_),
-                                                         DefaultAwakeNs);
-  return *pool_;
-}
-
-void FastEvaluator::Spread(int32_t jobs, const std::function<void(int32_t)>& job, int threads) {
-  if (threads > 1 && jobs > 1)
-    Pool().Run(0, jobs, job, threads);
-  else
-    for (int32_t j = 0; j < jobs; ++j) job(j);
-}
-
-int FastEvaluator::FreeThreads() {
-  // One until the machine's figures are known; all where it gives none.
-  const double free = freeProcessors_.Sample(1, maxThreads_);
-  return std::clamp(static_cast<int>(free + 0.25), 1, maxThreads_);
-}
-
-int FastEvaluator::ChooseThreads(size_t work) {
-  if (threads_ >= 1) return static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread));
-  ++calls_;
-  // A level under trial is kept for a few generations, so that it is
-  // measured with its workers awake.
-  if (trialLeft_ > 0) {
-    --trialLeft_;
-    return trialLevel_;
-  }
-  const auto trial = [this](int level) {
-    trialLevel_ = level;
-    trialLeft_ = TrialGenerations - 1;
-    return level;
-  };
-  // One thread until its rate is known, and now and then again, so that the
-  // rate follows the machine's other load.
-  if (rate_[0] == 0 || calls_ % RateEvery == 0) return 0;
-  // Only where the count takes longer than what lies between two counts:
-  // elsewhere the waiting workers would spin longer than they save.
-  if (rate_[0] * static_cast<double>(work) < CountShare * gap_) return 0;
-  // No more threads than the processors the rest of the machine leaves free:
-  // a worker that waits for a processor holds up the whole round.
-  const int allowed = FreeThreads();
-  int top = 0;
-  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_ &&
-         LevelThreads(top + 1, maxThreads_) <= allowed)
-    ++top;
-  // As many threads as the work gives each enough of, as on a fixed number of
-  // threads; but not a level known to lose: one that counted less than
-  // FirstGain times faster than one thread, or, above two threads, less than
-  // Gain times faster than half as many. A losing level is tried again now
-  // and then, less often each time it lost: a machine busy with other work
-  // may have become free.
-  int level = 0;
-  while (level < top &&
-         static_cast<size_t>(LevelThreads(level + 1, maxThreads_)) <= 1 + work / WorkPerThread)
-    ++level;
-  for (; level >= 1; --level) {
-    if (speedUp_[level] == 0) return trial(level);
-    const bool loses =
-        speedUp_[level] < FirstGain || (level > 1 && speedUp_[level] < speedUp_[level - 1] * Gain);
-    if (!loses) return level;
-    if (calls_ >= probeAt_[level]) {
-      probeAt_[level] = calls_ + probeEvery_[level];
-      probeEvery_[level] = std::min<int64_t>(probeEvery_[level] * 2, MostProbeEvery);
-      return trial(level);
-    }
-  }
-  return 0;
-}
-
-void FastEvaluator::Measured(int level, size_t work, double seconds) {
-  // A round on more threads right after one on another level found its
-  // workers asleep or busy elsewhere: it says nothing of the level.
-  const bool warm = level == 0 || level == lastLevel_;
-  lastLevel_ = level;
-  if (!warm || work == 0 || level < 0 || level >= Levels || seconds <= 0) return;
-  auto smooth = [](double& kept, double value) {
-    kept = kept > 0 ? 0.75 * kept + 0.25 * value : value;
-  };
-  if (level == 0)
-    smooth(rate_[0], seconds / static_cast<double>(work));
-  else if (rate_[0] > 0) {
-    const double speedUp = rate_[0] * static_cast<double>(work) / seconds;
-    smooth(speedUp_[level], speedUp);
-    // A level that gains again is tried as often as at first; a trial that
-    // lost outright ends at once.
-    if (speedUp_[level] >= FirstGain) probeEvery_[level] = ProbeEvery;
-    if (speedUp < 1 && trialLevel_ == level) trialLeft_ = 0;
-  }
-}
 
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   if (fromIndex > toIndex) return;
@@ -867,13 +711,9 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   rulesGiven_ += n;
 
   // 1 - The threads this generation's work is worth, judged by all its rules.
-  const int chosen = ChooseThreads(std::max<size_t>(words_, 1) * static_cast<size_t>(n));
-  int threads = chosen;
-  int level = -1;
-  if (threads_ < 1) {
-    level = chosen;
-    threads = LevelThreads(chosen, maxThreads_);
-  }
+  const ThreadChoice chosen =
+      policy_.CountThreads(std::max<size_t>(words_, 1) * static_cast<size_t>(n));
+  const int threads = chosen.Threads;
 
   // 2 - Each rule's key, made on those threads and looked up among the counts
   // kept; the keys not found are counted below, each once.
@@ -893,8 +733,8 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     fresh_.clear();
     if (made_.size() < static_cast<size_t>(n) * keyWords_)
       made_.resize(static_cast<size_t>(n) * keyWords_);
-    Spread(
-        n,
+    pool_.Run(
+        0, n,
         [&](int32_t i) {
           MakeKey(pop.Pop[fromIndex + i]->Bits, &made_[static_cast<size_t>(i) * keyWords_]);
         },
@@ -926,22 +766,14 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   // 3 - The counting, with the planning, on the threads chosen.
   const size_t work = std::max<size_t>(words_, 1) * static_cast<size_t>(jobs);
   const auto start = std::chrono::steady_clock::now();
-  if (threads_ < 1 && lastEnd_.time_since_epoch().count() != 0) {
-    const double gap = std::chrono::duration<double>(start - lastEnd_).count();
-    gap_ = gap_ > 0 ? 0.75 * gap_ + 0.25 * gap : gap;
-    // Workers awake through about one gap; asleep at once when this count
-    // needs none of them, instead of spinning through it.
-    if (pool_)
-      pool_->SetAwake(threads > 1
-                          ? static_cast<int64_t>(1e9 * std::clamp(1.5 * gap_, DefaultAwakeNs * 1e-9,
-                                                                  MostAwakeSeconds))
-                          : 0);
-  }
-  Spread(jobs, job, threads);
+  if (lastEnd_.time_since_epoch().count() != 0)
+    pool_.SetAwake(
+        policy_.AwakeNs(std::chrono::duration<double>(start - lastEnd_).count(), threads));
+  pool_.Run(0, jobs, job, threads);
   const auto end = std::chrono::steady_clock::now();
   const double counting = std::chrono::duration<double>(end - start).count();
   lastEnd_ = end;
-  if (level >= 0) Measured(level, work, counting);
+  policy_.Measured(chosen, work, counting);
   // Where a count costs less than looking it up, as on a few examples with
   // few repeated rules, the next generations count without the cache.
   // Judged over a few generations after the search's first.

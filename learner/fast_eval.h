@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "learner/machine_load.h"
 #include "learner/population.h"
+#include "learner/thread_policy.h"
 #include "learner/worker_pool.h"
 #include "material/material.h"
 
@@ -74,22 +74,13 @@ class FastEvaluator {
   void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
   int32_t FindOrAdd(const uint64_t* key, bool& added);
   void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
-  WorkerPool& Pool();
-  // job(0..jobs-1), on the pool when threads > 1, else on the calling thread.
-  void Spread(int32_t jobs, const std::function<void(int32_t)>& job, int threads);
-  // The threads the default may take: the processors the rest of the machine
-  // leaves free, at least one and at most maxThreads_.
-  int FreeThreads();
-  int ChooseThreads(size_t work);
-  void Measured(int level, size_t work, double seconds);
 
   const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
   uint64_t* Set(int32_t set) { return &sets_[static_cast<size_t>(set) * words_]; }
 
-  int threads_;         // asked for; 0: the default
-  int maxThreads_ = 1;  // the most this evaluator runs on
   bool cache_ = true;
-  std::unique_ptr<WorkerPool> pool_;
+  ThreadPolicy policy_;
+  WorkerPool pool_;
 
   // Layout copied from the material at Index.
   int32_t featureCount_ = 0, classCount_ = 0, conditionBits_ = 0;
@@ -125,21 +116,6 @@ class FastEvaluator {
   int cachedCalls_ = 0;
   double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
 
-  // The default's measurements, smoothed: the wall seconds per unit of work on
-  // one thread, and per level l (2^l threads) how many times faster than that
-  // it counted; 0 until measured.
-  static constexpr int Levels = 8;
-  double rate_[1] = {};
-  double speedUp_[Levels] = {};
-  int64_t probeAt_[Levels] = {};  // the call from which a level is tried again
-  int64_t probeEvery_[Levels] = {16, 16, 16, 16, 16, 16, 16, 16};
-  int64_t calls_ = 0;
-  // A level tried is kept for a few generations, and a generation counted
-  // right after one on another level is not measured: its workers were asleep.
-  int trialLevel_ = 0, trialLeft_ = 0, lastLevel_ = -1;
-  // The smoothed wall seconds between two counts, which waiting workers
-  // bridge awake while more than one thread pays.
-  double gap_ = 0;
+  // When the last count ended.
   std::chrono::steady_clock::time_point lastEnd_{};
-  FreeProcessors freeProcessors_;
 };
