@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "learner/example_index.h"
 #include "learner/population.h"
 #include "learner/thread_policy.h"
 #include "learner/worker_pool.h"
@@ -68,37 +69,12 @@ class FastEvaluator {
   double CountingSeconds() const { return countingSeconds_; }
 
  private:
-  struct Plan;
-  void MakeKey(const RuleBits& bits, uint64_t* key) const;
-  void MakePlan(const uint64_t* key, Plan& plan) const;
-  void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
   int32_t FindOrAdd(const uint64_t* key, bool& added);
-  void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
-
-  const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
-  uint64_t* Set(int32_t set) { return &sets_[static_cast<size_t>(set) * words_]; }
 
   bool cache_ = true;
   ThreadPolicy policy_;
   WorkerPool pool_;
-
-  // Layout copied from the material at Index.
-  int32_t featureCount_ = 0, classCount_ = 0, conditionBits_ = 0;
-  bool matchesNothing_ = false;  // the layout exceeds the rule string
-  std::vector<int32_t> offset_;  // per feature: first position - 1
-  std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;   // per feature: set of value 1; value v at firstSet_ + v - 1
-  std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
-  std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
-  int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
-  int32_t classSet_ = 0;            // class c at classSet_ + c - 1
-
-  size_t words_ = 0;  // 64-bit words per set
-  uint64_t lastWordMask_ = 0;
-  int32_t setCount_ = 0;              // value, in-range and class sets; the rows follow
-  std::vector<int32_t> uncovered_;    // per example bit: its number in the learning table
-  std::unique_ptr<uint64_t[]> sets_;  // room for setsRoom_ words, kept between Index calls
-  size_t setsRoom_ = 0;
+  ExampleIndex index_;
 
   // The kept counts: entry e has key keys_[e * keyWords_ ..], counts in
   // ok_[e], match_[e]; table_ holds entry + 1 by hash, 0 where free.
