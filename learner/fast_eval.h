@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "learner/count_cache.h"
 #include "learner/example_index.h"
 #include "learner/population.h"
 #include "learner/thread_policy.h"
@@ -69,29 +70,17 @@ class FastEvaluator {
   double CountingSeconds() const { return countingSeconds_; }
 
  private:
-  int32_t FindOrAdd(const uint64_t* key, bool& added);
-
   bool cache_ = true;
   ThreadPolicy policy_;
   WorkerPool pool_;
   ExampleIndex index_;
+  CountCache counts_;
 
-  // The kept counts: entry e has key keys_[e * keyWords_ ..], counts in
-  // ok_[e], match_[e]; table_ holds entry + 1 by hash, 0 where free.
-  size_t keyWords_ = 1;  // one word more than the key bits need, always 0
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> ok_, match_;
-  std::vector<int32_t> table_;
-  std::vector<uint32_t> tags_;    // per slot of table_: the high half of its key's hash
-  std::vector<int32_t> entryOf_;  // per element of the current Count
+  std::vector<int32_t> entryOf_;  // per element of the current Count: its entry in counts_
   std::vector<int32_t> fresh_;    // entries the current Count must count
   std::vector<uint64_t> made_;    // the keys of the current Count's rules
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
   double countingSeconds_ = 0;
-  int bypass_ = 0;  // generations still to count without the cache
-  int cachedCalls_ = 0;
-  double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
-
   // When the last count ended.
   std::chrono::steady_clock::time_point lastEnd_{};
 };
