@@ -11,9 +11,25 @@
 
 namespace {
 
-// Words of a set handled together, so that a rule's terms stay in the cache and
-// a chunk whose match set runs empty is left early.
+// The tuning. A count goes chunk by chunk of its sets' words, so that a
+// rule's terms stay in the cache and a chunk whose match set runs empty is
+// left early. A build goes tile by tile, in a buffer that holds every set's
+// part of the tile, and asks for the rows of examples ahead of reading them:
+// they lie apart where examples are covered, which the processor's own
+// prefetching does not foresee.
+
+// Words of a set in one chunk of a count.
 constexpr size_t ChunkWords = 64;
+// Features of at most this many values get a row per combination of values.
+constexpr int32_t MaxRowValues = 8;
+// The most words all rows take together.
+constexpr size_t RowWords = size_t{1} << 19;
+// Words of a set in one tile of a build.
+constexpr size_t TileWords = 8;
+// Words of a set in one job of a build on the worker pool.
+constexpr size_t JobWords = 32;
+// How many examples ahead of the one a build reads it asks for their rows.
+constexpr size_t PrefetchAhead = 8;
 
 // Every field is written when a term is made.
 struct Term {
@@ -23,12 +39,7 @@ struct Term {
   int32_t Width;  // the sort key: about how many values pass
 };
 
-// Features of at most this many values get a row per combination of values,
-// as long as all rows take at most RowWords words.
-constexpr int32_t MaxRowValues = 8;
-constexpr size_t RowWords = size_t{1} << 19;
-
-// What counting a key reads of the evaluator.
+// What counting a key reads of the index.
 struct KeyLayout {
   const uint64_t* Sets;
   size_t Words;
@@ -80,23 +91,9 @@ inline int32_t BitCount(uint64_t x) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
-// Index builds its sets TileWords words at a time, in a buffer that holds
-// every set's part of the tile, and hands out JobWords words per job.
-constexpr size_t TileWords = 8;
-constexpr size_t JobWords = 32;
-
 // The most value, in-range and class sets a layout that fits the rule string
 // has.
 constexpr int32_t MaxSets = MaxRuleLength + MaxFeatures;
-
-// Index asks for the rows of examples this many examples ahead of the one it
-// reads: they lie apart where examples are covered, which the processor's own
-// prefetching does not foresee.
-constexpr size_t PrefetchAhead = 8;
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 
 FastEvaluator::FastEvaluator(int threads, bool cache)
     : cache_(cache),

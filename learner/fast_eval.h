@@ -1,11 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "learner/count_cache.h"
@@ -16,18 +12,15 @@
 #include "material/material.h"
 
 // Counts OK and Match of population elements on the uncovered learning
-// examples with bit sets: per feature value the set of uncovered examples
-// holding it, per class the set of examples of that class. A rule's match set
-// is the AND over its constrained features of the OR of its accepted values'
-// sets (or the complement of its rejected ones, when those are fewer). Every
-// count equals what matching each example with ApplyRule gives.
+// examples: from an ExampleIndex of them, on as many threads of its
+// WorkerPool as its ThreadPolicy takes. Every count equals what matching each
+// example with ApplyRule gives.
 //
-// A rule is counted from its key: one bit per condition position holding '0'
-// and per class position holding '1', which is all that decides its counts.
 // Between two Index calls the uncovered examples stay the same, so Count keeps
-// the counts of every key it met (unless made without the cache) and counts a
-// key it met before, or twice in one population, only once. Where looking a
-// rule up costs more than the hits save, it counts a few generations without.
+// the counts of every rule key it met in a CountCache (unless made without
+// the cache) and counts a key it met before, or twice in one population, only
+// once. Where looking a rule up costs more than the hits save, it counts a few
+// generations without.
 class FastEvaluator {
  public:
   // threads < 1: chosen per generation from the measured work, between one
