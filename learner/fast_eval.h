@@ -1,73 +1,26 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <thread>
 #include <vector>
 
-#include "learner/machine_load.h"
+#include "learner/count_cache.h"
+#include "learner/example_index.h"
 #include "learner/population.h"
+#include "learner/thread_policy.h"
+#include "learner/worker_pool.h"
 #include "material/material.h"
 
-// A fixed set of worker threads that run one job over an index range at a
-// time; created once (per learning run), not per generation. A worker waits
-// for its next round a moment awake, then asleep.
-class WorkerPool {
- public:
-  // Waiting workers stay awake awakeNs nanoseconds before they sleep.
-  WorkerPool(int threads, int64_t awakeNs);
-  ~WorkerPool();
-  WorkerPool(const WorkerPool&) = delete;
-  WorkerPool& operator=(const WorkerPool&) = delete;
-
-  int Threads() const { return static_cast<int>(workers_.size()) + 1; }
-
-  // How long waiting workers stay awake from the next round on.
-  void SetAwake(int64_t awakeNs) { awakeNs_.store(awakeNs, std::memory_order_relaxed); }
-
-  // Calls job(i) for every i in [first, last), spread over at most `threads`
-  // threads (the calling one among them); returns when all calls are done.
-  void Run(int32_t first, int32_t last, const std::function<void(int32_t)>& job, int threads);
-
- private:
-  // One worker's wake-up word, on its own cache line. 32 bits wide, the size
-  // the system waits on directly: a wider word would share a wake-up queue
-  // with other words, and each round would wake every worker asleep on it.
-  struct alignas(64) Slot {
-    std::atomic<uint32_t> Round{0};
-  };
-
-  void Work(int index);
-  void Drain();
-
-  std::vector<std::thread> workers_;
-  std::unique_ptr<Slot[]> slots_;
-  const std::function<void(int32_t)>* job_ = nullptr;
-  alignas(64) std::atomic<int32_t> next_{0};
-  int32_t last_ = 0;
-  int32_t step_ = 1;  // calls taken at a time
-  alignas(64) std::atomic<int> busy_{0};
-  uint32_t round_ = 0;  // rounds are told apart, not counted: it may wrap
-  std::atomic<int64_t> awakeNs_;
-  std::atomic<bool> quit_{false};
-};
-
 // Counts OK and Match of population elements on the uncovered learning
-// examples with bit sets: per feature value the set of uncovered examples
-// holding it, per class the set of examples of that class. A rule's match set
-// is the AND over its constrained features of the OR of its accepted values'
-// sets (or the complement of its rejected ones, when those are fewer). Every
-// count equals what matching each example with ApplyRule gives.
+// examples: from an ExampleIndex of them, on as many threads of its
+// WorkerPool as its ThreadPolicy takes. Every count equals what matching each
+// example with ApplyRule gives.
 //
-// A rule is counted from its key: one bit per condition position holding '0'
-// and per class position holding '1', which is all that decides its counts.
 // Between two Index calls the uncovered examples stay the same, so Count keeps
-// the counts of every key it met (unless made without the cache) and counts a
-// key it met before, or twice in one population, only once. Where looking a
-// rule up costs more than the hits save, it counts a few generations without.
+// the counts of every rule key it met in a CountCache (unless made without
+// the cache) and counts a key it met before, or twice in one population, only
+// once. Where looking a rule up costs more than the hits save, it counts a few
+// generations without.
 class FastEvaluator {
  public:
   // threads < 1: chosen per generation from the measured work, between one
@@ -110,78 +63,17 @@ class FastEvaluator {
   double CountingSeconds() const { return countingSeconds_; }
 
  private:
-  struct Plan;
-  void MakeKey(const RuleBits& bits, uint64_t* key) const;
-  void MakePlan(const uint64_t* key, Plan& plan) const;
-  void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
-  int32_t FindOrAdd(const uint64_t* key, bool& added);
-  void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
-  WorkerPool& Pool();
-  // job(0..jobs-1), on the pool when threads > 1, else on the calling thread.
-  void Spread(int32_t jobs, const std::function<void(int32_t)>& job, int threads);
-  // The threads the default may take: the processors the rest of the machine
-  // leaves free, at least one and at most maxThreads_.
-  int FreeThreads();
-  int ChooseThreads(size_t work);
-  void Measured(int level, size_t work, double seconds);
-
-  const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
-  uint64_t* Set(int32_t set) { return &sets_[static_cast<size_t>(set) * words_]; }
-
-  int threads_;         // asked for; 0: the default
-  int maxThreads_ = 1;  // the most this evaluator runs on
   bool cache_ = true;
-  std::unique_ptr<WorkerPool> pool_;
+  ThreadPolicy policy_;
+  WorkerPool pool_;
+  ExampleIndex index_;
+  CountCache counts_;
 
-  // Layout copied from the material at Index.
-  int32_t featureCount_ = 0, classCount_ = 0, conditionBits_ = 0;
-  bool matchesNothing_ = false;  // the layout exceeds the rule string
-  std::vector<int32_t> offset_;  // per feature: first position - 1
-  std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;   // per feature: set of value 1; value v at firstSet_ + v - 1
-  std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
-  std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
-  int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
-  int32_t classSet_ = 0;            // class c at classSet_ + c - 1
-
-  size_t words_ = 0;  // 64-bit words per set
-  uint64_t lastWordMask_ = 0;
-  int32_t setCount_ = 0;              // value, in-range and class sets; the rows follow
-  std::vector<int32_t> uncovered_;    // per example bit: its number in the learning table
-  std::unique_ptr<uint64_t[]> sets_;  // room for setsRoom_ words, kept between Index calls
-  size_t setsRoom_ = 0;
-
-  // The kept counts: entry e has key keys_[e * keyWords_ ..], counts in
-  // ok_[e], match_[e]; table_ holds entry + 1 by hash, 0 where free.
-  size_t keyWords_ = 1;  // one word more than the key bits need, always 0
-  std::vector<uint64_t> keys_;
-  std::vector<int32_t> ok_, match_;
-  std::vector<int32_t> table_;
-  std::vector<uint32_t> tags_;    // per slot of table_: the high half of its key's hash
-  std::vector<int32_t> entryOf_;  // per element of the current Count
+  std::vector<int32_t> entryOf_;  // per element of the current Count: its entry in counts_
   std::vector<int32_t> fresh_;    // entries the current Count must count
   std::vector<uint64_t> made_;    // the keys of the current Count's rules
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
   double countingSeconds_ = 0;
-  int bypass_ = 0;  // generations still to count without the cache
-  int cachedCalls_ = 0;
-  double saved_ = 0, looking_ = 0;  // seconds, since the cache was last judged
-
-  // The default's measurements, smoothed: the wall seconds per unit of work on
-  // one thread, and per level l (2^l threads) how many times faster than that
-  // it counted; 0 until measured.
-  static constexpr int Levels = 8;
-  double rate_[1] = {};
-  double speedUp_[Levels] = {};
-  int64_t probeAt_[Levels] = {};  // the call from which a level is tried again
-  int64_t probeEvery_[Levels] = {16, 16, 16, 16, 16, 16, 16, 16};
-  int64_t calls_ = 0;
-  // A level tried is kept for a few generations, and a generation counted
-  // right after one on another level is not measured: its workers were asleep.
-  int trialLevel_ = 0, trialLeft_ = 0, lastLevel_ = -1;
-  // The smoothed wall seconds between two counts, which waiting workers
-  // bridge awake while more than one thread pays.
-  double gap_ = 0;
+  // When the last count ended.
   std::chrono::steady_clock::time_point lastEnd_{};
-  FreeProcessors freeProcessors_;
 };

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/number_format.h"
 #include "base/random.h"
 #include "base/recording_ui.h"
 #include "base/run_log.h"
 #include "base/run_parameters.h"
+#include "learner/fitness.h"
 #include "learner/population.h"
 #include "material/material.h"
 
@@ -90,6 +92,19 @@ inline RuleBits RandomRule(RandomGenerator& g, const TMaterial& m) {
   const int classOnes = g.RandomInt(8) == 0 ? g.RandomInt(3) : 1;
   for (int i = 0; i < classOnes; ++i) bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
   return bits;
+}
+
+// OK and Match of a rule from matching every uncovered example with ApplyRule.
+inline void PlainCount(const TMaterial& m, const RuleBits& bits, int32_t& ok, int32_t& match) {
+  ok = match = 0;
+  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+    if (m.LearnExamples.Covered(e)) continue;
+    const TExample ex = m.LearnExamples[e];
+    if (ApplyRule(m, bits, ex) <= 0) continue;
+    ++match;
+    const int32_t c = RoundHalfEven(ex.Value(0));
+    if (c >= 1 && c <= m.ClassCount && bits[m.ConditionBits + c] == '1') ++ok;
+  }
 }
 
 // Everything a learner routine reads: the tiny material of three features of

@@ -1,0 +1,621 @@
+#include "learner/example_index.h"
+
+#include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "base/number_format.h"
+
+namespace {
+
+// The tuning. A count goes chunk by chunk of its sets' words, so that a
+// rule's terms stay in the cache and a chunk whose match set runs empty is
+// left early. A build goes tile by tile, in a buffer that holds every set's
+// part of the tile, and asks for the rows of examples ahead of reading them:
+// they lie apart where examples are covered, which the processor's own
+// prefetching does not foresee.
+
+// Words of a set in one chunk of a count.
+constexpr size_t ChunkWords = 64;
+// Features of at most this many values get a row per combination of values.
+constexpr int32_t MaxRowValues = 8;
+// The most words all rows take together.
+constexpr size_t RowWords = size_t{1} << 19;
+// Words of a set in one tile of a build.
+constexpr size_t TileWords = 8;
+// Words of a set in one job of a build on the worker pool.
+constexpr size_t JobWords = 32;
+// How many examples ahead of the one a build reads it asks for their rows.
+constexpr size_t PrefetchAhead = 8;
+
+// Every field is written when a term is made.
+struct Term {
+  int32_t First;  // into Plan::Sets
+  int32_t Count;
+  int32_t Valid;  // >= 0: the complement of the sets, within this set
+  int32_t Width;  // the sort key: about how many values pass
+};
+
+// What counting a key reads of the index.
+struct KeyLayout {
+  const uint64_t* Sets;
+  size_t Words;
+  uint64_t LastMask;
+  const int32_t* FeatureOf;  // per condition bit: its feature, 0 for none
+  const int32_t* Offset;
+  const int32_t* NValues;
+  const int32_t* FirstSet;
+  const int32_t* RowFirst;  // per feature: the row of no accepted value, or -1
+  int32_t ValidSet, ClassSet, ConditionBits, ClassCount;
+};
+
+}  // namespace
+
+struct ExampleIndex::Plan {
+  std::array<Term, MaxFeatures + 1> Terms;
+  int32_t TermCount = 0;
+  std::array<int32_t, MaxRuleLength + 1> Sets;
+  std::array<int32_t, MaxRuleLength + 1> ClassSets;
+  int32_t ClassSetCount = 0;
+  bool Predicts = false;
+};
+
+namespace {
+
+// Words a key may take: the most positions a rule string has, and one word
+// more that stays 0, so that any 64 bits from a key's bit can be read.
+constexpr size_t KeyCapacity = MaxRuleLength / 64 + 2;
+
+inline uint64_t LowBits(int32_t n) {
+  return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+}
+
+// The 64 key bits from bit `at` on.
+inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
+  const int32_t w = at / 64, s = at % 64;
+  return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
+}
+
+// The number of bits set, without relying on the instruction.
+inline int32_t BitCount(uint64_t x) {
+#if defined(__POPCNT__)
+  return __builtin_popcountll(x);
+#else
+  x = x - ((x >> 1) & 0x5555555555555555u);
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fu;
+  return static_cast<int32_t>((x * 0x0101010101010101u) >> 56);
+#endif
+}
+
+// The most value, in-range and class sets a layout that fits the rule string
+// has.
+constexpr int32_t MaxSets = MaxRuleLength + MaxFeatures;
+
+}  // namespace
+
+ExampleIndex::ExampleIndex() = default;
+
+ExampleIndex::~ExampleIndex() = default;
+
+void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
+                         const std::function<int(int32_t)>& threadsFor) {
+  featureCount_ = std::clamp<int32_t>(m.FeatureCount, 0, MaxFeatures);
+  classCount_ = std::max<int32_t>(m.ClassCount, 0);
+  conditionBits_ = m.ConditionBits;
+  matchesNothing_ = m.ConditionBits < 0 || m.ConditionBits > MaxRuleLength ||
+                    m.ConditionBits + m.ClassCount > MaxRuleLength;
+  offset_.assign(featureCount_ + 1, 0);
+  nValues_.assign(featureCount_ + 1, 0);
+  firstSet_.assign(featureCount_ + 1, 0);
+  int32_t offset = 0, sets = 0;
+  for (int f = 1; f <= featureCount_ && !matchesNothing_; ++f) {
+    const int32_t n = m.Features[f].NValues;
+    if (n < 0 || n > m.ConditionBits - offset) {
+      matchesNothing_ = true;
+      break;
+    }
+    offset_[f] = offset;
+    nValues_[f] = n;
+    firstSet_[f] = sets;
+    sets += n;
+    offset += n;
+  }
+  validSet_ = sets;
+  sets += featureCount_;
+  classSet_ = sets;
+  sets += classCount_;
+  // A layout that matches nothing needs no sets.
+  setCount_ = matchesNothing_ ? 0 : sets;
+
+  const ExampleTable& learn = m.LearnExamples;
+  uncovered_.clear();
+  for (int32_t e = 1; e <= learn.Count(); ++e)
+    if (!learn.Covered(e)) uncovered_.push_back(e);
+  const auto uncovered = static_cast<int32_t>(uncovered_.size());
+  words_ = (static_cast<size_t>(uncovered) + 63) / 64;
+  lastWordMask_ = uncovered % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (uncovered % 64)) - 1;
+
+  // Per feature of few values, the OR of every combination of its value sets,
+  // indexed by the accepted values' bits: its term is then one row. Features
+  // of fewer values first, as long as the rows take no more than RowWords.
+  rowFirst_.assign(featureCount_ + 1, -1);
+  int32_t rows = 0;
+  for (int32_t n = 1; n <= MaxRowValues && !matchesNothing_; ++n)
+    for (int f = 1; f <= featureCount_; ++f)
+      if (nValues_[f] == n && (static_cast<size_t>(rows) + (size_t{1} << n)) * words_ <= RowWords) {
+        rowFirst_[f] = sets + rows;
+        rows += 1 << n;
+      }
+
+  // Every word of every set and row is written below: the storage of the last
+  // index serves as long as it is large enough, which it is for the whole of a
+  // run, as its uncovered examples only become fewer.
+  const size_t need = static_cast<size_t>(setCount_ + rows) * words_;
+  if (need > setsRoom_) {
+    sets_.reset();
+    sets_ = std::make_unique_for_overwrite<uint64_t[]>(need);
+    setsRoom_ = need;
+  }
+  if (need > 0) {
+    const int threads = threadsFor(uncovered);
+    const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
+    pool.Run(
+        0, jobs,
+        [this, &m](int32_t j) {
+          const size_t first = static_cast<size_t>(j) * JobWords;
+          IndexWords(m, first, std::min(words_, first + JobWords));
+        },
+        threads);
+  }
+
+  featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
+  if (!matchesNothing_)
+    for (int f = 1; f <= featureCount_; ++f)
+      for (int32_t v = 0; v < nValues_[f]; ++v)
+        featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
+
+  const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
+  keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
+}
+
+void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+  const ExampleTable& learn = m.LearnExamples;
+  const size_t uncovered = uncovered_.size();
+  // Set s of the tile's word k at tile[s * TileWords + k].
+  uint64_t tile[static_cast<size_t>(MaxSets) * TileWords];
+  const size_t setCount = static_cast<size_t>(setCount_);
+  // Per feature its number of values, and the set of value v at firstBit + v.
+  double top[MaxFeatures + 1];
+  int32_t firstBit[MaxFeatures + 1];
+  for (int f = 1; f <= featureCount_; ++f) {
+    top[f] = nValues_[f];
+    firstBit[f] = firstSet_[f] - 1;
+  }
+  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
+    const size_t n = std::min(TileWords, lastWord - w0);
+    std::fill_n(tile, setCount * TileWords, uint64_t{0});
+    // 1 - The value and class sets, example after example in the order of the
+    // table.
+    for (size_t k = 0; k < n; ++k) {
+      const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
+      for (size_t j = from; j < to; ++j) {
+        const uint64_t bit = uint64_t{1} << (j % 64);
+        if (j + PrefetchAhead < uncovered) {
+          const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
+          // Every cache line of its row: 64 bytes apart, and the last one.
+          const auto* row = reinterpret_cast<const char*>(ahead.Values);
+          const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
+          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+          if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+        }
+        const TExample ex = learn[uncovered_[j]];
+        const int features = std::min(featureCount_, ex.Width - 1);
+        for (int f = 1; f <= features; ++f) {
+          // Nearly every value is a whole number within its feature's block;
+          // any other one is rounded as ValueNumber does.
+          const double x = ex.Values[f];
+          const bool inBlock = x >= 1.0 && x <= top[f];
+          int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
+          if (!inBlock || static_cast<double>(v) != x) {
+            v = ValueNumber(x);
+            if (v < 1 || v > nValues_[f]) continue;
+          }
+          tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
+        }
+        const int32_t c = ValueNumber(ex.Value(0));
+        if (c >= 1 && c <= classCount_)
+          tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+      }
+    }
+    // 2 - A feature's in-range examples are those holding one of its values.
+    for (int f = 1; f <= featureCount_; ++f) {
+      uint64_t* valid = &tile[static_cast<size_t>(validSet_ + f - 1) * TileWords];
+      for (int32_t v = 0; v < nValues_[f]; ++v) {
+        const uint64_t* value = &tile[static_cast<size_t>(firstSet_[f] + v) * TileWords];
+        for (size_t k = 0; k < n; ++k) valid[k] |= value[k];
+      }
+    }
+    for (size_t s = 0; s < setCount; ++s)
+      std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
+    // 3 - The rows, each from one with a value fewer; row 0 accepts nothing.
+    for (int f = 1; f <= featureCount_; ++f) {
+      if (rowFirst_[f] < 0) continue;
+      std::fill_n(Set(rowFirst_[f]) + w0, n, uint64_t{0});
+      for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
+        uint64_t* row = Set(rowFirst_[f] + static_cast<int32_t>(a)) + w0;
+        const uint64_t* rest = Set(rowFirst_[f] + static_cast<int32_t>(a & (a - 1))) + w0;
+        const uint64_t* value =
+            &tile[static_cast<size_t>(firstSet_[f] + __builtin_ctz(a)) * TileWords];
+        for (size_t k = 0; k < n; ++k) row[k] = rest[k] | value[k];
+      }
+    }
+  }
+}
+
+void ExampleIndex::MakeKey(const RuleBits& bits, uint64_t* key) const {
+  for (size_t w = 0; w < keyWords_; ++w) key[w] = 0;
+  const int32_t length = matchesNothing_ ? 0 : conditionBits_ + classCount_;
+  // Positions p + 1 .. p + 16 at a time: '0' in the condition part, '1' in the
+  // class part.
+  for (int32_t p = 0; p < length; p += 16) {
+    uint32_t zeros = 0, ones = 0;
+#if defined(__SSE2__)
+    if (p + 16 <= MaxRuleLength) {
+      const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&bits[p + 1]));
+      zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('0'))));
+      ones = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('1'))));
+    } else
+#endif
+    {
+      for (int32_t i = 0; i < 16 && p + 1 + i <= MaxRuleLength; ++i) {
+        zeros |= static_cast<uint32_t>(bits[p + 1 + i] == '0') << i;
+        ones |= static_cast<uint32_t>(bits[p + 1 + i] == '1') << i;
+      }
+    }
+    const int32_t inCondition = std::clamp(conditionBits_ - p, 0, 16);
+    const uint32_t condition = inCondition == 16 ? 0xffffu : (1u << inCondition) - 1;
+    uint32_t piece = (zeros & condition) | (ones & ~condition);
+    if (length - p < 16) piece &= (1u << (length - p)) - 1;
+    key[p / 64] |= static_cast<uint64_t>(piece) << (p % 64);
+  }
+}
+
+void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
+  plan.TermCount = 0;
+  plan.ClassSetCount = 0;
+  plan.Predicts = false;
+  if (matchesNothing_) return;
+  for (int32_t c0 = 0; c0 < classCount_; c0 += 64) {
+    uint64_t ones = KeyBits(key, conditionBits_ + c0) & LowBits(classCount_ - c0);
+    while (ones) {
+      plan.ClassSets[plan.ClassSetCount++] = classSet_ + c0 + __builtin_ctzll(ones);
+      ones &= ones - 1;
+    }
+  }
+  plan.Predicts = plan.ClassSetCount > 0;
+  if (!plan.Predicts) return;
+
+  // Each feature whose block holds a '0' is one term: the OR of its accepted
+  // values, or the in-range examples without its rejected ones. The features
+  // are found from the key's '0' bits.
+  int32_t used = 0;
+  const int32_t conditionWords = (conditionBits_ + 63) / 64;
+  for (int32_t pos = 0; pos < conditionBits_;) {
+    int32_t w = pos / 64;
+    uint64_t z = key[w] & ~LowBits(pos % 64);
+    while (z == 0 && ++w < conditionWords) z = key[w];
+    if (z == 0) break;
+    const int32_t bit = w * 64 + __builtin_ctzll(z);
+    if (bit >= conditionBits_) break;
+    const int32_t f = featureOf_[static_cast<size_t>(bit)];
+    if (f == 0) {
+      pos = bit + 1;
+      continue;
+    }
+    const int32_t n = nValues_[f];
+    const int32_t at = offset_[f];
+    pos = at + n;
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < n; v += 64) rejected += BitCount(KeyBits(key, at + v) & LowBits(n - v));
+    const int32_t accepted = n - rejected;
+    Term& t = plan.Terms[plan.TermCount++];
+    t.First = used;
+    const bool complement = rejected < accepted;
+    t.Width = complement ? 1000 - rejected : accepted;
+    if (rowFirst_[f] >= 0) {
+      plan.Sets[used++] = rowFirst_[f] + static_cast<int32_t>(~KeyBits(key, at) & LowBits(n));
+      t.Valid = -1;
+      t.Count = 1;
+      continue;
+    }
+    t.Valid = complement ? validSet_ + f - 1 : -1;
+    // The sets of the rejected values (complement) or of the accepted ones.
+    const int32_t first = firstSet_[f];
+    for (int32_t v = 0; v < n; v += 64) {
+      const uint64_t zeros = KeyBits(key, at + v);
+      uint64_t mask = (complement ? zeros : ~zeros) & LowBits(n - v);
+      while (mask) {
+        plan.Sets[used++] = first + v + __builtin_ctzll(mask);
+        mask &= mask - 1;
+      }
+    }
+    t.Count = used - t.First;
+  }
+  // Over several chunks, narrow terms first: a chunk's match set tends to run
+  // empty sooner. Within one chunk the order gains less than sorting costs.
+  if (words_ > ChunkWords) {
+    auto width = [](const Term& t) { return t.Width; };
+    for (int32_t i = 1; i < plan.TermCount; ++i) {
+      const Term t = plan.Terms[i];
+      int32_t j = i;
+      for (; j > 0 && width(plan.Terms[j - 1]) > width(t); --j) plan.Terms[j] = plan.Terms[j - 1];
+      plan.Terms[j] = t;
+    }
+  }
+}
+
+namespace {
+
+// The match set acc[0..n-1] narrowed to set; whether it is empty then. One
+// pass does both.
+__attribute__((always_inline)) inline bool NoneLeftIn(uint64_t* acc, const uint64_t* set,
+                                                      size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] &= set[i];
+    any |= acc[i];
+  }
+  return any == 0;
+}
+
+// The same for the in-range examples valid without those of t.
+__attribute__((always_inline)) inline bool NoneLeftOutside(uint64_t* acc, const uint64_t* valid,
+                                                           const uint64_t* t, size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    acc[i] &= valid[i] & ~t[i];
+    any |= acc[i];
+  }
+  return any == 0;
+}
+
+// The examples in the match set acc[0..n-1] (Match), adding to ok those among
+// them of a predicted class, whose union is classes.
+__attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const uint64_t* classes,
+                                                    size_t n, int64_t& ok) {
+  int64_t match = 0, good = 0;
+  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
+  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & classes[i]);
+  ok += good;
+  return match;
+}
+
+// One chunk of one rule: returns Match and adds OK. Compiled once per
+// instruction set below; the widest the processor has is chosen at start.
+__attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
+                                                             size_t w0, size_t n, uint64_t lastMask,
+                                                             const Term* terms, int32_t termCount,
+                                                             const int32_t* sets,
+                                                             const int32_t* classSets,
+                                                             int32_t classSetCount, int64_t& ok) {
+  uint64_t acc[ChunkWords], t[ChunkWords];
+  for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
+  if (w0 + n == words) acc[n - 1] = lastMask;
+  for (int32_t k = 0; k < termCount; ++k) {
+    const Term& term = terms[k];
+    if (term.Valid < 0) {
+      for (size_t i = 0; i < n; ++i) t[i] = 0;
+      for (int32_t s = 0; s < term.Count; ++s) {
+        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
+        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+      }
+      if (NoneLeftIn(acc, t, n)) return 0;
+    } else {
+      const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
+      for (size_t i = 0; i < n; ++i) t[i] = 0;
+      for (int32_t s = 0; s < term.Count; ++s) {
+        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
+        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+      }
+      if (NoneLeftOutside(acc, valid, t, n)) return 0;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) t[i] = 0;
+  for (int32_t c = 0; c < classSetCount; ++c) {
+    const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
+    for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+  }
+  return Tally(acc, t, n, ok);
+}
+
+using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
+                                 int32_t, const int32_t*, const int32_t*, int32_t, int64_t&);
+
+#define GESECO_CHUNK_COUNTER(name, attributes)                                                  \
+  attributes int64_t name(const uint64_t* base, size_t words, size_t w0, size_t n,              \
+                          uint64_t lastMask, const Term* terms, int32_t termCount,              \
+                          const int32_t* sets, const int32_t* classSets, int32_t classSetCount, \
+                          int64_t& ok) {                                                        \
+    return CountChunkBody(base, words, w0, n, lastMask, terms, termCount, sets, classSets,      \
+                          classSetCount, ok);                                                   \
+  }
+
+GESECO_CHUNK_COUNTER(CountChunkPlain, )
+#if defined(__x86_64__)
+GESECO_CHUNK_COUNTER(CountChunkPopcnt, __attribute__((target("popcnt,sse4.2"))))
+GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
+#endif
+
+// One rule's counts over sets of at most ChunkWords words, planned on the way:
+// the features with a '0' are found from the key's bits, and each one's term
+// goes into the match set at once. Returns Match and adds OK.
+__attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
+                                                             const uint64_t* key, int64_t& ok) {
+  const size_t n = l.Words;
+  uint64_t predicted[KeyCapacity] = {};
+  bool predicts = false;
+  for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
+    predicted[c0 / 64] = KeyBits(key, l.ConditionBits + c0) & LowBits(l.ClassCount - c0);
+    predicts = predicts || predicted[c0 / 64] != 0;
+  }
+  if (!predicts || n == 0) return 0;
+  uint64_t acc[ChunkWords], t[ChunkWords];
+  for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
+  acc[n - 1] = l.LastMask;
+  const int32_t conditionWords = (l.ConditionBits + 63) / 64;
+  for (int32_t pos = 0; pos < l.ConditionBits;) {
+    // The next '0' of the condition part.
+    int32_t w = pos / 64;
+    uint64_t z = key[w] & ~LowBits(pos % 64);
+    while (z == 0 && ++w < conditionWords) z = key[w];
+    if (z == 0) break;
+    const int32_t bit = w * 64 + __builtin_ctzll(z);
+    if (bit >= l.ConditionBits) break;
+    const int32_t f = l.FeatureOf[bit];
+    if (f == 0) {
+      pos = bit + 1;
+      continue;
+    }
+    const int32_t at = l.Offset[f], values = l.NValues[f];
+    pos = at + values;
+    if (l.RowFirst[f] >= 0) {
+      const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
+      const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
+      if (NoneLeftIn(acc, row, n)) return 0;
+      continue;
+    }
+    int32_t rejected = 0;
+    for (int32_t v = 0; v < values; v += 64)
+      rejected += __builtin_popcountll(KeyBits(key, at + v) & LowBits(values - v));
+    const bool complement = rejected < values - rejected;
+    for (size_t i = 0; i < n; ++i) t[i] = 0;
+    for (int32_t v = 0; v < values; v += 64) {
+      const uint64_t zeros = KeyBits(key, at + v);
+      uint64_t mask = (complement ? zeros : ~zeros) & LowBits(values - v);
+      while (mask) {
+        const uint64_t* set =
+            l.Sets + static_cast<size_t>(l.FirstSet[f] + v + __builtin_ctzll(mask)) * n;
+        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+        mask &= mask - 1;
+      }
+    }
+    if (complement) {
+      const uint64_t* valid = l.Sets + static_cast<size_t>(l.ValidSet + f - 1) * n;
+      if (NoneLeftOutside(acc, valid, t, n)) return 0;
+    } else if (NoneLeftIn(acc, t, n)) {
+      return 0;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) t[i] = 0;
+  for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
+    uint64_t ones = predicted[c0 / 64];
+    while (ones) {
+      const uint64_t* set =
+          l.Sets + static_cast<size_t>(l.ClassSet + c0 + __builtin_ctzll(ones)) * n;
+      for (size_t i = 0; i < n; ++i) t[i] |= set[i];
+      ones &= ones - 1;
+    }
+  }
+  return Tally(acc, t, n, ok);
+}
+
+using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
+
+#define GESECO_SMALL_COUNTER(name, attributes)                                    \
+  attributes int64_t name(const KeyLayout& l, const uint64_t* key, int64_t& ok) { \
+    return CountSmallBody(l, key, ok);                                            \
+  }
+
+GESECO_SMALL_COUNTER(CountSmallPlain, )
+#if defined(__x86_64__)
+GESECO_SMALL_COUNTER(CountSmallPopcnt, __attribute__((target("popcnt,sse4.2"))))
+GESECO_SMALL_COUNTER(CountSmallAvx2, __attribute__((target("popcnt,avx2"))))
+#endif
+
+ChunkCounter ChooseChunkCounter() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return CountChunkAvx2;
+  if (__builtin_cpu_supports("popcnt")) return CountChunkPopcnt;
+#endif
+  return CountChunkPlain;
+}
+
+SmallCounter ChooseSmallCounter() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt")) return CountSmallAvx2;
+  if (__builtin_cpu_supports("popcnt")) return CountSmallPopcnt;
+#endif
+  return CountSmallPlain;
+}
+
+const ChunkCounter CountChunk = ChooseChunkCounter();
+const SmallCounter CountSmall = ChooseSmallCounter();
+
+}  // namespace
+
+void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const {
+  ok = 0;
+  match = 0;
+  if (matchesNothing_ || words_ == 0) return;
+  if (words_ <= ChunkWords) {
+    const KeyLayout layout{sets_.get(),    words_,          lastWordMask_,    featureOf_.data(),
+                           offset_.data(), nValues_.data(), firstSet_.data(), rowFirst_.data(),
+                           validSet_,      classSet_,       conditionBits_,   classCount_};
+    int64_t small = 0;
+    match = static_cast<int32_t>(CountSmall(layout, key, small));
+    ok = static_cast<int32_t>(small);
+    return;
+  }
+  Plan plan;
+  MakePlan(key, plan);
+  if (!plan.Predicts || words_ == 0) return;
+  int64_t totalOk = 0, totalMatch = 0;
+  for (size_t w0 = 0; w0 < words_; w0 += ChunkWords) {
+    const size_t n = std::min(ChunkWords, words_ - w0);
+    totalMatch +=
+        CountChunk(sets_.get(), words_, w0, n, lastWordMask_, plan.Terms.data(), plan.TermCount,
+                   plan.Sets.data(), plan.ClassSets.data(), plan.ClassSetCount, totalOk);
+  }
+  ok = static_cast<int32_t>(totalOk);
+  match = static_cast<int32_t>(totalMatch);
+}
+
+void ExampleIndex::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const {
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(bits, key.data());
+  CountKey(key.data(), ok, match);
+}
+
+bool ExampleIndex::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
+                                   std::vector<int32_t>& left) const {
+  examples.clear();
+  left.clear();
+  if (matchesNothing_) return false;
+  left.assign(static_cast<size_t>(classCount_) + 1, 0);
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(bits, key.data());
+  Plan plan;
+  MakePlan(key.data(), plan);
+  // Word by word: once per rule taken, against a count per rule bred.
+  for (size_t w = 0; w < words_; ++w) {
+    uint64_t matched = !plan.Predicts ? 0 : (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
+    for (int32_t k = 0; k < plan.TermCount && matched != 0; ++k) {
+      const Term& term = plan.Terms[static_cast<size_t>(k)];
+      uint64_t any = 0;
+      for (int32_t s = term.First; s < term.First + term.Count; ++s)
+        any |= Set(plan.Sets[static_cast<size_t>(s)])[w];
+      matched &= term.Valid < 0 ? any : Set(term.Valid)[w] & ~any;
+    }
+    for (uint64_t rest = matched; rest != 0; rest &= rest - 1)
+      examples.push_back(uncovered_[w * 64 + static_cast<size_t>(__builtin_ctzll(rest))]);
+    for (int32_t c = 1; c <= classCount_; ++c)
+      left[static_cast<size_t>(c)] += BitCount(Set(classSet_ + c - 1)[w] & ~matched);
+  }
+  return true;
+}

@@ -1,0 +1,211 @@
+#include "learner/example_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/number_format.h"
+#include "base/random.h"
+#include "learner/fitness.h"
+#include "learner/learner_test_support.h"
+
+namespace {
+
+using learner_testing::PlainCount;
+using learner_testing::RandomMaterial;
+using learner_testing::RandomRule;
+
+// The uncovered examples ApplyRule gives a class, in the order of the table,
+// and per class 1..ClassCount how many of the others have it.
+void PlainMatches(const TMaterial& m, const RuleBits& bits, std::vector<int32_t>& matched,
+                  std::vector<int32_t>& left) {
+  matched.clear();
+  left.assign(static_cast<size_t>(m.ClassCount) + 1, 0);
+  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+    if (m.LearnExamples.Covered(e)) continue;
+    if (ApplyRule(m, bits, m.LearnExamples[e]) > 0) {
+      matched.push_back(e);
+    } else {
+      const int32_t c = RoundHalfEven(m.LearnExamples.Value(e, 0));
+      if (c >= 1 && c <= m.ClassCount) ++left[static_cast<size_t>(c)];
+    }
+  }
+}
+
+// Random rules, and the rules that match every example, one with no class
+// position set among them.
+std::vector<RuleBits> RulesFor(RandomGenerator& g, const TMaterial& m, int count) {
+  std::vector<RuleBits> rules;
+  RuleBits all;
+  all.fill('1');
+  rules.push_back(all);
+  for (int c = 1; c <= m.ClassCount; ++c) all[m.ConditionBits + c] = '0';
+  rules.push_back(all);  // no class: matches nothing
+  while (static_cast<int>(rules.size()) < count) rules.push_back(RandomRule(g, m));
+  return rules;
+}
+
+// The index of m, built on `threads` threads.
+void Build(ExampleIndex& index, const TMaterial& m, int threads) {
+  WorkerPool pool(threads, 0);
+  index.Build(m, pool, [threads](int32_t) { return threads; });
+}
+
+}  // namespace
+
+TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
+  RandomGenerator g;
+  g.RandomState = 2024;
+  for (int round = 0; round < 12; ++round) {
+    const int examples = round == 0 ? 0 : (round == 1 ? 1 : 1 + g.RandomInt(9000));
+    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(30), 1 + g.RandomInt(6), examples);
+    const int coveredShare = g.RandomInt(4);  // 0: none covered ... 3: most covered
+    for (int32_t e = 1; e <= m.LearnCount(); ++e)
+      if (g.RandomInt(4) < coveredShare) m.LearnExamples.SetCovered(e, true);
+    ExampleIndex fast;
+    Build(fast, m, 1 + round % 4);
+    for (int r = 0; r < 150; ++r) {
+      const RuleBits bits = RandomRule(g, m);
+      int32_t ok, match, plainOk, plainMatch;
+      fast.CountRule(bits, ok, match);
+      PlainCount(m, bits, plainOk, plainMatch);
+      ASSERT_EQ(match, plainMatch) << "round " << round << " rule " << r;
+      ASSERT_EQ(ok, plainOk) << "round " << round << " rule " << r;
+    }
+  }
+}
+
+TEST(ExampleIndex, ALayoutBeyondTheRuleStringMatchesNothing) {
+  RandomGenerator g;
+  g.RandomState = 3;
+  TMaterial m = RandomMaterial(g, 3, 2, 100);
+  m.ConditionBits -= 1;  // blocks no longer fit the condition part
+  ExampleIndex fast;
+  Build(fast, m, 1);
+  RuleBits bits;
+  bits.fill('1');
+  int32_t ok, match, plainOk, plainMatch;
+  fast.CountRule(bits, ok, match);
+  PlainCount(m, bits, plainOk, plainMatch);
+  EXPECT_EQ(match, 0);
+  EXPECT_EQ(plainMatch, 0);
+  // The index holds no sets to tell the matches and the classes of the rest.
+  std::vector<int32_t> matched{1}, left{1};
+  EXPECT_FALSE(fast.MatchedExamples(bits, matched, left));
+  EXPECT_TRUE(matched.empty());
+  EXPECT_TRUE(left.empty());
+}
+
+// The examples set aside when a rule is taken are those the plain matching
+// finds, and the classes of the rest are counted alike: with none, some and
+// all examples covered, on one set of words and on many, with values and
+// classes outside their ranges or halfway between two, and with the index
+// built on one thread and on several.
+TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
+  RandomGenerator g;
+  g.RandomState = 41;
+  for (const int examples : {1, 700, 20000}) {
+    // Features of more than eight values have no rows: their terms are ORs
+    // of value sets, or the in-range set without the rejected values' sets.
+    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
+    for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
+      m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
+      m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
+      if (e < m.LearnCount()) m.LearnExamples.SetValue(e + 1, 1, 1.5);  // value 2
+    }
+    const std::vector<RuleBits> rules = RulesFor(g, m, 60);
+    for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
+      for (int32_t e = 1; e <= m.LearnCount(); ++e)
+        m.LearnExamples.SetCovered(e, g.RandomInt(4) < coveredShare);
+      for (const int threads : {1, 3}) {
+        SCOPED_TRACE(std::to_string(examples) + " examples, covered " +
+                     std::to_string(coveredShare) + "/4, " + std::to_string(threads) + " threads");
+        ExampleIndex fast;
+        Build(fast, m, threads);
+        std::vector<int32_t> matched{-1}, left{-1};  // what was there before is dropped
+        std::vector<int32_t> plainMatched, plainLeft;
+        for (size_t r = 0; r < rules.size(); ++r) {
+          ASSERT_TRUE(fast.MatchedExamples(rules[r], matched, left));
+          PlainMatches(m, rules[r], plainMatched, plainLeft);
+          ASSERT_EQ(matched, plainMatched) << "rule " << r;
+          ASSERT_EQ(left, plainLeft) << "rule " << r;
+        }
+      }
+    }
+  }
+}
+
+// One index built search after search, as a run does, over ever fewer
+// uncovered examples and then over another material, counts every rule as an
+// index made for that coverage and finds the same matches.
+TEST(ExampleIndex, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
+  RandomGenerator g;
+  g.RandomState = 17;
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    TMaterial m = RandomMaterial(g, 16, 3, 20000);
+    TMaterial other = RandomMaterial(g, 25, 4, 30000);
+    ExampleIndex reused;
+    WorkerPool pool(threads, 0);
+    for (int search = 0; search < 6; ++search) {
+      TMaterial& now = search < 5 ? m : other;
+      // Searches 1..4 set aside about a third of the rest, search 4 all.
+      for (int32_t e = 1; search < 5 && e <= m.LearnCount(); ++e)
+        if (search == 4 || g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
+      reused.Build(now, pool, [threads](int32_t) { return threads; });
+      ExampleIndex fresh;
+      Build(fresh, now, 1);
+      std::vector<int32_t> got, expected, gotLeft, expectedLeft;
+      for (const RuleBits& bits : RulesFor(g, now, 40)) {
+        int32_t ok, match, freshOk, freshMatch;
+        reused.CountRule(bits, ok, match);
+        fresh.CountRule(bits, freshOk, freshMatch);
+        ASSERT_EQ(match, freshMatch) << "search " << search;
+        ASSERT_EQ(ok, freshOk) << "search " << search;
+        reused.MatchedExamples(bits, got, gotLeft);
+        fresh.MatchedExamples(bits, expected, expectedLeft);
+        ASSERT_EQ(got, expected) << "search " << search;
+        ASSERT_EQ(gotLeft, expectedLeft) << "search " << search;
+      }
+    }
+  }
+}
+
+// A rule's counts are decided by its key alone: rules that differ only where
+// a condition position holds no '0', a class position no '1', or beyond the
+// rule string, have the same key and the same counts; its last word stays 0.
+TEST(ExampleIndex, RulesOfOneKeyHaveTheSameCounts) {
+  RandomGenerator g;
+  g.RandomState = 8;
+  for (const int examples : {300, 9000}) {  // one chunk of words, and several
+    const TMaterial m = RandomMaterial(g, 1 + g.RandomInt(40), 1 + g.RandomInt(70), examples);
+    ExampleIndex index;
+    Build(index, m, 2);
+    ASSERT_EQ(index.KeyWords(), static_cast<size_t>(m.RuleLength + 63) / 64 + 1);
+    for (int r = 0; r < 100; ++r) {
+      const RuleBits bits = RandomRule(g, m);
+      RuleBits other = bits;
+      for (int p = 1; p < static_cast<int>(other.size()); ++p) {
+        const char keep = p <= m.ConditionBits ? '0' : '1';
+        if (p > m.RuleLength)
+          other[p] = "x01"[g.RandomInt(3)];
+        else if (bits[p] != keep)
+          other[p] = keep == '0' ? "x1"[g.RandomInt(2)] : "x0"[g.RandomInt(2)];
+      }
+      std::vector<uint64_t> key(index.KeyWords()), otherKey(index.KeyWords());
+      index.MakeKey(bits, key.data());
+      index.MakeKey(other, otherKey.data());
+      ASSERT_EQ(key, otherKey) << "rule " << r;
+      EXPECT_EQ(key.back(), 0u);
+      int32_t ok, match, otherOk, otherMatch, plainOk, plainMatch;
+      index.CountKey(key.data(), ok, match);
+      index.CountRule(other, otherOk, otherMatch);
+      PlainCount(m, other, plainOk, plainMatch);
+      ASSERT_EQ(match, plainMatch) << "rule " << r;
+      ASSERT_EQ(ok, plainOk) << "rule " << r;
+      ASSERT_EQ(otherMatch, match) << "rule " << r;
+      ASSERT_EQ(otherOk, ok) << "rule " << r;
+    }
+  }
+}
