@@ -1,5 +1,6 @@
 #include "base/learn_settings.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/conversions.h"
@@ -95,4 +96,28 @@ TRunParameters RunParametersOf(const LearnSettings& s) {
   params.MinCovering = s.MinCovering;
   params.UseDefault = s.UseDefault;
   return params;
+}
+
+std::vector<FittedSetting> FitSettings(LearnSettings& settings, int32_t learnCount,
+                                       int32_t featureCount,
+                                       const std::vector<std::string>& given) {
+  constexpr int32_t ExamplesPerCovered = 50, LeastCovering = 2, ManyFeatures = 8;
+  auto isGiven = [&](const char* name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  std::vector<FittedSetting> fitted;
+  if (!isGiven("mincover")) {
+    settings.MinCovering = std::max(learnCount / ExamplesPerCovered, LeastCovering);
+    fitted.push_back(
+        {"mincover", FormatInt(settings.MinCovering),
+         "a fiftieth of the " + FormatInt(learnCount) + " learning examples, at least 2"});
+  }
+  if (!isGiven("bitchance")) {
+    const bool many = featureCount > ManyFeatures;
+    settings.BitChance = many ? 0.9 : 0.5;
+    fitted.push_back(
+        {"bitchance", many ? "0.9" : "0.5",
+         FormatInt(featureCount) + (many ? " features, more than 8" : " features, at most 8")});
+  }
+  return fitted;
 }

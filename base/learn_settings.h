@@ -52,3 +52,21 @@ CoreError CheckLearnSettings(const LearnSettings& settings);
 
 // The run parameters the learner reads.
 TRunParameters RunParametersOf(const LearnSettings& settings);
+
+// A setting the front end left to the material: its name (LearnSettingInfos),
+// the value taken, as text, and why that value.
+struct FittedSetting {
+  std::string Name;
+  std::string Value;
+  std::string Why;
+};
+
+// For the command line and the Python module, whose runs would otherwise
+// learn nothing but the default rule on most material with the window's
+// defaults: the minimum covering and the bit chance, where `given` does not
+// name them, from `learnCount` learning examples and `featureCount` features.
+// The covering is learnCount / 50, at least 2; the bit chance 0.9 with more
+// than 8 features (a random rule then still matches examples), else the
+// window's 0.5. Gives what was set.
+std::vector<FittedSetting> FitSettings(LearnSettings& settings, int32_t learnCount,
+                                       int32_t featureCount, const std::vector<std::string>& given);

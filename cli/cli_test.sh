@@ -62,7 +62,7 @@ for tool in bench cli; do
   mkdir -p "$work/$tool"
   cp "$examples"/iris/iris.{nam,dat,tes} "$work/$tool/"
 done
-options=(--seed 7 --pop 30 --mincover 3 --test --threads 2)
+options=(--seed 7 --pop 30 --mincover 3 --bitchance 0.5 --test --threads 2)
 (cd "$work/bench" && "$build/geseco_bench" iris "${options[@]}" >out 2>err)
 (cd "$work/cli" && "$cli" learn iris "${options[@]}" --rules saved.rls >out 2>err) ||
   fail "learn: exit $?"
@@ -76,6 +76,16 @@ cmp -s <(sed "$times" "$work/bench/iris.log") <(sed "$times" "$work/cli/iris.log
 # After --test the saved rules carry their test counts.
 cmp -s <(cut -d' ' -f1 "$work/cli/iris.bst") <(cut -d' ' -f1 "$work/cli/saved.rls") ||
   fail "learn: --rules wrote other rules"
+
+# Without --mincover and --bitchance both come from the material, and say so;
+# a run that learns only the default rule says what to change.
+(cd "$work/cli" && "$cli" learn iris --pop 30 >/dev/null 2>fitted) || fail "learn fitted: exit $?"
+[ "$(cat "$work/cli/fitted")" = "geseco-cli: settings from the material: --mincover 2 (a fiftieth of the 99 learning examples, at least 2); --bitchance 0.5 (4 features, at most 8); give an option to set it" ] ||
+  fail "learn fitted: said $(cat "$work/cli/fitted")"
+(cd "$work/cli" && "$cli" learn iris --pop 30 --mincover 90 --bitchance 0.5 >/dev/null 2>fitted) ||
+  fail "learn only default: exit $?"
+grep -q "^geseco-cli: warning: the run learnt no rule but the default rule; a lower --mincover (now 90)" "$work/cli/fitted" ||
+  fail "learn only default: said $(cat "$work/cli/fitted")"
 
 # --trace: every test example in the run log with the rule that decided it.
 grep -q ' Rule[0-9]*> ' "$work/cli/iris.log" && fail "trace: lines without --trace"

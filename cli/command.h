@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "base/learn_settings.h"
 #include "program/importer.h"
 
 // Exit statuses: 0 on success, kUsageError for a command line that cannot be
@@ -27,6 +28,13 @@ int WriteOutput(const std::string& text, const std::string& out);
 // value given, in the order given.
 using SettingTaker = std::function<void(const std::string& name, const std::string& text)>;
 void AddLearnSettingOptions(CLI::App* command, const SettingTaker& take);
+
+// Says on standard error which settings were taken from the material, each
+// with its reason and the option that sets it; nothing when none was.
+void SayFitted(const std::vector<FittedSetting>& fitted);
+// The warning that `runs` of `of` runs learnt no rule but the default rule,
+// with the settings to change.
+void WarnOnlyDefault(const LearnSettings& settings, int runs, int of);
 
 // The importer's options as given, and the options they make.
 struct ImportOptionTexts {

@@ -407,6 +407,19 @@ int RunCv(CvOptions& o) {
   const std::vector<CvPoint> points = GridPoints(o.Plan);
   CvMaterial material;
   if (!PrepareMaterial(o, material)) return kFailure;
+  // A job's run has its plan's settings whole; the others take what they
+  // were not given from the material.
+  if (o.Only.empty()) {
+    std::vector<std::string> given;
+    for (const auto& [name, value] : o.Plan.Base) given.push_back(name);
+    for (const auto& [name, values] : o.Plan.Grid) given.push_back(name);
+    LearnSettings fitted;
+    const std::vector<FittedSetting> derived =
+        FitSettings(fitted, static_cast<int32_t>(material.Classes.size()),
+                    material.Examples->FeatureCount, given);
+    for (const FittedSetting& f : derived) o.Plan.Base.emplace_back(f.Name, f.Value);
+    SayFitted(derived);
+  }
   if (!o.EmitJobs.empty()) return EmitJobs(o, points);
   std::signal(SIGINT, OnInterrupt);
   if (!o.Only.empty()) return RunOne(o, material);
@@ -417,6 +430,16 @@ int RunCv(CvOptions& o) {
       material, o.Plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
       &interrupted);
   if (interrupted) progress.End();
+  int onlyDefault = 0, finished = 0;
+  for (const CvRunResult& run : runs) {
+    onlyDefault += run.Done && run.Ok && run.OnlyDefault ? 1 : 0;
+    finished += run.Done ? 1 : 0;
+  }
+  if (!o.Sweep && onlyDefault > 0) {
+    LearnSettings settings;
+    PlanSettings(o.Plan, CvPoint(), settings);
+    WarnOnlyDefault(settings, onlyDefault, finished);
+  }
   return Report(o, material, points, runs, false);
 }
 

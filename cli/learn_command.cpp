@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/core_port.h"
 #include "base/guard.h"
@@ -28,6 +29,9 @@ struct LearnOptions {
   bool Trace = false;
   bool Stats = false;
   std::string RulesFile;
+  // The learning settings given on the command line; the others that fit the
+  // material are derived from it.
+  std::vector<std::string> Given;
 };
 
 void PutLine(std::FILE* out, const std::string& line) {
@@ -80,6 +84,8 @@ int Learn(const LearnOptions& o) {
     Complain(o.Input + ": has no test examples to test the rules on");
     return kFailure;
   }
+  LearnSettings settings = o.Settings;
+  SayFitted(FitSettings(settings, m.LearnCount(), m.FeatureCount, o.Given));
   ConsoleProgress progress(o.Trace);
   CorePort port(&progress);
   const LocaleInfo locale{.DecimalSeparator = '.', .DateTimeNow = CLocaleDateTimeNow};
@@ -102,9 +108,10 @@ int Learn(const LearnOptions& o) {
   LearnExtras extras;
   extras.Log = &log;
   extras.RulesFile = m.Stem + ".bst";
-  LearnResult learnt = ::Learn(m, o.Settings, &progress, extras);
+  LearnResult learnt = ::Learn(m, settings, &progress, extras);
+  if (learnt.Ok() && !learnt.Stopped && learnt.Covered == 0) WarnOnlyDefault(settings, 1, 1);
   if (learnt.Error.Failed() && progress.Failures() == 0) Complain(learnt.Error.Text());
-  if (o.Stats && !o.Settings.Reference) {
+  if (o.Stats && !settings.Reference) {
     const int64_t hits = learnt.CacheHits, rules = learnt.RulesCounted;
     Complain("count cache: " + FormatInt(hits) + " of " + FormatInt(rules) + " rules found (" +
              FormatFixed(rules > 0 ? 100.0L * hits / rules : 0.0L, 1, '.') + "%), counting " +
@@ -136,6 +143,7 @@ CommandRun AddLearnCommand(CLI::App& app) {
   learn->add_option("STEM", o->Input, "the material's files without their extension")->required();
   AddLearnSettingOptions(learn, [o](const std::string& name, const std::string& text) {
     SetLearnSetting(o->Settings, name, text);
+    o->Given.push_back(name);
   });
   learn->add_flag("--usedefault", o->Settings.UseDefault, "use the default rule (CheckBox1)");
   learn

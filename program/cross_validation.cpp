@@ -334,6 +334,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.Correct = test.Correct;
   result.Rules = learnt.Rules->RuleSetCount;
+  result.OnlyDefault = learnt.Covered == 0;
   result.Confusion = test.Confusion;
   result.Done = true;
   result.Ok = true;

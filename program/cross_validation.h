@@ -102,6 +102,8 @@ struct CvRunResult {
   int TestCount = 0;
   int Correct = 0;
   int Rules = 0;
+  // No rule was learnt but the default rule.
+  bool OnlyDefault = false;
   double Seconds = 0;
   // Row c-1 for the class c of the test example, column p for the class p
   // predicted (column 0: no rule matched); ClassCount rows of ClassCount + 1.
