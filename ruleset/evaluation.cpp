@@ -7,7 +7,6 @@
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/user_interface.h"
-#include "learner/fitness.h"
 
 namespace {
 
@@ -20,6 +19,13 @@ const std::string kUnknown = "?";
 const std::string& ValueName(const TFeature& feature, int32_t n) {
   if (n < 1 || n > feature.NValues || n > MaxValues) return kUnknown;
   return feature.Values[n];
+}
+
+// Correct examples in percent of all, in extended precision, as the test's
+// performance line reckons it.
+double ScorePercent(int64_t correct, int64_t examples) {
+  return static_cast<double>(static_cast<long double>(correct) * 100 /
+                             static_cast<long double>(examples));
 }
 
 const std::string& ClassName(const TMaterial& m, int32_t c) {
@@ -98,12 +104,8 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
       // at the next one; the trace line is then whole.
       const bool trace = ui.IsChecked(CheckBox::TraceClassificationCB);
       if (trace) DumpPatron(m, example, log, ui);
-      int32_t r = 1, c = 0;
-      for (; r <= rules.RuleSetCount; ++r) {
-        c = ApplyRule(m, rules.RuleSet[r].Bits, example);
-        if (c > 0) break;
-      }
-      if (c <= 0) continue;
+      const auto [r, c] = DecidingRule(m, rules, example);
+      if (r == 0) continue;
       if (trace) log.WriteLine("Rule" + FormatInt(r) + "> " + ClassName(m, c));
       TRuleSetEntry& rule = rules.RuleSet[r];
       ++rule.Match;
@@ -120,8 +122,7 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
 
     // 4 - The score, before anything is written.
     if (tests.Count() == 0) Fail("no test examples");
-    const double score = static_cast<double>(static_cast<long double>(correct) * 100 /
-                                             static_cast<long double>(tests.Count()));
+    const double score = ScorePercent(correct, tests.Count());
     // 5 - The performance line, to the run log and then to Memo2.
     const std::string text = "Test Performance: (" + FormatInt(correct) + "/#" +
                              FormatInt(classified) + ") #examples=" + FormatInt(tests.Count()) +
@@ -158,9 +159,7 @@ int64_t Evaluation::Cell(int32_t actual, int32_t predicted) const {
 }
 
 double Evaluation::Score() const {
-  if (Examples == 0) return 0;
-  return static_cast<double>(static_cast<long double>(Correct) * 100 /
-                             static_cast<long double>(Examples));
+  return Examples == 0 ? 0 : ScorePercent(Correct, Examples);
 }
 
 namespace {
