@@ -14,6 +14,7 @@
 #include "material/material.h"
 #include "material/names_reader.h"
 #include "program/quiet_load.h"
+#include "ruleset/evaluation.h"
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_set.h"
 
@@ -38,13 +39,7 @@ bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
                               const std::string& casesFile) {
   locale.DecimalSeparator = '.';
   // 1 - Each rule's counts on the learning examples it decides.
-  std::vector<int32_t> ok(set.RuleSetCount + 1, 0), matched(set.RuleSetCount + 1, 0);
-  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
-    const auto [r, c] = DecidingRule(m, set, m.LearnExamples[e]);
-    if (r == 0) continue;
-    ++matched[r];
-    if (RoundHalfEven(m.LearnExamples.Value(e, 0)) == c) ++ok[r];
-  }
+  const Evaluation learned = Evaluate(set, m, m.LearnExamples);
   auto isDefault = [&](int32_t r) {
     for (int32_t p = 1; p <= m.ConditionBits; ++p)
       if (set.RuleSet[r].Bits[p] == '0') return false;
@@ -110,7 +105,10 @@ bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
     }
     csv += m.Features[0].Values[c] + "," + (isDefault(r) ? std::string("default") : FormatInt(r)) +
            ",";
-    if (matched[r] > 0) csv += FormatFixed(static_cast<long double>(ok[r]) / matched[r], 4, '.');
+    const int32_t matched = learned.RuleMatch[static_cast<size_t>(r - 1)];
+    if (matched > 0)
+      csv += FormatFixed(
+          static_cast<long double>(learned.RuleOK[static_cast<size_t>(r - 1)]) / matched, 4, '.');
     csv += "\n";
   }
   return true;

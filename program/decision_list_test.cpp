@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "program/case_classification.h"
 #include "program/small_material.h"
 #include "ruleset/evaluation.h"
+#include "ruleset/rule_report.h"
 #include "ruleset/rule_set.h"
 
 using testing_support::TempDir;
@@ -34,13 +36,6 @@ std::unique_ptr<TRuleSet> RandomRules(const TMaterial& m, std::mt19937_64& rando
     bits[m.ConditionBits + 1 + static_cast<int32_t>(random() % m.ClassCount)] = '1';
   }
   return rules;
-}
-
-// The deciding rule of every example of the table, 0 for none.
-std::vector<int32_t> Decided(const TMaterial& m, const TRuleSet& rules, const ExampleTable& t) {
-  std::vector<int32_t> decided;
-  for (int32_t e = 1; e <= t.Count(); ++e) decided.push_back(DecidingRule(m, rules, t[e]).first);
-  return decided;
 }
 
 // The rules named by the trace lines of a run log, in their order.
@@ -64,22 +59,32 @@ TEST(DecisionListDatasets, EveryUserDecidesByDecidingRule) {
     ASSERT_TRUE(load.Ok()) << load.Error;
     const TMaterial& m = *load.Material;
     const std::unique_ptr<TRuleSet> rules = RandomRules(m, random);
-    const std::vector<int32_t> learn = Decided(m, *rules, m.LearnExamples);
-    const std::vector<int32_t> test = Decided(m, *rules, m.TestExamples);
-    std::vector<int32_t> matchedTests, testMatch(13, 0), learnMatch(13, 0), learnOK(13, 0);
-    for (int32_t r : test) {
-      if (r > 0) matchedTests.push_back(r);
-      ++testMatch[r];
-    }
+    // What DecidingRule gives: the deciding rule of every example, each
+    // rule's counts.
+    std::vector<int32_t> learn, test, matchedTests, testMatch(13, 0), learnMatch(13, 0),
+        learnOK(13, 0);
     for (int32_t e = 1; e <= m.LearnCount(); ++e) {
       const auto [r, c] = DecidingRule(m, *rules, m.LearnExamples[e]);
+      learn.push_back(r);
       ++learnMatch[r];
       if (r > 0 && RoundHalfEven(m.LearnExamples.Value(e, 0)) == c) ++learnOK[r];
     }
+    for (int32_t e = 1; e <= m.TestCount(); ++e) {
+      const int32_t r = DecidingRule(m, *rules, m.TestExamples[e]).first;
+      test.push_back(r);
+      ++testMatch[r];
+      if (r > 0) matchedTests.push_back(r);
+    }
 
-    // 1 - The evaluation.
+    // 1 - The evaluation, and the report's counts per rule.
     EXPECT_EQ(Evaluate(*rules, m, m.TestExamples).Decided, test);
     EXPECT_EQ(Evaluate(*rules, m, m.LearnExamples).Decided, learn);
+    const auto report =
+        nlohmann::json::parse(RuleReport(m, *rules, name, true, ReportFormat::Json));
+    for (int32_t r = 1; r <= 12; ++r) {
+      EXPECT_EQ(report["rules"][r - 1]["test"]["matched"], testMatch[r]) << "rule " << r;
+      EXPECT_EQ(report["rules"][r - 1]["learn"]["matched"], learnMatch[r]) << "rule " << r;
+    }
 
     // 2 - The window's test, every example traced.
     {
