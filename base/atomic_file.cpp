@@ -115,6 +115,12 @@ void AtomicFile::Discard() {
   temporary_.clear();
 }
 
+void WriteWholeFile(const std::string& path, std::string_view text, Durability durability) {
+  AtomicFile file(path);
+  file.Write(text);
+  file.Commit(durability);
+}
+
 bool SyncToDisk(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
