@@ -115,6 +115,22 @@ void AtomicFile::Discard() {
   temporary_.clear();
 }
 
+void WriteWholeFile(const std::string& path, std::string_view text, Durability durability) {
+  // A device or a pipe (/dev/null, /dev/stdout, a named pipe) holds no file to
+  // replace: it takes the text as it comes.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) Fail(path + ": cannot be opened");
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) Fail(path + ": cannot be written");
+    return;
+  }
+  AtomicFile file(path);
+  file.Write(text);
+  file.Commit(durability);
+}
+
 bool SyncToDisk(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;

@@ -43,6 +43,12 @@ class AtomicFile {
   int fd_ = -1;
 };
 
+// Replaces the file at `path` by `text` through an AtomicFile: whole or not at
+// all. A failure is a Failure, and the file holds what it held before. A
+// device or a pipe at `path` is written to as it stands.
+void WriteWholeFile(const std::string& path, std::string_view text,
+                    Durability durability = Durability::Disk);
+
 // Flushes the file at path to the disk; false when it cannot be opened or
 // flushed.
 bool SyncToDisk(const std::string& path);

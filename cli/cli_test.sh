@@ -137,6 +137,28 @@ printf '0101  R1: 0/0\r\n' >"$work/short.rls"
   fail "export: a rule file of other material was exported"
 grep -q '^geseco-cli: short.rls:1: no rule of this material' "$work/err" || fail "export: said $(cat "$work/err")"
 
+# --out replaces its file whole or not at all: a folder in the way, a write
+# that fails part way (a file size limit) and a folder that may not be
+# written to leave what was there, and no temporary file beside it.
+mkdir -p "$work/taken/report.txt/inside"
+expect 2 "geseco-cli: taken/report.txt: cannot be written (taken/report.txt is no regular file)" \
+  -- report cli/iris cli/iris.bst --out taken/report.txt
+[ -d "$work/taken/report.txt/inside" ] || fail "report --out: the folder in the way was touched"
+printf 'old\n' >"$work/limited.txt"
+(cd "$work" && trap '' XFSZ && ulimit -f 1 && "$cli" report cli/iris cli/iris.bst --out limited.txt 2>/dev/null) &&
+  fail "report --out: a write beyond the size limit succeeded"
+[ "$(cat "$work/limited.txt")" = old ] || fail "report --out: a failed write lost the old file"
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir -p "$work/locked"
+  printf 'old\n' >"$work/locked/report.txt"
+  chmod a-w "$work/locked"
+  (cd "$work" && "$cli" report cli/iris cli/iris.bst --out locked/report.txt 2>/dev/null) &&
+    fail "report --out: wrote into a folder that may not be written to"
+  chmod u+w "$work/locked"
+  [ "$(cat "$work/locked/report.txt")" = old ] || fail "report --out: a read-only folder lost the old file"
+fi
+ls -a "$work" "$work/taken" "$work/locked" 2>/dev/null | grep -q '\.tmp' && fail "report --out: left a temporary file"
+
 # import: a UCI-style C4.5 stem with '?', an ignored attribute and unbounded
 # continuous features becomes material that checks clean and learns.
 mkdir -p "$work/uci"

@@ -11,11 +11,12 @@
 // error box was shown).
 
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "cli/command.h"
 
 void Complain(const std::string& text) {
@@ -33,11 +34,10 @@ int WriteOutput(const std::string& text, const std::string& out) {
     Complain("standard output cannot be written");
     return kFailure;
   }
-  std::ofstream file(out, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  if (!file) {
-    Complain(out + ": cannot be written");
+  try {
+    WriteWholeFile(out, text);
+  } catch (const std::exception& e) {
+    Complain(out + ": cannot be written (" + e.what() + ")");
     return kFailure;
   }
   return 0;

@@ -27,6 +27,10 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e) {
     offset += n;
   }
   // 2 - The highest class position set wins.
+  return RuleClass(m, bits);
+}
+
+int32_t RuleClass(const TMaterial& m, const RuleBits& bits) {
   int32_t result = 0;
   for (int c = 1; c <= m.ClassCount; ++c)
     if (bits[m.ConditionBits + c] == '1') result = c;

@@ -12,6 +12,10 @@
 // block holds no '0'.
 int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e);
 
+// The class number 1..ClassCount that rule `bits` predicts: the highest class
+// position set, 0 when none is.
+int32_t RuleClass(const TMaterial& m, const RuleBits& bits);
+
 // OK / (Match + 1) * 100 in extended precision when OK >= 1 and
 // Match >= MinCovering, otherwise 0.
 double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i);

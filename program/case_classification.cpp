@@ -9,12 +9,12 @@
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/text_file.h"
-#include "learner/fitness.h"
 #include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
 #include "program/quiet_load.h"
+#include "ruleset/evaluation.h"
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_set.h"
 
@@ -35,26 +35,11 @@ struct Classifier {
   bool ClassifyFile(const TMaterial& m, const TRuleSet& set, const std::string& casesFile);
 };
 
-// The first rule that matches e (0: none) and the class it predicts.
-std::pair<int32_t, int32_t> FirstMatch(const TMaterial& m, const TRuleSet& rules, TExample e) {
-  for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
-    const int32_t c = ApplyRule(m, rules.RuleSet[r].Bits, e);
-    if (c > 0) return {r, c};
-  }
-  return {0, 0};
-}
-
 bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
                               const std::string& casesFile) {
   locale.DecimalSeparator = '.';
   // 1 - Each rule's counts on the learning examples it decides.
-  std::vector<int32_t> ok(set.RuleSetCount + 1, 0), matched(set.RuleSetCount + 1, 0);
-  for (int32_t e = 1; e <= m.LearnCount(); ++e) {
-    const auto [r, c] = FirstMatch(m, set, m.LearnExamples[e]);
-    if (r == 0) continue;
-    ++matched[r];
-    if (RoundHalfEven(m.LearnExamples.Value(e, 0)) == c) ++ok[r];
-  }
+  const Evaluation learned = Evaluate(set, m, m.LearnExamples);
   auto isDefault = [&](int32_t r) {
     for (int32_t p = 1; p <= m.ConditionBits; ++p)
       if (set.RuleSet[r].Bits[p] == '0') return false;
@@ -112,7 +97,7 @@ bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
       if (m.Features[f].Kind != 's') buffer[f] = IntervalNumber(m.Features[f], buffer[f]);
 
     const auto [r, c] =
-        FirstMatch(m, set, TExample{buffer.data(), static_cast<int>(buffer.size())});
+        DecidingRule(m, set, TExample{buffer.data(), static_cast<int>(buffer.size())});
     csv += FormatInt(number) + ",";
     if (r == 0) {
       csv += ",none,\n";
@@ -120,7 +105,10 @@ bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
     }
     csv += m.Features[0].Values[c] + "," + (isDefault(r) ? std::string("default") : FormatInt(r)) +
            ",";
-    if (matched[r] > 0) csv += FormatFixed(static_cast<long double>(ok[r]) / matched[r], 4, '.');
+    const int32_t matched = learned.RuleMatch[static_cast<size_t>(r - 1)];
+    if (matched > 0)
+      csv += FormatFixed(
+          static_cast<long double>(learned.RuleOK[static_cast<size_t>(r - 1)]) / matched, 4, '.');
     csv += "\n";
   }
   return true;

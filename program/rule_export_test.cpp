@@ -16,6 +16,7 @@
 #include "base/text_file.h"
 #include "program/case_classification.h"
 #include "program/quiet_load.h"
+#include "program/small_material.h"
 
 using testing_support::ReadFile;
 using testing_support::TempDir;
@@ -157,9 +158,8 @@ TEST(RuleExportDatasets, ExportedRulesClassifyTheTestFileAsClassifyDoes) {
   for (const std::string& name : testing_support::DatasetNames()) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const std::string stem = testing_support::CopyDataset(name, dir.Path());
-    QuietLoadParts parts;
-    const QuietLoad load = LoadQuietly(stem, parts);
+    std::string stem;
+    const QuietLoad load = testing_support::LoadDatasetCopy(name, dir, false, &stem);
     ASSERT_TRUE(load.Ok()) << load.Error;
     const TMaterial& m = *load.Material;
     // Rules over one to three features, each rejecting some of their values,

@@ -152,10 +152,8 @@ TEST(RuleReportDatasets, ConditionsAgreeWithTheRulesOnEveryExample) {
   for (const std::string& name : testing_support::DatasetNames()) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const std::string stem = testing_support::CopyDataset(name, dir.Path());
-    QuietLoadParts parts;
-    parts.TestWhenPresent = true;
-    const QuietLoad load = LoadQuietly(stem, parts);
+    std::string stem;
+    const QuietLoad load = testing_support::LoadDatasetCopy(name, dir, true, &stem);
     ASSERT_TRUE(load.Ok()) << load.Error;
     const TMaterial& m = *load.Material;
     // The same files as read, before the cut.

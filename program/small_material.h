@@ -3,7 +3,10 @@
 // A small material with a known rule set, for the tests of the commands that
 // work beside the program.
 
+#include <string>
+
 #include "base/test_support.h"
+#include "program/quiet_load.h"
 
 namespace testing_support {
 
@@ -30,6 +33,18 @@ inline void WriteSmallMaterial(const TempDir& dir) {
             "01011110  R1: 0/0\r\n"
             "11100101  R2: 0/0\r\n"
             "11111110  R3: 0/0\r\n");
+}
+
+// The real data set `name` copied into dir and read as the commands beside the
+// program read it, with its test file when `withTest`; its stem in the copy
+// goes to `stem`.
+inline QuietLoad LoadDatasetCopy(const std::string& name, const TempDir& dir, bool withTest,
+                                 std::string* stem = nullptr) {
+  const std::string copy = CopyDataset(name, dir.Path());
+  if (stem) *stem = copy;
+  QuietLoadParts parts;
+  parts.TestWhenPresent = withTest;
+  return LoadQuietly(copy, parts);
 }
 
 }  // namespace testing_support

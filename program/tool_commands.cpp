@@ -30,12 +30,6 @@ bool Refused(const Program& p, UserInterface& ui, const char* command, const cha
   return true;
 }
 
-void WriteWhole(const std::string& path, const std::string& text) {
-  AtomicFile file(path);
-  file.Write(text);
-  file.Commit();
-}
-
 }  // namespace
 
 std::string RuleReportFile(const std::string& stem, ReportFormat format) {
@@ -51,7 +45,7 @@ void RuleReportCommand(Program& p, UserInterface& ui, ReportFormat format) {
   const std::string path = RuleReportFile(p.Material.Stem, format);
   Guard(ui, "The rule report could not be written to " + path, [&] {
     const TMaterial& m = p.Material;
-    WriteWhole(path, RuleReport(m, p.Rules, m.NamFile, m.TestCount() > 0, format));
+    WriteWholeFile(path, RuleReport(m, p.Rules, m.NamFile, m.TestCount() > 0, format));
     ui.AddLine(Memo::Memo2, "Rule report written to " + path);
   });
 }
@@ -68,7 +62,7 @@ void ClassifyCasesCommand(Program& p, UserInterface& ui, const std::string& case
     return;
   }
   Guard(ui, "The classified cases could not be written to " + path, [&] {
-    WriteWhole(path, result.Csv);
+    WriteWholeFile(path, result.Csv);
     ui.AddLine(Memo::Memo2, "Cases classified in " + path);
   });
 }

@@ -1,13 +1,13 @@
 #include "ruleset/evaluation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/run_log.h"
 #include "base/user_interface.h"
-#include "learner/fitness.h"
 
 namespace {
 
@@ -20,6 +20,13 @@ const std::string kUnknown = "?";
 const std::string& ValueName(const TFeature& feature, int32_t n) {
   if (n < 1 || n > feature.NValues || n > MaxValues) return kUnknown;
   return feature.Values[n];
+}
+
+// Correct examples in percent of all, in extended precision, as the test's
+// performance line reckons it.
+double ScorePercent(int64_t correct, int64_t examples) {
+  return static_cast<double>(static_cast<long double>(correct) * 100 /
+                             static_cast<long double>(examples));
 }
 
 const std::string& ClassName(const TMaterial& m, int32_t c) {
@@ -98,12 +105,8 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
       // at the next one; the trace line is then whole.
       const bool trace = ui.IsChecked(CheckBox::TraceClassificationCB);
       if (trace) DumpPatron(m, example, log, ui);
-      int32_t r = 1, c = 0;
-      for (; r <= rules.RuleSetCount; ++r) {
-        c = ApplyRule(m, rules.RuleSet[r].Bits, example);
-        if (c > 0) break;
-      }
-      if (c <= 0) continue;
+      const auto [r, c] = DecidingRule(m, rules, example);
+      if (r == 0) continue;
       if (trace) log.WriteLine("Rule" + FormatInt(r) + "> " + ClassName(m, c));
       TRuleSetEntry& rule = rules.RuleSet[r];
       ++rule.Match;
@@ -120,8 +123,7 @@ void TestRuleSetBin(TRuleSet& rules, const TMaterial& m, const LocaleInfo& local
 
     // 4 - The score, before anything is written.
     if (tests.Count() == 0) Fail("no test examples");
-    const double score = static_cast<double>(static_cast<long double>(correct) * 100 /
-                                             static_cast<long double>(tests.Count()));
+    const double score = ScorePercent(correct, tests.Count());
     // 5 - The performance line, to the run log and then to Memo2.
     const std::string text = "Test Performance: (" + FormatInt(correct) + "/#" +
                              FormatInt(classified) + ") #examples=" + FormatInt(tests.Count()) +
@@ -157,10 +159,21 @@ int64_t Evaluation::Cell(int32_t actual, int32_t predicted) const {
                    static_cast<size_t>(predicted)];
 }
 
+int64_t Evaluation::Support(int32_t c) const {
+  int64_t n = 0;
+  for (int32_t p = 0; p <= ClassCount; ++p) n += Cell(c, p);
+  return n;
+}
+
+int64_t Evaluation::Predicted(int32_t c) const {
+  if (c < 0 || c > ClassCount) return 0;
+  int64_t n = NoClass[static_cast<size_t>(c)];
+  for (int32_t a = 1; a <= ClassCount; ++a) n += Cell(a, c);
+  return n;
+}
+
 double Evaluation::Score() const {
-  if (Examples == 0) return 0;
-  return static_cast<double>(static_cast<long double>(Correct) * 100 /
-                             static_cast<long double>(Examples));
+  return Examples == 0 ? 0 : ScorePercent(Correct, Examples);
 }
 
 namespace {
@@ -206,11 +219,105 @@ double Evaluation::F1(int32_t c) const {
   return Percent(2 * n.Tp, 2 * n.Tp + n.Fp + n.Fn);
 }
 
+Evaluation::Shares Evaluation::ClassShares(int32_t c) const {
+  Shares f;
+  const int64_t predicted = Predicted(c), support = Support(c);
+  const double right = static_cast<double>(Cell(c, c));
+  f.Precision = predicted > 0 ? right / static_cast<double>(predicted) : 0;
+  f.Recall = support > 0 ? right / static_cast<double>(support) : 0;
+  f.F1 = f.Precision + f.Recall > 0 ? 2 * f.Precision * f.Recall / (f.Precision + f.Recall) : 0;
+  return f;
+}
+
+Evaluation::Shares Evaluation::MacroMean() const {
+  Shares mean;
+  int32_t counted = 0;
+  for (int32_t c = 1; c <= ClassCount; ++c) {
+    if (Support(c) == 0 && Predicted(c) == 0) continue;
+    const Shares f = ClassShares(c);
+    ++counted;
+    mean.Precision += f.Precision;
+    mean.Recall += f.Recall;
+    mean.F1 += f.F1;
+  }
+  if (counted > 0) {
+    mean.Precision /= counted;
+    mean.Recall /= counted;
+    mean.F1 /= counted;
+  }
+  return mean;
+}
+
+Evaluation::Shares Evaluation::WeightedMean() const {
+  Shares mean;
+  int64_t supportSum = 0;
+  for (int32_t c = 1; c <= ClassCount; ++c) {
+    const int64_t support = Support(c);
+    if (support == 0 && Predicted(c) == 0) continue;
+    const Shares f = ClassShares(c);
+    const auto weight = static_cast<double>(support);
+    mean.Precision += f.Precision * weight;
+    mean.Recall += f.Recall * weight;
+    mean.F1 += f.F1 * weight;
+    supportSum += support;
+  }
+  if (supportSum > 0) {
+    mean.Precision /= static_cast<double>(supportSum);
+    mean.Recall /= static_cast<double>(supportSum);
+    mean.F1 /= static_cast<double>(supportSum);
+  }
+  return mean;
+}
+
+namespace {
+
+// The sums over the classes that kappa and Matthews' coefficient take, in
+// extended precision: of predicted x actual, of predicted squared (the
+// unmatched examples as one more prediction) and of actual squared.
+struct Margins {
+  long double Examples = 0, PT = 0, P2 = 0, T2 = 0;
+};
+
+Margins MarginsOf(const Evaluation& e) {
+  Margins n;
+  n.Examples = e.Examples;
+  for (int32_t c = 1; c <= e.ClassCount; ++c) {
+    const auto p = static_cast<long double>(e.Predicted(c));
+    const auto t = static_cast<long double>(e.Support(c));
+    n.PT += p * t;
+    n.P2 += p * p;
+    n.T2 += t * t;
+  }
+  const auto unmatched = static_cast<long double>(e.Examples - e.Classified);
+  n.P2 += unmatched * unmatched;
+  return n;
+}
+
+}  // namespace
+
+std::optional<double> Evaluation::Kappa() const {
+  const Margins n = MarginsOf(*this);
+  if (n.Examples <= 0) return std::nullopt;
+  const long double s = n.Examples, po = Correct / s, pe = n.PT / (s * s);
+  if (!(pe < 1)) return std::nullopt;
+  return static_cast<double>((po - pe) / (1 - pe));
+}
+
+std::optional<double> Evaluation::Mcc() const {
+  const Margins n = MarginsOf(*this);
+  if (n.Examples <= 0) return std::nullopt;
+  const long double s = n.Examples;
+  const long double denominator = std::sqrt((s * s - n.P2) * (s * s - n.T2));
+  if (!(denominator > 0)) return std::nullopt;
+  return static_cast<double>((Correct * s - n.PT) / denominator);
+}
+
 Evaluation Evaluate(const TRuleSet& rules, const TMaterial& m, const ExampleTable& examples) {
   Evaluation e;
   e.ClassCount = std::clamp<int32_t>(m.ClassCount, 0, MaxClasses);
   e.Examples = examples.Count();
   e.Confusion.assign(static_cast<size_t>(e.ClassCount) * static_cast<size_t>(e.ClassCount + 1), 0);
+  e.NoClass.assign(static_cast<size_t>(e.ClassCount) + 1, 0);
   const int32_t ruleCount = std::clamp<int32_t>(rules.RuleSetCount, 0, MaxRules);
   e.RuleMatch.assign(static_cast<size_t>(ruleCount), 0);
   e.RuleOK.assign(static_cast<size_t>(ruleCount), 0);
@@ -223,6 +330,8 @@ Evaluation Evaluate(const TRuleSet& rules, const TMaterial& m, const ExampleTabl
     if (known && predicted <= e.ClassCount)
       ++e.Confusion[static_cast<size_t>(actual - 1) * static_cast<size_t>(e.ClassCount + 1) +
                     static_cast<size_t>(predicted)];
+    else if (!known && predicted <= e.ClassCount)
+      ++e.NoClass[static_cast<size_t>(predicted)];
     if (rule == 0) continue;
     e.Decided[static_cast<size_t>(i - 1)] = rule;
     ++e.Classified;

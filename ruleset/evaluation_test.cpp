@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/recording_ui.h"
 #include "ruleset/ruleset_test_support.h"
 
@@ -199,6 +201,114 @@ TEST(TestRuleSetBin, NoRulesOrNoTestExamples) {
     EXPECT_EQ(rules->RuleSet[1].Match, 0);
     EXPECT_TRUE(ui.Lines(Memo::Memo2).empty());
     EXPECT_EQ(log.Text(), "");
+  }
+}
+
+// Four classes: 1 and 2 in the examples, 3 predicted only for examples of no
+// class, 4 neither; two examples no rule matched, one of them of no class.
+Evaluation HandMadeEvaluation() {
+  Evaluation e;
+  e.ClassCount = 4;
+  e.Confusion = {
+      1, 3, 1, 0, 0,  // class 1: unmatched, as 1, as 2, as 3, as 4
+      0, 1, 2, 0, 0,  // class 2
+      0, 0, 0, 0, 0,  // class 3
+      0, 0, 0, 0, 0,  // class 4
+  };
+  e.NoClass = {1, 0, 2, 1, 0};
+  e.Examples = 12;
+  e.Classified = 10;
+  e.Correct = 5;
+  return e;
+}
+
+TEST(Evaluation, ClassFiguresOfAHandMadeMatrix) {
+  const Evaluation e = HandMadeEvaluation();
+  const struct {
+    int32_t Class;
+    int64_t Support, Predicted;
+    // In percent over the rows, negative where undefined.
+    double Precision, Recall, F1;
+    // As shares, the examples of no class against precision, 0 where undefined.
+    double SharePrecision, ShareRecall, ShareF1;
+  } cases[] = {
+      {1, 5, 4, 75, 60, 200.0 / 3, 0.75, 0.6, 2 * 0.75 * 0.6 / 1.35},
+      {2, 3, 5, 200.0 / 3, 200.0 / 3, 200.0 / 3, 0.4, 2.0 / 3, 0.5},
+      {3, 0, 1, -1, -1, -1, 0, 0, 0},
+      {4, 0, 0, -1, -1, -1, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Class);
+    EXPECT_EQ(e.Support(c.Class), c.Support);
+    EXPECT_EQ(e.Predicted(c.Class), c.Predicted);
+    EXPECT_DOUBLE_EQ(e.Precision(c.Class), c.Precision);
+    EXPECT_DOUBLE_EQ(e.Recall(c.Class), c.Recall);
+    EXPECT_DOUBLE_EQ(e.F1(c.Class), c.F1);
+    const Evaluation::Shares f = e.ClassShares(c.Class);
+    EXPECT_DOUBLE_EQ(f.Precision, c.SharePrecision);
+    EXPECT_DOUBLE_EQ(f.Recall, c.ShareRecall);
+    EXPECT_DOUBLE_EQ(f.F1, c.ShareF1);
+  }
+  EXPECT_DOUBLE_EQ(e.Score(), 500.0 / 12);
+
+  // Class 3 counts in the plain mean (it was predicted), class 4 in neither.
+  const Evaluation::Shares macro = e.MacroMean(), weighted = e.WeightedMean();
+  EXPECT_DOUBLE_EQ(macro.Precision, (0.75 + 0.4) / 3);
+  EXPECT_DOUBLE_EQ(macro.Recall, (0.6 + 2.0 / 3) / 3);
+  EXPECT_DOUBLE_EQ(macro.F1, (2 * 0.75 * 0.6 / 1.35 + 0.5) / 3);
+  EXPECT_DOUBLE_EQ(weighted.Precision, (0.75 * 5 + 0.4 * 3) / 8);
+  EXPECT_DOUBLE_EQ(weighted.Recall, 5.0 / 8);
+
+  // po = 5/12, pe = (4*5 + 5*3) / 144; the two unmatched examples as a fifth
+  // prediction: MCC = (5*12 - 35) / sqrt((144 - 16 - 25 - 1 - 4)(144 - 25 - 9)).
+  EXPECT_NEAR(*e.Kappa(), (5.0 / 12 - 35.0 / 144) / (1 - 35.0 / 144), 1e-12);
+  EXPECT_NEAR(*e.Mcc(), 25 / std::sqrt(98.0 * 110.0), 1e-12);
+}
+
+TEST(Evaluation, WithoutExamplesOrOutsideTheClassesNothingIsDefined) {
+  Evaluation none;
+  none.ClassCount = 2;
+  none.Confusion.assign(6, 0);
+  none.NoClass.assign(3, 0);
+  EXPECT_EQ(none.Score(), 0);
+  EXPECT_FALSE(none.Kappa());
+  EXPECT_FALSE(none.Mcc());
+  const Evaluation::Shares macro = none.MacroMean();
+  EXPECT_EQ(macro.Precision + macro.Recall + macro.F1, 0);
+  // Every example of one class, every one predicted as it: no margin varies.
+  Evaluation one = none;
+  one.Confusion[1] = 4;
+  one.Examples = one.Classified = one.Correct = 4;
+  EXPECT_FALSE(one.Kappa());
+  EXPECT_FALSE(one.Mcc());
+  EXPECT_DOUBLE_EQ(one.F1(1), 100);
+  const Evaluation e = HandMadeEvaluation();
+  for (const int32_t c : {5, -1}) {
+    EXPECT_EQ(e.Support(c), 0) << c;
+    EXPECT_EQ(e.Predicted(c), 0) << c;
+    EXPECT_EQ(e.Cell(c, 1) + e.Cell(1, c), 0) << c;
+  }
+}
+
+// Evaluate counts as the window's test does, and sets the example of no class
+// apart by the class predicted for it.
+TEST(Evaluation, EvaluateCountsAsTheTestAndKeepsTheExamplesOfNoClass) {
+  DecisionList d;
+  const Evaluation e = Evaluate(*d.Rules, *d.M, d.M->TestExamples);
+  EXPECT_EQ(e.Decided, (std::vector<int32_t>{1, 2, 2, 3, 4, 0, 1}));
+  EXPECT_EQ(e.Confusion, (std::vector<int64_t>{1, 1, 0, 0,  //
+                                               0, 1, 1, 0,  //
+                                               0, 0, 1, 1}));
+  EXPECT_EQ(e.NoClass, (std::vector<int64_t>{0, 1, 0, 0}));
+  EXPECT_EQ(e.Predicted(1), 3);
+  EXPECT_EQ(e.Classified, 6);
+  EXPECT_EQ(e.Correct, 3);
+  LogFile log;
+  RecordingUi ui;
+  TestRuleSetBin(*d.Rules, *d.M, testing_support::FixedLocale(), log.Log, ui);
+  for (int32_t r = 1; r <= 5; ++r) {
+    EXPECT_EQ(e.RuleMatch[r - 1], d.Rules->RuleSet[r].Match) << r;
+    EXPECT_EQ(e.RuleOK[r - 1], d.Rules->RuleSet[r].OK) << r;
   }
 }
 

@@ -133,8 +133,7 @@ RuleConditions RuleDescriber::Describe(const RuleBits& bits) const {
     }
     offset += n;
   }
-  for (int32_t c = 1; c <= m.ClassCount; ++c)
-    if (bits[m.ConditionBits + c] == '1') rule.Class = c;
+  rule.Class = RuleClass(m, bits);
   return rule;
 }
 

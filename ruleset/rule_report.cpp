@@ -1,7 +1,6 @@
 #include "ruleset/rule_report.h"
 
 #include <algorithm>
-#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "base/guard.h"
@@ -16,18 +15,6 @@ Figure Share(double part, double whole) {
   return part / whole;
 }
 
-int32_t ClassOf(const ExampleTable& table, int32_t e) {
-  return RoundHalfEven(table.Value(e, 0));
-}
-
-// The class a rule predicts when it matches: the highest class position set.
-int32_t PredictedClass(const TMaterial& m, const RuleBits& bits) {
-  int32_t result = 0;
-  for (int32_t c = 1; c <= m.ClassCount; ++c)
-    if (bits[m.ConditionBits + c] == '1') result = c;
-  return result;
-}
-
 void CheckLayout(const TMaterial& m, const TRuleSet& rules) {
   if (m.ClassCount < 1 || m.ClassCount > MaxClasses || rules.RuleSetCount < 0 ||
       rules.RuleSetCount > MaxRules)
@@ -36,6 +23,14 @@ void CheckLayout(const TMaterial& m, const TRuleSet& rules) {
 
 std::string Fixed(double x) {
   return FormatFixed(static_cast<long double>(x), 4, '.');
+}
+
+Figure Accuracy(const Evaluation& e) {
+  return Share(e.Correct, e.Examples);
+}
+
+Figure ClassifiedAccuracy(const Evaluation& e) {
+  return Share(e.Correct, e.Classified);
 }
 
 std::string FigureText(const Figure& f, const char* undefined) {
@@ -131,24 +126,23 @@ std::string TextReport(const ReportData& d) {
   line("examples " + FormatInt(e.Examples) + ", classified " + FormatInt(e.Classified) +
        ", unclassified " + FormatInt(e.Examples - e.Classified) + ", correct " +
        FormatInt(e.Correct));
-  line("accuracy " + FigureText(e.Accuracy, "-") + ", over the classified examples " +
-       FigureText(e.ClassifiedAccuracy, "-"));
-  line("Cohen's kappa " + FigureText(e.Kappa, "-") + ", Matthews' correlation coefficient " +
-       FigureText(e.Mcc, "-"));
+  line("accuracy " + FigureText(Accuracy(e), "-") + ", over the classified examples " +
+       FigureText(ClassifiedAccuracy(e), "-"));
+  line("Cohen's kappa " + FigureText(e.Kappa(), "-") + ", Matthews' correlation coefficient " +
+       FigureText(e.Mcc(), "-"));
   line("");
   size_t width = std::string("weighted mean").size();
   for (int32_t c = 1; c <= m.ClassCount; ++c) width = std::max(width, d.ClassName(c).size());
-  auto row = [&](const std::string& name, double p, double r, double f1, const std::string& n) {
-    line(Padded(name, width) + "  " + PaddedLeft(Fixed(p), 9) + "  " + PaddedLeft(Fixed(r), 9) +
-         "  " + PaddedLeft(Fixed(f1), 9) + "  " + PaddedLeft(n, 9));
+  auto row = [&](const std::string& name, const Evaluation::Shares& f, const std::string& n) {
+    line(Padded(name, width) + "  " + PaddedLeft(Fixed(f.Precision), 9) + "  " +
+         PaddedLeft(Fixed(f.Recall), 9) + "  " + PaddedLeft(Fixed(f.F1), 9) + "  " +
+         PaddedLeft(n, 9));
   };
   line(Padded("class", width) + "  precision     recall         F1    support");
-  for (int32_t c = 1; c <= m.ClassCount; ++c) {
-    const ClassFigures& f = e.Classes[c];
-    row(d.ClassName(c), f.Precision, f.Recall, f.F1, FormatInt(f.Support));
-  }
-  row("macro mean", e.MacroPrecision, e.MacroRecall, e.MacroF1, "");
-  row("weighted mean", e.WeightedPrecision, e.WeightedRecall, e.WeightedF1, "");
+  for (int32_t c = 1; c <= m.ClassCount; ++c)
+    row(d.ClassName(c), e.ClassShares(c), FormatInt(e.Support(c)));
+  row("macro mean", e.MacroMean(), "");
+  row("weighted mean", e.WeightedMean(), "");
   line("");
   line("Confusion matrix: rows are the actual class, columns the predicted class" +
        std::string(e.Examples > e.Classified ? " (none: no rule decided)" : ""));
@@ -156,7 +150,7 @@ std::string TextReport(const ReportData& d) {
   size_t cell = none ? 4 : 1;
   for (int32_t a = 1; a <= m.ClassCount; ++a)
     for (int32_t p = 0; p <= m.ClassCount; ++p)
-      cell = std::max(cell, FormatInt(e.Confusion[a][p]).size());
+      cell = std::max(cell, FormatInt(e.Cell(a, p)).size());
   for (int32_t c = 1; c <= m.ClassCount; ++c) cell = std::max(cell, d.ClassName(c).size());
   std::string header = Padded("", width);
   for (int32_t p = 1; p <= m.ClassCount; ++p) header += "  " + PaddedLeft(d.ClassName(p), cell);
@@ -165,8 +159,8 @@ std::string TextReport(const ReportData& d) {
   for (int32_t a = 1; a <= m.ClassCount; ++a) {
     std::string text = Padded(d.ClassName(a), width);
     for (int32_t p = 1; p <= m.ClassCount; ++p)
-      text += "  " + PaddedLeft(FormatInt(e.Confusion[a][p]), cell);
-    if (none) text += "  " + PaddedLeft(FormatInt(e.Confusion[a][0]), cell);
+      text += "  " + PaddedLeft(FormatInt(e.Cell(a, p)), cell);
+    if (none) text += "  " + PaddedLeft(FormatInt(e.Cell(a, 0)), cell);
     line(text);
   }
   return out;
@@ -200,26 +194,24 @@ std::string CsvReport(const ReportData& d) {
   out += "\nmeasure,value\n";
   out += "examples," + FormatInt(e.Examples) + "\nclassified," + FormatInt(e.Classified) +
          "\nunclassified," + FormatInt(e.Examples - e.Classified) + "\ncorrect," +
-         FormatInt(e.Correct) + "\naccuracy," + FigureText(e.Accuracy, "") +
-         "\nclassified_accuracy," + FigureText(e.ClassifiedAccuracy, "") + "\nkappa," +
-         FigureText(e.Kappa, "") + "\nmcc," + FigureText(e.Mcc, "") + "\n";
+         FormatInt(e.Correct) + "\naccuracy," + FigureText(Accuracy(e), "") +
+         "\nclassified_accuracy," + FigureText(ClassifiedAccuracy(e), "") + "\nkappa," +
+         FigureText(e.Kappa(), "") + "\nmcc," + FigureText(e.Mcc(), "") + "\n";
   out += "\nclass,precision,recall,f1,support\n";
-  for (int32_t c = 1; c <= m.ClassCount; ++c) {
-    const ClassFigures& f = e.Classes[c];
-    out += Csv(d.ClassName(c)) + "," + Fixed(f.Precision) + "," + Fixed(f.Recall) + "," +
-           Fixed(f.F1) + "," + FormatInt(f.Support) + "\n";
-  }
-  out += "macro mean," + Fixed(e.MacroPrecision) + "," + Fixed(e.MacroRecall) + "," +
-         Fixed(e.MacroF1) + ",\n";
-  out += "weighted mean," + Fixed(e.WeightedPrecision) + "," + Fixed(e.WeightedRecall) + "," +
-         Fixed(e.WeightedF1) + ",\n";
+  auto sharesCsv = [](const Evaluation::Shares& f) {
+    return Fixed(f.Precision) + "," + Fixed(f.Recall) + "," + Fixed(f.F1) + ",";
+  };
+  for (int32_t c = 1; c <= m.ClassCount; ++c)
+    out += Csv(d.ClassName(c)) + "," + sharesCsv(e.ClassShares(c)) + FormatInt(e.Support(c)) + "\n";
+  out += "macro mean," + sharesCsv(e.MacroMean()) + "\n";
+  out += "weighted mean," + sharesCsv(e.WeightedMean()) + "\n";
   out += "\nactual \\ predicted";
   for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + Csv(d.ClassName(p));
   out += ",none\n";
   for (int32_t a = 1; a <= m.ClassCount; ++a) {
     out += Csv(d.ClassName(a));
-    for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + FormatInt(e.Confusion[a][p]);
-    out += "," + FormatInt(e.Confusion[a][0]) + "\n";
+    for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + FormatInt(e.Cell(a, p));
+    out += "," + FormatInt(e.Cell(a, 0)) + "\n";
   }
   return out;
 }
@@ -261,23 +253,25 @@ std::string JsonReport(const ReportData& d) {
     ev["classified"] = e.Classified;
     ev["unclassified"] = e.Examples - e.Classified;
     ev["correct"] = e.Correct;
-    ev["accuracy"] = FigureJson(e.Accuracy);
-    ev["classified_accuracy"] = FigureJson(e.ClassifiedAccuracy);
-    ev["kappa"] = FigureJson(e.Kappa);
-    ev["mcc"] = FigureJson(e.Mcc);
+    ev["accuracy"] = FigureJson(Accuracy(e));
+    ev["classified_accuracy"] = FigureJson(ClassifiedAccuracy(e));
+    ev["kappa"] = FigureJson(e.Kappa());
+    ev["mcc"] = FigureJson(e.Mcc());
     nlohmann::ordered_json classes = nlohmann::ordered_json::array();
     for (int32_t c = 1; c <= m.ClassCount; ++c) {
-      const ClassFigures& f = e.Classes[c];
+      const Evaluation::Shares f = e.ClassShares(c);
       classes.push_back({{"class", d.ClassName(c)},
                          {"precision", f.Precision},
                          {"recall", f.Recall},
                          {"f1", f.F1},
-                         {"support", f.Support}});
+                         {"support", e.Support(c)}});
     }
     ev["classes"] = classes;
-    ev["macro"] = {{"precision", e.MacroPrecision}, {"recall", e.MacroRecall}, {"f1", e.MacroF1}};
-    ev["weighted"] = {
-        {"precision", e.WeightedPrecision}, {"recall", e.WeightedRecall}, {"f1", e.WeightedF1}};
+    auto sharesJson = [](const Evaluation::Shares& f) {
+      return nlohmann::ordered_json{{"precision", f.Precision}, {"recall", f.Recall}, {"f1", f.F1}};
+    };
+    ev["macro"] = sharesJson(e.MacroMean());
+    ev["weighted"] = sharesJson(e.WeightedMean());
     nlohmann::ordered_json matrix;
     matrix["rows"] = "actual class";
     matrix["columns"] = "predicted class";
@@ -287,8 +281,10 @@ std::string JsonReport(const ReportData& d) {
     nlohmann::ordered_json counts = nlohmann::ordered_json::array(),
                            unclassified = nlohmann::ordered_json::array();
     for (int32_t a = 1; a <= m.ClassCount; ++a) {
-      counts.push_back(std::vector<int32_t>(e.Confusion[a].begin() + 1, e.Confusion[a].end()));
-      unclassified.push_back(e.Confusion[a][0]);
+      std::vector<int64_t> row;
+      for (int32_t p = 1; p <= m.ClassCount; ++p) row.push_back(e.Cell(a, p));
+      counts.push_back(row);
+      unclassified.push_back(e.Cell(a, 0));
     }
     matrix["counts"] = counts;
     matrix["unclassified"] = unclassified;
@@ -318,102 +314,24 @@ std::string ReportExtension(ReportFormat format) {
 }
 
 std::vector<RuleFigures> RuleFiguresOn(const TMaterial& m, const TRuleSet& rules,
-                                       const ExampleTable& table) {
+                                       const Evaluation& table) {
   CheckLayout(m, rules);
+  if (table.RuleMatch.size() != static_cast<size_t>(rules.RuleSetCount))
+    Fail("the evaluation is of another rule set");
   std::vector<RuleFigures> figures(static_cast<size_t>(rules.RuleSetCount) + 1);
-  std::vector<int32_t> classCount(static_cast<size_t>(m.ClassCount) + 1, 0);
-  for (int32_t e = 1; e <= table.Count(); ++e) {
-    const int32_t actual = ClassOf(table, e);
-    if (actual >= 1 && actual <= m.ClassCount) ++classCount[actual];
-    const auto [r, predicted] = DecidingRule(m, rules, table[e]);
-    if (r == 0) continue;
-    ++figures[r].Matched;
-    if (predicted == actual) ++figures[r].Correct;
-  }
-  const double n = table.Count();
+  const double n = table.Examples;
   for (int32_t r = 1; r <= rules.RuleSetCount; ++r) {
     RuleFigures& f = figures[r];
+    f.Matched = table.RuleMatch[static_cast<size_t>(r - 1)];
+    f.Correct = table.RuleOK[static_cast<size_t>(r - 1)];
     f.Precision = Share(f.Correct, f.Matched);
     f.Coverage = Share(f.Matched, n);
-    const int32_t c = PredictedClass(m, rules.RuleSet[r].Bits);
-    const Figure classShare = c >= 1 ? Share(classCount[c], n) : std::nullopt;
+    const int32_t c = RuleClass(m, rules.RuleSet[r].Bits);
+    const Figure classShare =
+        c >= 1 ? Share(static_cast<double>(table.Support(c)), n) : std::nullopt;
     if (f.Precision && classShare && *classShare > 0) f.Lift = *f.Precision / *classShare;
   }
   return figures;
-}
-
-Evaluation Evaluate(const TMaterial& m, const TRuleSet& rules, const ExampleTable& test) {
-  CheckLayout(m, rules);
-  const int32_t k = m.ClassCount;
-  Evaluation e;
-  e.Classes.resize(static_cast<size_t>(k) + 1);
-  e.Confusion.assign(static_cast<size_t>(k) + 1,
-                     std::vector<int32_t>(static_cast<size_t>(k) + 1, 0));
-  int64_t unclassified = 0;
-  for (int32_t i = 1; i <= test.Count(); ++i) {
-    const int32_t actual = ClassOf(test, i);
-    const int32_t predicted = DecidingRule(m, rules, test[i]).second;
-    ++e.Examples;
-    if (predicted > 0) {
-      ++e.Classified;
-      ++e.Classes[predicted].Predicted;
-      if (predicted == actual) ++e.Correct;
-    } else {
-      ++unclassified;
-    }
-    if (actual >= 1 && actual <= k) {
-      ++e.Classes[actual].Support;
-      ++e.Confusion[actual][predicted];
-    }
-  }
-  e.Accuracy = Share(e.Correct, e.Examples);
-  e.ClassifiedAccuracy = Share(e.Correct, e.Classified);
-  int32_t counted = 0;
-  int64_t supportSum = 0;
-  for (int32_t c = 1; c <= k; ++c) {
-    ClassFigures& f = e.Classes[c];
-    const double right = e.Confusion[c][c];
-    f.Precision = f.Predicted > 0 ? right / f.Predicted : 0;
-    f.Recall = f.Support > 0 ? right / f.Support : 0;
-    f.F1 = f.Precision + f.Recall > 0 ? 2 * f.Precision * f.Recall / (f.Precision + f.Recall) : 0;
-    if (f.Support == 0 && f.Predicted == 0) continue;
-    ++counted;
-    e.MacroPrecision += f.Precision;
-    e.MacroRecall += f.Recall;
-    e.MacroF1 += f.F1;
-    e.WeightedPrecision += f.Precision * f.Support;
-    e.WeightedRecall += f.Recall * f.Support;
-    e.WeightedF1 += f.F1 * f.Support;
-    supportSum += f.Support;
-  }
-  if (counted > 0) {
-    e.MacroPrecision /= counted;
-    e.MacroRecall /= counted;
-    e.MacroF1 /= counted;
-  }
-  if (supportSum > 0) {
-    e.WeightedPrecision /= static_cast<double>(supportSum);
-    e.WeightedRecall /= static_cast<double>(supportSum);
-    e.WeightedF1 /= static_cast<double>(supportSum);
-  }
-  // Kappa and Matthews' coefficient over every example, the unclassified ones
-  // as predictions of no class.
-  const long double s = e.Examples;
-  long double sumPT = 0, sumP2 = 0, sumT2 = 0;
-  for (int32_t c = 1; c <= k; ++c) {
-    const long double p = e.Classes[c].Predicted, t = e.Classes[c].Support;
-    sumPT += p * t;
-    sumP2 += p * p;
-    sumT2 += t * t;
-  }
-  sumP2 += static_cast<long double>(unclassified) * unclassified;
-  if (s > 0) {
-    const long double po = e.Correct / s, pe = sumPT / (s * s);
-    if (pe < 1) e.Kappa = static_cast<double>((po - pe) / (1 - pe));
-    const long double denominator = std::sqrt((s * s - sumP2) * (s * s - sumT2));
-    if (denominator > 0) e.Mcc = static_cast<double>((e.Correct * s - sumPT) / denominator);
-  }
-  return e;
 }
 
 std::string RuleReport(const TMaterial& m, const TRuleSet& rules, const std::string& material,
@@ -424,10 +342,10 @@ std::string RuleReport(const TMaterial& m, const TRuleSet& rules, const std::str
   d.described.resize(static_cast<size_t>(rules.RuleSetCount) + 1);
   for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
     d.described[r] = describer.Describe(rules.RuleSet[r].Bits);
-  d.learn = RuleFiguresOn(m, rules, m.LearnExamples);
+  d.learn = RuleFiguresOn(m, rules, Evaluate(rules, m, m.LearnExamples));
   if (withTest) {
-    d.test = RuleFiguresOn(m, rules, m.TestExamples);
-    d.evaluation = Evaluate(m, rules, m.TestExamples);
+    d.evaluation = Evaluate(rules, m, m.TestExamples);
+    d.test = RuleFiguresOn(m, rules, d.evaluation);
   }
   switch (format) {
     case ReportFormat::Csv: return CsvReport(d);
