@@ -24,6 +24,7 @@
 #include "material/names_reader.h"
 #include "program/learn.h"
 #include "program/material_check.h"
+#include "ruleset/evaluation.h"
 
 namespace {
 
@@ -66,31 +67,13 @@ double Sd(const std::vector<double>& values) {
   return std::sqrt(sum / static_cast<double>(values.size() - 1));
 }
 
-// The place of the count of class `actual` predicted as `predicted` in a
-// run's confusion counts.
-size_t Cell(int classCount, int actual, int predicted) {
-  return static_cast<size_t>(actual - 1) * static_cast<size_t>(classCount + 1) +
-         static_cast<size_t>(predicted);
-}
-
 // The F1 (in percent) of class c in a run's confusion counts; negative when
 // the class is neither tested nor predicted.
 double F1(const CvRunResult& run, int classCount, int c) {
-  int64_t tp = 0, fp = 0, fn = 0;
-  for (int a = 1; a <= classCount; ++a) {
-    for (int p = 0; p <= classCount; ++p) {
-      const int64_t n = run.Confusion[Cell(classCount, a, p)];
-      if (a == c && p == c)
-        tp += n;
-      else if (a == c)
-        fn += n;
-      else if (p == c)
-        fp += n;
-    }
-  }
-  const int64_t denominator = 2 * tp + fp + fn;
-  return denominator == 0 ? -1.0
-                          : 100.0 * static_cast<double>(2 * tp) / static_cast<double>(denominator);
+  Evaluation counts;
+  counts.ClassCount = classCount;
+  counts.Confusion = run.Confusion;
+  return counts.F1(c);
 }
 
 std::string OptionalFixed(double value, int decimals) {
