@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "base/csv.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "learner/fitness.h"
@@ -44,17 +45,6 @@ std::string FigureText(const Figure& f, const char* undefined) {
 
 nlohmann::ordered_json FigureJson(const Figure& f) {
   return f ? nlohmann::ordered_json(*f) : nlohmann::ordered_json();
-}
-
-// A CSV field, quoted when it holds a separator, a quote or a line end.
-std::string Csv(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 std::string Padded(const std::string& text, size_t width) {
@@ -190,8 +180,9 @@ std::string CsvReport(const ReportData& d) {
     std::string conditions;
     for (const std::string& c : d.ConditionLines(r))
       conditions += (conditions.empty() ? "" : " and ") + c;
-    out += FormatInt(r) + "," + Csv(conditions) + "," + Csv(d.ClassName(d.described[r].Class)) +
-           "," + (d.described[r].Default() ? "yes" : "no") + "," + CsvFigures(d.learn[r]);
+    out += FormatInt(r) + "," + CsvField(conditions) + "," +
+           CsvField(d.ClassName(d.described[r].Class)) + "," +
+           (d.described[r].Default() ? "yes" : "no") + "," + CsvFigures(d.learn[r]);
     if (d.withTest) out += "," + CsvFigures(d.test[r]);
     out += "\n";
   }
@@ -206,7 +197,7 @@ std::string CsvReport(const ReportData& d) {
   out += "\nclass,precision,recall,f1,support\n";
   for (int32_t c = 1; c <= m.ClassCount; ++c) {
     const ClassFigures& f = e.Classes[c];
-    out += Csv(d.ClassName(c)) + "," + Fixed(f.Precision) + "," + Fixed(f.Recall) + "," +
+    out += CsvField(d.ClassName(c)) + "," + Fixed(f.Precision) + "," + Fixed(f.Recall) + "," +
            Fixed(f.F1) + "," + FormatInt(f.Support) + "\n";
   }
   out += "macro mean," + Fixed(e.MacroPrecision) + "," + Fixed(e.MacroRecall) + "," +
@@ -214,10 +205,10 @@ std::string CsvReport(const ReportData& d) {
   out += "weighted mean," + Fixed(e.WeightedPrecision) + "," + Fixed(e.WeightedRecall) + "," +
          Fixed(e.WeightedF1) + ",\n";
   out += "\nactual \\ predicted";
-  for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + Csv(d.ClassName(p));
+  for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + CsvField(d.ClassName(p));
   out += ",none\n";
   for (int32_t a = 1; a <= m.ClassCount; ++a) {
-    out += Csv(d.ClassName(a));
+    out += CsvField(d.ClassName(a));
     for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + FormatInt(e.Confusion[a][p]);
     out += "," + FormatInt(e.Confusion[a][0]) + "\n";
   }
