@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/core_error.h"
+
 // Brings data of the usual forms in as material of the program's dialect:
 // C4.5 files (X.names with X.data and X.test), ARFF and CSV with a header row
 // become OUTSTEM.nam, OUTSTEM.dat, OUTSTEM.tes and the mapping OUTSTEM.map.csv
@@ -38,6 +40,16 @@ struct ImportOptions {
   // With a single learning file and no test file, the share of each class
   // that goes to the test file.
   double TestFraction = 0;
+  // The seed of the split's own generator, std::mt19937_64 (not the learner's
+  // generator, nor the folds' SplitMix64 of cross-validation): seeded once
+  // with SplitSeed, it draws for the classes in the order of their first
+  // learning example (after the examples without a class or, by Missing, with
+  // a missing value are dropped). A class's n examples, in file order, are
+  // shuffled by Fisher and Yates: for i = n down to 2, the one at i swaps with
+  // the one at 1 + Below(i), where Below(i) draws x until
+  // x < 2^64 - 1 - (2^64 - 1) mod i and gives x mod i. The first
+  // round(n * TestFraction) of them (half away from zero) are the test
+  // examples; both files keep the order of the input.
   uint64_t SplitSeed = 1;
   // Leaves out string and date attributes instead of refusing the file.
   bool DropUnusable = false;
@@ -55,6 +67,20 @@ struct ImportResult {
 };
 
 ImportResult ImportMaterial(const ImportOptions& options);
+
+// The texts ImportMaterial writes, and its summary.
+struct ImportedText {
+  // Not failed when the import went through. Else where and why, as
+  // ImportMaterial reports it ("import" as the file for the options), and
+  // every text is empty.
+  CoreError Error;
+  std::string Nam, Dat, Tes, Map;  // OUTSTEM.nam, .dat, .tes and .map.csv
+  std::vector<std::string> Summary;
+};
+
+// The import without writing a file: what ImportMaterial would write and its
+// summary (which names OUTSTEM's files all the same).
+ImportedText ImportInMemory(const ImportOptions& options);
 
 // The names a continuous range gets when binned, from its cut points: "<a",
 // "a-b", ..., ">=z", the numbers in their shortest form with `separator`.
