@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "program/importer.h"
+#include "program/import_options.h"
 
 namespace importing {
 

@@ -360,14 +360,3 @@ Dialect ToDialect(Table t, const ImportOptions& o) {
 }
 
 }  // namespace importing
-
-std::vector<std::string> RangeNames(const std::vector<double>& cuts, char separator) {
-  using importing::NumberText;
-  std::vector<std::string> names;
-  if (cuts.empty()) return {"all"};
-  names.push_back("<" + NumberText(cuts.front(), separator));
-  for (size_t i = 1; i < cuts.size(); ++i)
-    names.push_back(NumberText(cuts[i - 1], separator) + "~" + NumberText(cuts[i], separator));
-  names.push_back(">=" + NumberText(cuts.back(), separator));
-  return names;
-}
