@@ -1,0 +1,61 @@
+#include "program/material_source.h"
+
+#include <cctype>
+#include <utility>
+
+#include "program/load_command.h"
+#include "program/quiet_load.h"
+
+namespace {
+
+// The extension of an importer's input as written (".arff", ".CSV", ...), or
+// "" for a stem.
+std::string ImportExtension(const std::string& input) {
+  const size_t dot = input.rfind('.');
+  if (dot == std::string::npos || input.find('/', dot) != std::string::npos) return "";
+  std::string lower = input.substr(dot);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".arff", ".csv", ".names", ".data"})
+    if (lower == ext) return input.substr(dot);
+  return "";
+}
+
+LoadedMaterial Loaded(QuietLoad load) {
+  LoadedMaterial loaded;
+  loaded.Material = std::move(load.Material);
+  loaded.HaveTest = load.HaveTest;
+  if (load.Ok())
+    CountClassFractions(*loaded.Material);
+  else
+    loaded.Error = {load.ErrorFile, load.ErrorLine, "", load.Error};
+  return loaded;
+}
+
+}  // namespace
+
+bool IsImportInput(const std::string& input) {
+  return !ImportExtension(input).empty();
+}
+
+LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& options,
+                            const MaterialParts& parts) {
+  const QuietLoadParts load{.Learn = true, .TestWhenPresent = parts.TestWhenPresent};
+  const std::string extension = ImportExtension(input);
+  if (extension.empty()) return Loaded(LoadQuietly(input, load));
+  // 1 - The import, to the texts of the files it would write.
+  ImportOptions o = options;
+  o.Inputs = {input};
+  if (!parts.TestInput.empty()) o.Inputs.push_back(parts.TestInput);
+  o.OutStem = input.substr(0, input.size() - extension.size());
+  ImportedText text = ImportInMemory(o);
+  if (text.Error.Failed()) {
+    LoadedMaterial failed;
+    failed.Error = std::move(text.Error);
+    return failed;
+  }
+  // 2 - The texts read as the files would be.
+  LoadedMaterial loaded = Loaded(LoadQuietlyFrom(
+      o.OutStem, {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)}, load));
+  loaded.Summary = std::move(text.Summary);
+  return loaded;
+}
