@@ -9,7 +9,9 @@
 // Brings data of the usual forms in as material of the program's dialect:
 // C4.5 files (X.names with X.data and X.test), ARFF and CSV with a header row
 // become OUTSTEM.nam, OUTSTEM.dat, OUTSTEM.tes and the mapping OUTSTEM.map.csv
-// from every name that had to be replaced to the original.
+// from every name that had to be replaced to the original. The options are in
+// import_options.h; the split of a single file draws from the importer's own
+// generator, std::mt19937_64, as ImportOptions::SplitSeed describes.
 
 struct ImportResult {
   // Empty when the material was written; else "FILE:LINE: reason" (or
