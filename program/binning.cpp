@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "program/import_table.h"
+
 namespace {
 
 double Entropy(const std::vector<long long>& counts, long long total) {
@@ -137,4 +139,15 @@ std::vector<double> MdlCuts(std::vector<std::pair<double, int>> examples, int cl
   search.Run(0, examples.size());
   std::sort(search.Cuts.begin(), search.Cuts.end());
   return search.Cuts;
+}
+
+std::vector<std::string> RangeNames(const std::vector<double>& cuts, char separator) {
+  using importing::NumberText;
+  std::vector<std::string> names;
+  if (cuts.empty()) return {"all"};
+  names.push_back("<" + NumberText(cuts.front(), separator));
+  for (size_t i = 1; i < cuts.size(); ++i)
+    names.push_back(NumberText(cuts[i - 1], separator) + "~" + NumberText(cuts[i], separator));
+  names.push_back(">=" + NumberText(cuts.back(), separator));
+  return names;
 }

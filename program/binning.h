@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,3 +24,8 @@ std::vector<double> MdlCuts(std::vector<std::pair<double, int>> examples, int cl
 // The middle of lo and hi (lo < hi) rounded to the fewest significant digits
 // that keep it above lo and at or below hi.
 double ShortCut(double lo, double hi);
+
+// The names a continuous range gets when binned, from its cut points: "<a",
+// "a~b", ..., ">=z", the numbers in their shortest form with `separator`;
+// "all" without a cut.
+std::vector<std::string> RangeNames(const std::vector<double>& cuts, char separator);

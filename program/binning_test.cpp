@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "program/importer.h"
-
 namespace {
 
 TEST(Binning, ACutIsAShortDecimalBetweenItsNeighbours) {

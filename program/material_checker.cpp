@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include "base/conversions.h"
+#include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
 #include "base/number_format.h"
-#include "base/recording_ui.h"
 #include "base/text_file.h"
 #include "learner/rule.h"
 #include "material/loader.h"
@@ -34,6 +35,27 @@ std::string WithoutBlanks(std::string s) {
 std::string Cut(const std::string& s, size_t n) {
   return s.size() > n ? s.substr(0, n) : s;
 }
+
+// The loader dialog's port for the check: the names file dialog picks the
+// stem's names file once, and every box is kept.
+class CheckPort : public CorePort {
+ public:
+  explicit CheckPort(std::string namesFile) : namesFile_(std::move(namesFile)) {}
+
+  void ShowErrorWithReason(const std::string& text, const std::string& reason) override {
+    boxes_.push_back(text);
+    CorePort::ShowErrorWithReason(text, reason);
+  }
+  std::string ChooseFile(FileDialog dialog, int) override {
+    if (dialog != FileDialog::LoaderOpenDialog1) return {};
+    return std::exchange(namesFile_, std::string());
+  }
+  const std::vector<std::string>& Boxes() const { return boxes_; }
+
+ private:
+  std::string namesFile_;
+  std::vector<std::string> boxes_;
+};
 
 class Checker {
  public:
@@ -213,18 +235,17 @@ class Checker {
   // lines above did not show is listed as the box said it.
   void Load() {
     auto m = std::make_unique<TMaterial>();
-    RecordingUi ui;
+    CheckPort ui(stem_ + ".nam");
     LocaleInfo locale;
     locale.DecimalSeparator = separator_;
-    ui.QueueFile(FileDialog::LoaderOpenDialog1, stem_ + ".nam");
     try {
       NamNameBClick(*m, locale, ui);
     } catch (const ProgramEnd&) {
       ui.ShowError("the reading stopped at its sixth error");
     }
     if (!problems_.empty()) return;
-    for (const std::string& box : ui.Errors()) Problem(stem_ + ".nam", 0, "", box);
-    if (!ui.Errors().empty()) return;
+    for (const std::string& box : ui.Boxes()) Problem(stem_ + ".nam", 0, "", box);
+    if (!ui.Boxes().empty()) return;
     const std::string unfit = MaterialUnfit(*m);
     if (!unfit.empty()) Problem(stem_ + ".nam", 0, "", unfit);
   }

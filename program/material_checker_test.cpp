@@ -72,4 +72,13 @@ TEST(MaterialChecker, FilesThatAreMissingOrEmptyAreNamed) {
             std::vector<std::string>{"m.nam: the names file declares no class and no feature"});
 }
 
+// A class line the line checks take as names but the reader as a continuous
+// attribute: what the load refuses is listed box by box.
+TEST(MaterialChecker, WhatOnlyTheLoadRefusesIsListedAsItsBoxes) {
+  TempDir dir;
+  EXPECT_EQ(Check(dir, "continuous, 0, 10, 5.\nw: a, b.\n", "a,continuous\n", "b,0\n"),
+            (std::vector<std::string>{"m.nam: Converting error during processing line a,continuous",
+                                      "m.nam: Error reading " + dir.File("m.dat")}));
+}
+
 }  // namespace

@@ -1,23 +1,67 @@
 #include "program/material_source.h"
 
+#include <cctype>
+#include <utility>
+
+#include "program/load_command.h"
 #include "program/quiet_load.h"
 
-// Interim: stems only, until the importer reads into memory.
-bool IsImportInput(const std::string&) {
-  return false;
+namespace {
+
+// The extension of an importer's input as written (".arff", ".CSV", ...), or
+// "" for a stem.
+std::string ImportExtension(const std::string& input) {
+  const size_t dot = input.rfind('.');
+  if (dot == std::string::npos || input.find('/', dot) != std::string::npos) return "";
+  std::string lower = input.substr(dot);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* ext : {".arff", ".csv", ".names", ".data"})
+    if (lower == ext) return input.substr(dot);
+  return "";
 }
 
-LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions&,
-                            const MaterialParts& parts) {
+LoadedMaterial Loaded(QuietLoad load, const std::string& stem) {
   LoadedMaterial loaded;
+  loaded.Material = std::move(load.Material);
+  loaded.Material->Stem = stem;
+  loaded.HaveTest = load.HaveTest;
+  if (load.Ok())
+    CountClassFractions(*loaded.Material);
+  else
+    loaded.Error = {load.ErrorFile, load.ErrorLine, "", load.Error};
+  return loaded;
+}
+
+}  // namespace
+
+bool IsImportInput(const std::string& input) {
+  return !ImportExtension(input).empty();
+}
+
+LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& options,
+                            const MaterialParts& parts) {
   QuietLoadParts load;
   load.TestWhenPresent = parts.TestWhenPresent;
-  QuietLoad q = LoadQuietly(input, load);
-  loaded.Material = std::move(q.Material);
-  loaded.Material->Stem = input;
-  loaded.HaveTest = q.HaveTest;
-  loaded.Error.File = q.ErrorFile;
-  loaded.Error.Line = q.ErrorLine;
-  loaded.Error.Reason = q.Error;
+  const std::string extension = ImportExtension(input);
+  if (extension.empty()) return Loaded(LoadQuietly(input, load), input);
+  // 1 - The import, to the texts of the files it would write.
+  ImportOptions o = options;
+  o.Inputs = {input};
+  if (!parts.TestInput.empty()) o.Inputs.push_back(parts.TestInput);
+  o.OutStem = input.substr(0, input.size() - extension.size());
+  // The texts are read back with '.', whatever the user's locale writes.
+  o.DecimalSeparator = '.';
+  ImportedText text = ImportInMemory(o);
+  if (text.Error.Failed()) {
+    LoadedMaterial failed;
+    failed.Error = std::move(text.Error);
+    return failed;
+  }
+  // 2 - The texts read as the files would be.
+  LoadedMaterial loaded =
+      Loaded(LoadQuietlyFrom(o.OutStem,
+                             {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)}, load),
+             o.OutStem);
+  loaded.Summary = std::move(text.Summary);
   return loaded;
 }

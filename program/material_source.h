@@ -14,7 +14,9 @@
 
 struct LoadedMaterial {
   // As the load command leaves it: the continuous features cut into their
-  // intervals, the class fractions counted, the rule layout set.
+  // intervals, the class fractions counted. Its Stem is the stem given, or an
+  // import input without its extension: where a learning run's log and rule
+  // files go.
   std::unique_ptr<TMaterial> Material = std::make_unique<TMaterial>();
   bool HaveTest = false;
   CoreError Error;
@@ -28,15 +30,25 @@ struct LoadedMaterial {
 // (for a stem, STEM.tes when it exists).
 struct MaterialParts {
   bool TestWhenPresent = true;
+  // For an importer's input: a second file of its form with the test
+  // examples, as import's second input. Empty: none, but the X.test beside a
+  // C4.5 X.names is taken as import takes it. Not used for a stem.
+  std::string TestInput;
 };
 
 // Whether `input` names a file the importer reads (X.arff, X.csv, X.names,
 // X.data) rather than a stem.
 bool IsImportInput(const std::string& input);
 
-// Reads `input` (a stem or an importer's input) into material. For an
-// importer's input the options apply as `import` takes them (Inputs and
-// OutStem are set from `input`, the stem being the input without its
-// extension); for a stem they are not used.
+// Reads `input` (a stem or an importer's input) into material, the class
+// fractions counted when it was read without error. A stem is read as
+// LoadQuietly reads it, and the options are not used.
+//
+// An importer's input is imported in memory with the options as `import`
+// takes them: Inputs is `input` (and parts.TestInput when given), OutStem
+// the input without its extension. No file is written; the material is what
+// ImportMaterial followed by ReadMaterial(OutStem) would give, and the
+// summary, the errors and the material's file names name OUTSTEM's files as
+// they would. The reading takes '.' as the decimal separator, as the files'.
 LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& options,
                             const MaterialParts& parts = {});

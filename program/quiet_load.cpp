@@ -1,6 +1,7 @@
 #include "program/quiet_load.h"
 
 #include <filesystem>
+#include <sstream>
 
 #include "base/core_port.h"
 #include "base/guard.h"
@@ -25,6 +26,8 @@ struct Loader {
   CorePort ui;
   LocaleInfo locale;
   QuietLoad result;
+  // The material's texts in memory; none: its files.
+  const MaterialTexts* texts = nullptr;
 
   bool Stop(const std::string& file, int64_t line, const std::string& why) {
     result.ErrorFile = file;
@@ -34,6 +37,29 @@ struct Loader {
   }
   bool StopOnBox(const std::string& file) { return ui.Shown() ? Stop(file, 0, ui.Box()) : true; }
 
+  bool MaterialReadable(const std::string& path) const {
+    return texts != nullptr || Readable(path);
+  }
+  bool TestThere(const std::string& tes) const {
+    return texts != nullptr || std::filesystem::exists(tes);
+  }
+  void Names(TMaterial& m, const std::string& nam) {
+    if (texts == nullptr) {
+      ReadNames(m, nam, locale, ui);
+      return;
+    }
+    std::istringstream in(texts->Nam);
+    m.NamesReadWithoutError = ReadNamesFrom(m, in, locale, ui) == 0;
+  }
+  void Examples(TMaterial& m, ExampleKind kind, const std::string& path) {
+    if (texts == nullptr) {
+      (kind == ExampleKind::Learn ? ReadDat : ReadTes)(m, path, locale, ui);
+      return;
+    }
+    std::istringstream in(kind == ExampleKind::Learn ? texts->Dat : texts->Tes);
+    ReadExamplesFrom(m, kind, in, locale, ui);
+  }
+
   bool Load(const std::string& stem, const QuietLoadParts& parts);
 };
 
@@ -41,23 +67,23 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   TMaterial& m = *result.Material;
   locale.DecimalSeparator = '.';
   const std::string nam = stem + ".nam", dat = stem + ".dat", tes = stem + ".tes";
-  if (!Readable(nam)) return Stop(nam, 0, "cannot be read");
-  ReadNames(m, nam, locale, ui);
+  if (!MaterialReadable(nam)) return Stop(nam, 0, "cannot be read");
+  Names(m, nam);
   if (!StopOnBox(nam)) return false;
   if (m.FeatureCount < 0) return Stop(nam, 0, NoClassNoFeature);
   // Tables of the material's width, also for the examples not read.
   m.LearnExamples.Clear(m.FeatureCount + 1);
   m.TestExamples.Clear(m.FeatureCount + 1);
   if (parts.Learn) {
-    if (!Readable(dat)) return Stop(dat, 0, "cannot be read");
-    ReadDat(m, dat, locale, ui);
+    if (!MaterialReadable(dat)) return Stop(dat, 0, "cannot be read");
+    Examples(m, ExampleKind::Learn, dat);
     if (!StopOnBox(dat)) return false;
     if (m.LearnCount() == 0) return Stop(dat, 0, "holds no learning example");
     m.DatFile = dat;
   }
-  if (parts.TestWhenPresent && std::filesystem::exists(tes)) {
-    if (!Readable(tes)) return Stop(tes, 0, "cannot be read");
-    ReadTes(m, tes, locale, ui);
+  if (parts.TestWhenPresent && TestThere(tes)) {
+    if (!MaterialReadable(tes)) return Stop(tes, 0, "cannot be read");
+    Examples(m, ExampleKind::Test, tes);
     if (!StopOnBox(tes)) return false;
     m.TesFile = tes;
     result.HaveTest = true;
@@ -99,6 +125,14 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
 
 QuietLoad LoadQuietly(const std::string& stem, const QuietLoadParts& parts) {
   Loader loader;
+  loader.Load(stem, parts);
+  return std::move(loader.result);
+}
+
+QuietLoad LoadQuietlyFrom(const std::string& stem, const MaterialTexts& texts,
+                          const QuietLoadParts& parts) {
+  Loader loader;
+  loader.texts = &texts;
   loader.Load(stem, parts);
   return std::move(loader.result);
 }

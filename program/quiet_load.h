@@ -38,3 +38,14 @@ struct QuietLoadParts {
 // separator, and cuts the continuous features into their intervals as the
 // load command does (the examples then hold interval numbers).
 QuietLoad LoadQuietly(const std::string& stem, const QuietLoadParts& parts);
+
+// The texts of STEM.nam, STEM.dat and STEM.tes, held in memory.
+struct MaterialTexts {
+  std::string Nam, Dat, Tes;
+};
+
+// Reads the texts as LoadQuietly reads the files, STEM.tes being there (an
+// empty one holds no example); the errors and the material's file names are
+// those of the files. A rule file is read from the disk.
+QuietLoad LoadQuietlyFrom(const std::string& stem, const MaterialTexts& texts,
+                          const QuietLoadParts& parts);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "base/csv.h"
 #include "base/guard.h"
 #include "base/number_format.h"
 #include "learner/fitness.h"
@@ -39,17 +40,6 @@ std::string FigureText(const Figure& f, const char* undefined) {
 
 nlohmann::ordered_json FigureJson(const Figure& f) {
   return f ? nlohmann::ordered_json(*f) : nlohmann::ordered_json();
-}
-
-// A CSV field, quoted when it holds a separator, a quote or a line end.
-std::string Csv(const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
 }
 
 std::string Padded(const std::string& text, size_t width) {
@@ -184,8 +174,9 @@ std::string CsvReport(const ReportData& d) {
     std::string conditions;
     for (const std::string& c : d.ConditionLines(r))
       conditions += (conditions.empty() ? "" : " and ") + c;
-    out += FormatInt(r) + "," + Csv(conditions) + "," + Csv(d.ClassName(d.described[r].Class)) +
-           "," + (d.described[r].Default() ? "yes" : "no") + "," + CsvFigures(d.learn[r]);
+    out += FormatInt(r) + "," + CsvField(conditions) + "," +
+           CsvField(d.ClassName(d.described[r].Class)) + "," +
+           (d.described[r].Default() ? "yes" : "no") + "," + CsvFigures(d.learn[r]);
     if (d.withTest) out += "," + CsvFigures(d.test[r]);
     out += "\n";
   }
@@ -202,14 +193,14 @@ std::string CsvReport(const ReportData& d) {
     return Fixed(f.Precision) + "," + Fixed(f.Recall) + "," + Fixed(f.F1) + ",";
   };
   for (int32_t c = 1; c <= m.ClassCount; ++c)
-    out += Csv(d.ClassName(c)) + "," + sharesCsv(e.ClassShares(c)) + FormatInt(e.Support(c)) + "\n";
+    out += CsvField(d.ClassName(c)) + "," + sharesCsv(e.ClassShares(c)) + FormatInt(e.Support(c)) + "\n";
   out += "macro mean," + sharesCsv(e.MacroMean()) + "\n";
   out += "weighted mean," + sharesCsv(e.WeightedMean()) + "\n";
   out += "\nactual \\ predicted";
-  for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + Csv(d.ClassName(p));
+  for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + CsvField(d.ClassName(p));
   out += ",none\n";
   for (int32_t a = 1; a <= m.ClassCount; ++a) {
-    out += Csv(d.ClassName(a));
+    out += CsvField(d.ClassName(a));
     for (int32_t p = 1; p <= m.ClassCount; ++p) out += "," + FormatInt(e.Cell(a, p));
     out += "," + FormatInt(e.Cell(a, 0)) + "\n";
   }
