@@ -103,6 +103,35 @@ printf '0.5,a\n2,b\n' >"$work/bad.dat"
 printf '0.5,a\n' >"$work/bad.tes"
 expect 2 "geseco-cli: bad.dat: Out of Min-Max range error of feature 1: 2,b" -- learn bad
 
+# learn of an ARFF, CSV or C4.5 file, imported in memory: the same rules as
+# import followed by learn of the stem with the same options, and no file
+# written but the run log and the rules.
+mkdir -p "$work/direct"
+{
+  printf '@relation iris\n'
+  for a in sepallength sepalwidth petallength petalwidth; do printf '@attribute %s numeric\n' "$a"; done
+  printf '@attribute class {Iris-setosa,Iris-versicolor,Iris-virginica}\n@data\n'
+  cat "$examples/iris/iris.dat" "$examples/iris/iris.tes"
+} >"$work/direct/flowers.arff"
+{ printf 'sl,sw,pl,pw,class\n'; cat "$examples/iris/iris.dat"; } >"$work/direct/plants.csv"
+cp "$examples/iris/iris.dat" "$work/direct/c45.data"
+cp "$examples/iris/iris.tes" "$work/direct/c45.test"
+tail -n +2 "$examples/iris/iris.nam" | sed "s/continuous,.*/continuous./" >"$work/direct/c45.names"
+for input in flowers.arff plants.csv c45.names; do
+  stem=${input%.*}
+  split=(--test-fraction 0.3 --split-seed 4)
+  [ "$input" = c45.names ] && split=()
+  (cd "$work/direct" && "$cli" learn "$input" --seed 5 --pop 40 --test "${split[@]}" >/dev/null 2>&1) ||
+    fail "learn $input: exit $?"
+  (cd "$work/direct" && ls) | sort >"$work/direct.files"
+  for f in "$stem.bst" "$stem.log"; do grep -qx "$f" "$work/direct.files" || fail "learn $input: no $f"; done
+  grep -q "^$stem\.\(nam\|dat\|tes\)$" "$work/direct.files" && fail "learn $input wrote material files"
+  (cd "$work/direct" && "$cli" import "$input" "imported-$stem" "${split[@]}" >/dev/null &&
+    "$cli" learn "imported-$stem" --seed 5 --pop 40 --test >/dev/null 2>&1) || fail "import $input: exit $?"
+  cmp -s "$work/direct/$stem.bst" "$work/direct/imported-$stem.bst" ||
+    fail "learn $input: other rules than import and learn"
+done
+
 # classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
 printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
 expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \

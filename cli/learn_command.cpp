@@ -32,6 +32,9 @@ struct LearnOptions {
   // The learning settings given on the command line; the others that fit the
   // material are derived from it.
   std::vector<std::string> Given;
+  // For an ARFF, CSV or C4.5 input: the importer's options, and a test file.
+  ImportOptionTexts Import;
+  std::string TestInput;
 };
 
 void PutLine(std::FILE* out, const std::string& line) {
@@ -73,14 +76,21 @@ class ConsoleProgress : public LearnProgress {
   int failures_ = 0;
 };
 
-int Learn(const LearnOptions& o) {
-  LoadedMaterial loaded = ReadMaterial(o.Input, ImportOptions());
+int Learn(LearnOptions& o) {
+  if (!ResolveImportOptions(o.Import)) return kUsageError;
+  MaterialParts parts;
+  parts.TestInput = o.TestInput;
+  if (!o.TestInput.empty() && !IsImportInput(o.Input)) {
+    Complain("--test-input: only with an ARFF, CSV or C4.5 input; STEM.tes is the stem's test file");
+    return kUsageError;
+  }
+  LoadedMaterial loaded = ReadMaterial(o.Input, o.Import.Import, parts);
   if (!loaded.Ok()) {
     Complain(loaded.Error.Text());
     return kFailure;
   }
   TMaterial& m = *loaded.Material;
-  if (!loaded.HaveTest && o.Test) {
+  if ((!loaded.HaveTest || loaded.Material->TestCount() == 0) && o.Test) {
     Complain(o.Input + ": has no test examples to test the rules on");
     return kFailure;
   }
@@ -160,6 +170,12 @@ CommandRun AddLearnCommand(CLI::App& app) {
   learn
       ->add_option("--rules", o->RulesFile,
                    "also write the rule set to FILE at the end, as \"Save rules\" does")
+      ->type_name("FILE");
+  AddImportOptions(learn, o->Import, false);
+  learn
+      ->add_option("--test-input", o->TestInput,
+                   "the test file of an ARFF, CSV or C4.5 input (default: none, or X.test beside "
+                   "X.names)")
       ->type_name("FILE");
   return [o] { return Learn(*o); };
 }
