@@ -132,6 +132,27 @@ for input in flowers.arff plants.csv c45.names; do
     fail "learn $input: other rules than import and learn"
 done
 
+# report, export, classify and check take the import input as they take the
+# imported stem.
+(cd "$work/direct" && "$cli" learn flowers.arff --seed 5 --pop 40 --test-fraction 0.3 --split-seed 4 \
+  --rules flowers.rls >/dev/null 2>&1) || fail "learn flowers.arff --rules: exit $?"
+printf '5,3.6,1.4,0.2,?\n6.3,2.9,6,2.5,\n' >"$work/direct/cases"
+for args in "report %s flowers.rls" "report %s flowers.rls --format json" "export %s flowers.rls --to sql" \
+  "classify %s flowers.rls cases"; do
+  # shellcheck disable=SC2059
+  (cd "$work/direct" && "$cli" $(printf "$args" flowers.arff) --test-fraction 0.3 --split-seed 4 >direct.out) ||
+    fail "$(printf "$args" flowers.arff): exit $?"
+  # shellcheck disable=SC2059
+  (cd "$work/direct" && "$cli" $(printf "$args" imported-flowers) >imported.out) ||
+    fail "$(printf "$args" imported-flowers): exit $?"
+  cmp -s <(sed 's/imported-flowers.nam/flowers.arff/' "$work/direct/imported.out") "$work/direct/direct.out" ||
+    fail "$(printf "$args" flowers.arff): differs from the imported stem's"
+done
+expect 0 "" -- check direct/flowers.arff
+printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n' >"$work/bad.arff"
+[ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||
+  fail "check bad.arff: said $(cd "$work" && "$cli" check bad.arff)"
+
 # classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
 printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
 expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/learn_settings.h"
 #include "program/importer.h"
@@ -50,6 +52,11 @@ struct ImportOptionTexts {
 void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes);
 // Turns the texts into o.Import; a bad one is complained about: false.
 bool ResolveImportOptions(ImportOptionTexts& o);
+// The importer's options that differ from their defaults, as (option, value)
+// pairs of a command line (a flag with an empty value), and one of them set
+// back; false for no such option or a value it does not take.
+std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOptionTexts& o);
+bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std::string& value);
 
 // Carries out a command once its options are parsed; gives the exit status.
 using CommandRun = std::function<int()>;

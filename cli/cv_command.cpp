@@ -35,6 +35,8 @@ constexpr int64_t kMostRuns = 1000000;
 
 struct CvOptions {
   CvPlan Plan;
+  // For an ARFF, CSV or C4.5 input: the importer's options.
+  ImportOptionTexts Import;
   std::vector<std::string> GridTexts;
   int Jobs = 0;
   bool Quiet = false;
@@ -129,12 +131,15 @@ bool ParseGrid(CvOptions& o) {
 }
 
 // The command line options that give `plan` with `point`, without the command.
-std::string PlanArguments(const CvPlan& plan, const CvPoint& point) {
+std::string PlanArguments(const CvPlan& plan, const CvPoint& point,
+                          const std::vector<std::pair<std::string, std::string>>& imports) {
   std::string args = Quoted(plan.Stem) + " --folds " + std::to_string(plan.Folds);
   if (plan.Repeats != 1) args += " --repeat " + std::to_string(plan.Repeats);
   args += " --cv-seed " + std::to_string(plan.Seed);
   if (plan.Pool) args += " --pool";
   if (plan.UseDefault) args += " --usedefault";
+  for (const auto& [option, value] : imports)
+    args += " " + option + (value.empty() ? "" : " " + Quoted(value));
   std::map<std::string, std::string> settings;
   for (const CvPoint* part : {&plan.Base, &point})
     for (const auto& [name, value] : *part) settings[name] = value;
@@ -198,6 +203,8 @@ std::string PlanText(const CvOptions& o) {
                      std::to_string(p.Repeats) + "\nseed " + std::to_string(p.Seed) + "\npool " +
                      (p.Pool ? "1" : "0") + "\nusedefault " + (p.UseDefault ? "1" : "0") + "\n";
   for (const auto& [name, value] : p.Base) text += "base " + name + "=" + value + "\n";
+  for (const auto& [option, value] : ImportArguments(o.Import))
+    text += "import " + option + "=" + value + "\n";
   for (const auto& [name, values] : p.Grid) {
     text += "grid " + name + "=";
     for (size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + values[i];
@@ -231,7 +238,12 @@ bool ReadPlan(const std::string& path, CvOptions& o) {
       o.Plan.UseDefault = value == "1";
     else if (key == "grid")
       o.GridTexts.push_back(value);
-    else if (key == "base") {
+    else if (key == "import") {
+      const size_t equals = value.find('=');
+      if (equals == std::string::npos ||
+          !SetImportArgument(o.Import, value.substr(0, equals), value.substr(equals + 1)))
+        return false;
+    } else if (key == "base") {
       const size_t equals = value.find('=');
       if (equals == std::string::npos) return false;
       o.Plan.Base.emplace_back(value.substr(0, equals), value.substr(equals + 1));
@@ -252,7 +264,7 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
   for (const CvRunResult& run : runs) finished += run.Done ? 1 : 0;
   const std::string csv =
       o.Sweep ? SweepCsv(plan, material, points, runs) : CvCsv(plan, material, runs);
-  const std::string file = plan.Stem + (o.Sweep ? ".sweep.csv" : ".cv.csv");
+  const std::string file = ResultStem(plan.Stem) + (o.Sweep ? ".sweep.csv" : ".cv.csv");
   std::string text = AlignedTable(csv);
   const int perPoint = plan.Repeats * plan.Folds;
   const int classCount = static_cast<int>(material.ClassNames.size());
@@ -265,7 +277,8 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
     for (const auto& [name, value] : points[static_cast<size_t>(best)])
       label += (label.empty() ? "" : " ") + name + "=" + value;
     text += "best: " + label + "\nreproduce: geseco-cli cv " +
-            PlanArguments(plan, points[static_cast<size_t>(best)]) + "\n";
+            PlanArguments(plan, points[static_cast<size_t>(best)], ImportArguments(o.Import)) +
+            "\n";
   }
   // The table is shown even when its file cannot be written.
   if (WriteOutput(text, "") != 0) return kFailure;
@@ -295,7 +308,7 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
 
 bool PrepareMaterial(const CvOptions& o, CvMaterial& material) {
   std::string error;
-  if (!LoadCvMaterial(o.Plan.Stem, o.Plan.Pool, material, error)) {
+  if (!LoadCvMaterial(o.Plan.Stem, o.Import.Import, o.Plan.Pool, material, error)) {
     Complain(error);
     return false;
   }
@@ -352,7 +365,8 @@ int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
       for (int f = 1; f <= o.Plan.Folds; ++f) {
         char name[32];
         std::snprintf(name, sizeof name, "/run-%06d.txt", index++);
-        lines += Quoted(self) + " cv " + PlanArguments(absolute.Plan, points[p]) + " --only " +
+        lines += Quoted(self) + " cv " +
+                 PlanArguments(absolute.Plan, points[p], ImportArguments(o.Import)) + " --only " +
                  std::to_string(r) + ":" + std::to_string(f) + " --point " + std::to_string(p) +
                  " --result " + Quoted(results + name) + " --quiet\n";
       }
@@ -392,7 +406,7 @@ int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
 }
 
 int RunCv(CvOptions& o) {
-  if (!ParseGrid(o)) return kUsageError;
+  if (!ParseGrid(o) || !ResolveImportOptions(o.Import)) return kUsageError;
   if (o.Sweep && o.Plan.Grid.empty()) {
     Complain("sweep needs at least one --grid NAME=V1,V2,...");
     return kUsageError;
@@ -450,7 +464,7 @@ int Collect(const std::string& dir) {
     Complain(dir + "/plan.txt: no plan of a job file");
     return kFailure;
   }
-  if (!ParseGrid(o)) return kFailure;
+  if (!ParseGrid(o) || !ResolveImportOptions(o.Import)) return kFailure;
   const std::vector<CvPoint> points = GridPoints(o.Plan);
   CvMaterial material;
   if (!PrepareMaterial(o, material)) return kFailure;
@@ -474,7 +488,9 @@ int Collect(const std::string& dir) {
 }
 
 void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
-  command->add_option("STEM", o->Plan.Stem, "the material's files without their extension")
+  command
+      ->add_option("STEM", o->Plan.Stem,
+                   "the material's files without their extension, or an ARFF, CSV or C4.5 file")
       ->required();
   command->add_option("--folds", o->Plan.Folds, "folds (default 10)")
       ->type_name("K")
@@ -498,6 +514,7 @@ void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
     o->Plan.Base.emplace_back(name, text);
   });
   command->add_flag("--usedefault", o->Plan.UseDefault, "use the default rule (CheckBox1)");
+  AddImportOptions(command, o->Import, false);
   CLI::Option* only =
       command->add_option("--only", o->Only, "one run of a job file: REPEAT:FOLD")->group("");
   command->add_option("--point", o->Point, "its grid point (0-based)")->group("")->needs(only);

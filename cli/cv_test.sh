@@ -78,6 +78,20 @@ grep -q '^mean ' unwritten.out || fail "cv with an unwritable table: the table w
 grep -q '^geseco-cli: vote/vote.cv.csv: cannot be written' unwritten.err ||
   fail "cv with an unwritable table: said $(cat unwritten.err)"
 rmdir vote/vote.cv.csv
+# cv of an ARFF file imported in memory: the table of cv of its imported
+# stem.
+{
+  printf '@relation iris\n'
+  for a in sl sw pl pw; do printf '@attribute %s numeric\n' "$a"; done
+  printf '@attribute class {Iris-setosa,Iris-versicolor,Iris-virginica}\n@data\n'
+  cat iris/iris.dat
+} >flowers.arff
+"$cli" import flowers.arff flowers-imported >/dev/null || fail "import flowers.arff: exit $?"
+"$cli" cv flowers.arff --folds 3 --mincover 4 --quiet >/dev/null || fail "cv flowers.arff: exit $?"
+"$cli" cv flowers-imported --folds 3 --mincover 4 --quiet >/dev/null || fail "cv flowers-imported: exit $?"
+cmp -s <(untimed flowers.cv.csv) <(untimed flowers-imported.cv.csv) ||
+  fail "cv flowers.arff: another table than cv of the imported stem"
+
 # Another cv seed, other folds.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null
 cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) && fail "cv: --cv-seed changes nothing"

@@ -1,6 +1,7 @@
 // The importer's options on the command line, shared by import and by the
 // commands that read an ARFF, CSV or C4.5 file straight into memory.
 
+#include <cstdio>
 #include <locale>
 #include <map>
 
@@ -88,5 +89,52 @@ bool ResolveImportOptions(ImportOptionTexts& o) {
                                                 {"frequency", Binning::Frequency},
                                                 {"mdl", Binning::Mdl}};
   options.Bins = binnings.at(o.Bins);
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOptionTexts& o) {
+  const ImportOptions defaults;
+  std::vector<std::pair<std::string, std::string>> args;
+  const ImportOptions& i = o.Import;
+  if (!i.ClassName.empty()) args.emplace_back("--class", i.ClassName);
+  if (!o.Sep.empty()) args.emplace_back("--sep", o.Sep == "\t" ? "tab" : o.Sep);
+  if (i.Intervals != defaults.Intervals)
+    args.emplace_back("--intervals", std::to_string(i.Intervals));
+  if (o.Missing != "value") args.emplace_back("--missing", o.Missing);
+  if (i.TestFraction != defaults.TestFraction) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", i.TestFraction);
+    args.emplace_back("--test-fraction", text);
+  }
+  if (i.SplitSeed != defaults.SplitSeed)
+    args.emplace_back("--split-seed", std::to_string(i.SplitSeed));
+  if (i.DropUnusable) args.emplace_back("--drop-unusable", "");
+  if (!o.Bins.empty()) args.emplace_back("--binning", o.Bins);
+  return args;
+}
+
+bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std::string& value) {
+  try {
+    if (name == "--class")
+      o.Import.ClassName = value;
+    else if (name == "--sep")
+      o.Sep = value;
+    else if (name == "--intervals")
+      o.Import.Intervals = std::stoi(value);
+    else if (name == "--missing")
+      o.Missing = value;
+    else if (name == "--test-fraction")
+      o.Import.TestFraction = std::stod(value);
+    else if (name == "--split-seed")
+      o.Import.SplitSeed = std::stoull(value);
+    else if (name == "--drop-unusable")
+      o.Import.DropUnusable = true;
+    else if (name == "--binning")
+      o.Bins = value;
+    else
+      return false;
+  } catch (const std::exception&) {
+    return false;
+  }
   return true;
 }

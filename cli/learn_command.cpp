@@ -81,7 +81,8 @@ int Learn(LearnOptions& o) {
   MaterialParts parts;
   parts.TestInput = o.TestInput;
   if (!o.TestInput.empty() && !IsImportInput(o.Input)) {
-    Complain("--test-input: only with an ARFF, CSV or C4.5 input; STEM.tes is the stem's test file");
+    Complain(
+        "--test-input: only with an ARFF, CSV or C4.5 input; STEM.tes is the stem's test file");
     return kUsageError;
   }
   LoadedMaterial loaded = ReadMaterial(o.Input, o.Import.Import, parts);

@@ -22,23 +22,34 @@
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
+#include "program/importer.h"
 #include "program/learn.h"
 #include "program/material_check.h"
+#include "program/material_source.h"
 #include "ruleset/evaluation.h"
 
 namespace {
 
-// The examples of `path` the example reader would take beyond those it took
+// Whether the example reader would take more lines of `text` than `taken`
 // (it stops silently at its limit).
-bool MoreExamplesThan(const std::string& path, int32_t featureCount, int32_t taken) {
-  InputFile file;
-  if (!file.Open(path)) return false;
-  LineReader reader(file.Stream(), true);
+bool MoreExamplesThan(const std::string& text, int32_t featureCount, int32_t taken) {
+  std::istringstream in(text);
+  LineReader reader(in, true);
   std::string line;
   int64_t count = 0;
   while (reader.Next(line))
     if (static_cast<int64_t>(line.size()) > featureCount && line[0] != '#') ++count;
   return count > taken;
+}
+
+// A file's text whole; false when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& text) {
+  InputFile file;
+  if (!file.Open(path)) return false;
+  std::ostringstream all;
+  all << file.Stream().rdbuf();
+  text = all.str();
+  return !file.Stream().bad();
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
@@ -132,44 +143,74 @@ std::vector<int> AssignFolds(const std::vector<int>& classes, int folds, uint64_
   return foldOf;
 }
 
-bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error) {
+std::string ResultStem(const std::string& input) {
+  if (!IsImportInput(input)) return input;
+  return input.substr(0, input.rfind('.'));
+}
+
+bool LoadCvMaterial(const std::string& input, const ImportOptions& import, bool pool,
+                    CvMaterial& material, std::string& error) {
   material = CvMaterial();
-  material.Stem = stem;
+  material.Stem = input;
+  // The texts of the names and example files: the stem's files, or what the
+  // import of the input would write.
+  const std::string stem = ResultStem(input);
   const std::string nam = stem + ".nam";
+  std::vector<std::pair<std::string, std::string>> files = {{stem + ".dat", ""}};
+  if (pool) files.emplace_back(stem + ".tes", "");
+  std::string namesText;
+  if (IsImportInput(input)) {
+    ImportOptions o = import;
+    o.Inputs = {input};
+    o.OutStem = stem;
+    o.DecimalSeparator = '.';
+    ImportedText imported = ImportInMemory(o);
+    if (imported.Error.Failed()) {
+      error = imported.Error.Text();
+      return false;
+    }
+    namesText = std::move(imported.Nam);
+    files[0].second = std::move(imported.Dat);
+    if (pool) files[1].second = std::move(imported.Tes);
+  } else {
+    if (!ReadWhole(nam, namesText)) {
+      error = nam + ": cannot be read";
+      return false;
+    }
+    for (auto& [file, text] : files)
+      if (!ReadWhole(file, text)) {
+        error = file + ": cannot be read";
+        return false;
+      }
+  }
+
   auto m = std::make_unique<TMaterial>();
   LocaleInfo locale;
   locale.DecimalSeparator = '.';
   CorePort ui;
-  if (!InputFile().Open(nam)) {
-    error = nam + ": cannot be read";
-    return false;
-  }
-  ReadNames(*m, nam, locale, ui);
+  std::istringstream names(namesText);
+  ReadNamesFrom(*m, names, locale, ui);
   if (ui.Shown()) {
     error = nam + ": " + ui.Box();
     return false;
   }
+  m->NamesReadWithoutError = true;
   if (m->FeatureCount < 0 || m->ClassCount < 1) {
     error = nam + ": " + NoClassNoFeature;
     return false;
   }
   for (int c = 1; c <= m->ClassCount; ++c) material.ClassNames.push_back(m->Features[0].Values[c]);
-  std::vector<std::string> files = {stem + ".dat"};
-  if (pool) files.push_back(stem + ".tes");
   ExampleTable all;
   all.Clear(m->FeatureCount + 1);
-  for (const std::string& file : files) {
-    if (!InputFile().Open(file)) {
-      error = file + ": cannot be read";
-      return false;
-    }
-    ReadDat(*m, file, locale, ui);
+  for (const auto& [file, text] : files) {
+    std::istringstream examples(text);
+    ReadExamplesFrom(*m, ExampleKind::Learn, examples, locale, ui);
     if (ui.Shown()) {
       error = file + ": " + ui.Box();
       return false;
     }
     if (m->LearnCount() == MaxLearnExamples &&
-        MoreExamplesThan(file, m->FeatureCount, m->LearnCount())) {
+        MoreExamplesThan(text, m->FeatureCount, m->LearnCount())) {
       error = file + ": holds more than " + std::to_string(MaxLearnExamples) + " examples";
       return false;
     }
@@ -180,13 +221,17 @@ bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, st
     }
   }
   if (material.Classes.empty()) {
-    error = files[0] + ": holds no learning example";
+    error = files[0].first + ": holds no learning example";
     return false;
   }
   m->LearnExamples = std::move(all);
   m->TestExamples.Clear(m->FeatureCount + 1);
   material.Examples = std::move(m);
   return true;
+}
+
+bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error) {
+  return LoadCvMaterial(stem, ImportOptions(), pool, material, error);
 }
 
 bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {

@@ -17,6 +17,7 @@
 #include "base/core_error.h"
 #include "base/learn_settings.h"
 #include "material/material.h"
+#include "program/import_options.h"
 
 // One setting: a learning setting's name (LearnSettingInfos) and its text.
 using CvSetting = std::pair<std::string, std::string>;
@@ -60,9 +61,17 @@ struct CvMaterial {
   std::shared_ptr<const TMaterial> Examples;
 };
 
-// Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too). Gives false with
-// `error` set when a file cannot be read or its reading shows an error box.
+// Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too), or an ARFF, CSV
+// or C4.5 input imported in memory with `import` (its learning file, and with
+// `pool` its test file). Gives false with `error` set when a file cannot be
+// read or imported, or its reading shows an error box.
+bool LoadCvMaterial(const std::string& input, const ImportOptions& import, bool pool,
+                    CvMaterial& material, std::string& error);
 bool LoadCvMaterial(const std::string& stem, bool pool, CvMaterial& material, std::string& error);
+
+// Where the tables of a cross-validation of `input` go: the stem, or an
+// import input without its extension.
+std::string ResultStem(const std::string& input);
 
 struct CvPlan {
   std::string Stem;

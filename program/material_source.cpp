@@ -65,3 +65,23 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
   loaded.Summary = std::move(text.Summary);
   return loaded;
 }
+
+QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& import,
+                              const QuietLoadParts& parts) {
+  const std::string extension = ImportExtension(input);
+  if (extension.empty()) return LoadQuietly(input, parts);
+  ImportOptions o = import;
+  o.Inputs = {input};
+  o.OutStem = input.substr(0, input.size() - extension.size());
+  o.DecimalSeparator = '.';
+  ImportedText text = ImportInMemory(o);
+  if (text.Error.Failed()) {
+    QuietLoad failed;
+    failed.ErrorFile = text.Error.File;
+    failed.ErrorLine = text.Error.Line;
+    failed.Error = text.Error.Reason;
+    return failed;
+  }
+  return LoadQuietlyFrom(o.OutStem, {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)},
+                         parts);
+}

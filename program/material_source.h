@@ -11,6 +11,7 @@
 #include "base/core_error.h"
 #include "material/material.h"
 #include "program/importer.h"
+#include "program/quiet_load.h"
 
 struct LoadedMaterial {
   // As the load command leaves it: the continuous features cut into their
@@ -52,3 +53,11 @@ bool IsImportInput(const std::string& input);
 // they would. The reading takes '.' as the decimal separator, as the files'.
 LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& options,
                             const MaterialParts& parts = {});
+
+// The material of `input` with what `parts` asks for (a rule file that must
+// fit it among them), for the commands that work beside the program: what
+// LoadQuietly reads for a stem, and for an import input the same read from
+// the texts of its import in memory. The material's examples are cut into
+// their intervals; no class fractions are counted.
+QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& import,
+                              const QuietLoadParts& parts);
