@@ -21,8 +21,8 @@ int CheckImport(CheckOptions& o) {
   QuietLoadParts parts;
   parts.TestWhenPresent = true;
   const QuietLoad load = LoadMaterialQuietly(o.Stem, o.Import.Import, parts);
-  const std::string text = load.Ok() ? o.Stem + ": the material loads cleanly\n"
-                                     : WhereText(load.ErrorFile, load.ErrorLine, load.Error) + "\n";
+  const std::string text =
+      load.Ok() ? o.Stem + ": the material loads cleanly\n" : load.Error.Text() + "\n";
   const int written = WriteOutput(text, "");
   if (written != 0) return written;
   return load.Ok() ? 0 : 1;

@@ -19,12 +19,12 @@ int Classify(ClassifyOptions& o) {
   parts.RulesFile = o.Rules;
   const QuietLoad load = LoadMaterialQuietly(o.Stem, o.Import.Import, parts);
   if (!load.Ok()) {
-    Complain(WhereText(load.ErrorFile, load.ErrorLine, load.Error));
+    Complain(load.Error.Text());
     return kFailure;
   }
   const CaseClassification result = ClassifyCaseFile(*load.Material, *load.Rules, o.Cases);
   if (!result.Ok()) {
-    Complain(WhereText(result.ErrorFile, result.ErrorLine, result.Error));
+    Complain(result.Error.Text());
     return kFailure;
   }
   return WriteOutput(result.Csv, o.Out);

@@ -17,9 +17,6 @@ constexpr int kFailure = 2;
 // Writes the one line "geseco-cli: TEXT" to standard error.
 void Complain(const std::string& text);
 
-// "FILE:LINE: TEXT", or "FILE: TEXT" without a line (line 0).
-std::string WhereText(const std::string& file, long long line, const std::string& text);
-
 // Writes `text` to standard output, or replaces the file `out` by it, whole or
 // not at all, when `out` is not empty. A failure is complained about and gives
 // kFailure; the file `out` then holds what it held before.

@@ -21,7 +21,7 @@ int Export(ExportOptions& o) {
   parts.RulesFile = o.Rules;
   const QuietLoad load = LoadMaterialQuietly(o.Stem, o.Import.Import, parts);
   if (!load.Ok()) {
-    Complain(WhereText(load.ErrorFile, load.ErrorLine, load.Error));
+    Complain(load.Error.Text());
     return kFailure;
   }
   std::string code;

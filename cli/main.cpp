@@ -23,10 +23,6 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "geseco-cli: %s\n", text.c_str());
 }
 
-std::string WhereText(const std::string& file, long long line, const std::string& text) {
-  return file + ":" + (line > 0 ? std::to_string(line) + ":" : std::string()) + " " + text;
-}
-
 int WriteOutput(const std::string& text, const std::string& out) {
   if (out.empty()) {
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -26,9 +26,9 @@ struct Classifier {
   CaseClassification result;
 
   bool Stop(const std::string& file, int64_t line, const std::string& why) {
-    result.ErrorFile = file;
-    result.ErrorLine = line;
-    result.Error = why;
+    result.Error.File = file;
+    result.Error.Line = line;
+    result.Error.Reason = why;
     return false;
   }
 
@@ -123,8 +123,6 @@ CaseClassification ClassifyCases(const std::string& stem, const std::string& rul
   const QuietLoad load = LoadQuietly(stem, parts);
   if (!load.Ok()) {
     CaseClassification failed;
-    failed.ErrorFile = load.ErrorFile;
-    failed.ErrorLine = load.ErrorLine;
     failed.Error = load.Error;
     return failed;
   }

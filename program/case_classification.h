@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/core_error.h"
+
 struct TMaterial;
 struct TRuleSet;
 
@@ -25,11 +27,9 @@ struct CaseClassification {
   // Empty when every case was classified. Otherwise the first error, which
   // ends the classification: the file it is about, its line (0: none) and
   // the reason.
-  std::string ErrorFile;
-  int64_t ErrorLine = 0;
-  std::string Error;
+  CoreError Error;
 
-  bool Ok() const { return Error.empty(); }
+  bool Ok() const { return !Error.Failed(); }
 };
 
 CaseClassification ClassifyCases(const std::string& stem, const std::string& rulesFile,

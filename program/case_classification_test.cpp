@@ -36,7 +36,7 @@ TEST_F(CaseClassificationTest, GivesClassRuleAndPrecisionForCasesOfAnyClassField
       "sunny, 25 ,\n"
       "rainy,15,no\n"
       "sunny,5,yes\n");
-  ASSERT_TRUE(result.Ok()) << result.Error;
+  ASSERT_TRUE(result.Ok()) << result.Error.Text();
   EXPECT_EQ(result.Csv,
             "line,class,rule,precision\n"
             "2,yes,1,0.5000\n"
@@ -48,7 +48,7 @@ TEST_F(CaseClassificationTest, GivesClassRuleAndPrecisionForCasesOfAnyClassField
 TEST_F(CaseClassificationTest, ACaseNoRuleMatchesHasNoClassAndNoPrecision) {
   WriteFile(dir.File("one.rls"), "01011110  R1: 0/0\r\n");
   const CaseClassification result = Classify("sunny,5,?\novercast,5,\n", "one.rls");
-  ASSERT_TRUE(result.Ok()) << result.Error;
+  ASSERT_TRUE(result.Ok()) << result.Error.Text();
   EXPECT_EQ(result.Csv, "line,class,rule,precision\n1,,none,\n2,yes,1,0.5000\n");
 }
 
@@ -67,9 +67,9 @@ TEST_F(CaseClassificationTest, TheFirstUnreadableCaseEndsItWithItsLine) {
     SCOPED_TRACE(c.BadLine);
     const CaseClassification result = Classify("sunny,5,?\n\n" + std::string(c.BadLine) + "\n");
     EXPECT_FALSE(result.Ok());
-    EXPECT_EQ(result.ErrorFile, dir.File("cases"));
-    EXPECT_EQ(result.ErrorLine, 3);
-    EXPECT_EQ(result.Error, c.Error);
+    EXPECT_EQ(result.Error.File, dir.File("cases"));
+    EXPECT_EQ(result.Error.Line, 3);
+    EXPECT_EQ(result.Error.Reason, c.Error);
     EXPECT_EQ(result.Csv, "");
   }
 }
@@ -101,8 +101,8 @@ TEST_F(CaseClassificationTest, MaterialOrRulesThatCannotBeUsedNameTheirFile) {
     WriteFile(dir.File("cases"), "sunny,5,?\n");
     const CaseClassification result =
         ClassifyCases(dir.File(c.Stem), dir.File(c.Rules), dir.File("cases"));
-    EXPECT_EQ(result.ErrorFile, dir.File(c.File));
-    EXPECT_EQ(result.Error, "cannot be read");
+    EXPECT_EQ(result.Error.File, dir.File(c.File));
+    EXPECT_EQ(result.Error.Reason, "cannot be read");
   }
 }
 

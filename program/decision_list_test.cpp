@@ -56,7 +56,7 @@ TEST(DecisionListDatasets, EveryUserDecidesByDecidingRule) {
     TempDir dir;
     std::string stem;
     const QuietLoad load = testing_support::LoadDatasetCopy(name, dir, true, &stem);
-    ASSERT_TRUE(load.Ok()) << load.Error;
+    ASSERT_TRUE(load.Ok()) << load.Error.Text();
     const TMaterial& m = *load.Material;
     const std::unique_ptr<TRuleSet> rules = RandomRules(m, random);
     // What DecidingRule gives: the deciding rule of every example, each
@@ -105,7 +105,7 @@ TEST(DecisionListDatasets, EveryUserDecidesByDecidingRule) {
     // 3 - The test file classified as cases: the rule of each, and its
     // precision on the learning examples.
     const CaseClassification cases = ClassifyCaseFile(m, *rules, stem + ".tes");
-    ASSERT_TRUE(cases.Ok()) << cases.Error;
+    ASSERT_TRUE(cases.Ok()) << cases.Error.Text();
     std::istringstream rows(cases.Csv);
     std::string row;
     std::getline(rows, row);

@@ -28,7 +28,7 @@ LoadedMaterial Loaded(QuietLoad load, const std::string& stem) {
   if (load.Ok())
     CountClassFractions(*loaded.Material);
   else
-    loaded.Error = {load.ErrorFile, load.ErrorLine, "", load.Error};
+    loaded.Error = load.Error;
   return loaded;
 }
 
@@ -77,9 +77,7 @@ QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& imp
   ImportedText text = ImportInMemory(o);
   if (text.Error.Failed()) {
     QuietLoad failed;
-    failed.ErrorFile = text.Error.File;
-    failed.ErrorLine = text.Error.Line;
-    failed.Error = text.Error.Reason;
+    failed.Error = text.Error;
     return failed;
   }
   return LoadQuietlyFrom(o.OutStem, {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)},

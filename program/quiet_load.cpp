@@ -30,9 +30,9 @@ struct Loader {
   const MaterialTexts* texts = nullptr;
 
   bool Stop(const std::string& file, int64_t line, const std::string& why) {
-    result.ErrorFile = file;
-    result.ErrorLine = line;
-    result.Error = why;
+    result.Error.File = file;
+    result.Error.Line = line;
+    result.Error.Reason = why;
     return false;
   }
   bool StopOnBox(const std::string& file) { return ui.Shown() ? Stop(file, 0, ui.Box()) : true; }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/core_error.h"
 #include "material/material.h"
 #include "ruleset/rule_set.h"
 
@@ -18,11 +19,9 @@ struct QuietLoad {
   bool HaveTest = false;
   // Empty when everything asked for was read. Otherwise the first error: the
   // file it is about, its line (0: none) and the reason.
-  std::string ErrorFile;
-  int64_t ErrorLine = 0;
-  std::string Error;
+  CoreError Error;
 
-  bool Ok() const { return Error.empty(); }
+  bool Ok() const { return !Error.Failed(); }
 };
 
 // What LoadQuietly reads beside STEM.nam.

@@ -32,7 +32,7 @@ bool HavePython() {
 std::string ClassifiedLines(const std::string& stem, const std::string& rules,
                             const std::string& cases) {
   const CaseClassification result = ClassifyCases(stem, rules, cases);
-  EXPECT_TRUE(result.Ok()) << result.ErrorFile << ":" << result.ErrorLine << ": " << result.Error;
+  EXPECT_TRUE(result.Ok()) << result.Error.Text();
   std::istringstream csv(result.Csv);
   std::string row, lines;
   std::getline(csv, row);  // the header
@@ -123,7 +123,7 @@ TEST(RuleExportTest, NamesThatLookLikeCodeStayNames) {
   QuietLoadParts parts;
   parts.RulesFile = dir.File("m.rls");
   const QuietLoad load = LoadQuietly(dir.File("m"), parts);
-  ASSERT_TRUE(load.Ok()) << load.Error;
+  ASSERT_TRUE(load.Ok()) << load.Error.Text();
   for (const ExportTarget target : kTargets)
     EXPECT_EQ(ExportedLines(*load.Material, *load.Rules, target, dir.File("cases"), dir), expected)
         << ReadFile(dir.File("out"));
@@ -137,7 +137,7 @@ TEST(RuleExportTest, NamesNoColumnCanTakeAreRefused) {
   parts.Learn = false;
   parts.RulesFile = dir.File("m.rls");
   const QuietLoad load = LoadQuietly(dir.File("m"), parts);
-  ASSERT_TRUE(load.Ok()) << load.Error;
+  ASSERT_TRUE(load.Ok()) << load.Error.Text();
   for (const ExportTarget target : kTargets) {
     try {
       ExportRules(*load.Material, *load.Rules, target);
@@ -160,7 +160,7 @@ TEST(RuleExportDatasets, ExportedRulesClassifyTheTestFileAsClassifyDoes) {
     TempDir dir;
     std::string stem;
     const QuietLoad load = testing_support::LoadDatasetCopy(name, dir, false, &stem);
-    ASSERT_TRUE(load.Ok()) << load.Error;
+    ASSERT_TRUE(load.Ok()) << load.Error.Text();
     const TMaterial& m = *load.Material;
     // Rules over one to three features, each rejecting some of their values,
     // then a default rule.
@@ -187,7 +187,7 @@ TEST(RuleExportDatasets, ExportedRulesClassifyTheTestFileAsClassifyDoes) {
     withRules.Learn = false;
     withRules.RulesFile = stem + ".rls";
     const QuietLoad loaded = LoadQuietly(stem, withRules);
-    ASSERT_TRUE(loaded.Ok()) << loaded.Error;
+    ASSERT_TRUE(loaded.Ok()) << loaded.Error.Text();
     for (const ExportTarget target : kTargets)
       ASSERT_EQ(ExportedLines(*loaded.Material, *loaded.Rules, target, stem + ".tes", dir),
                 expected);

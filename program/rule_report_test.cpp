@@ -43,7 +43,7 @@ class RuleReportTest : public testing::Test {
     parts.TestWhenPresent = true;
     parts.RulesFile = dir.File(rules);
     const QuietLoad load = LoadQuietly(dir.File("m"), parts);
-    EXPECT_TRUE(load.Ok()) << load.Error;
+    EXPECT_TRUE(load.Ok()) << load.Error.Text();
     if (!load.Ok()) return "";
     return RuleReport(*load.Material, *load.Rules, "m.nam", load.HaveTest, format);
   }
@@ -154,7 +154,7 @@ TEST(RuleReportDatasets, ConditionsAgreeWithTheRulesOnEveryExample) {
     TempDir dir;
     std::string stem;
     const QuietLoad load = testing_support::LoadDatasetCopy(name, dir, true, &stem);
-    ASSERT_TRUE(load.Ok()) << load.Error;
+    ASSERT_TRUE(load.Ok()) << load.Error.Text();
     const TMaterial& m = *load.Material;
     // The same files as read, before the cut.
     auto raw = std::make_unique<TMaterial>();

@@ -56,9 +56,9 @@ void ClassifyCasesCommand(Program& p, UserInterface& ui, const std::string& case
   const std::string path = ClassifiedCasesFile(casesFile);
   const CaseClassification result = ClassifyCaseFile(p.Material, p.Rules, casesFile);
   if (!result.Ok()) {
-    ui.ShowError("No cases were classified: " + result.ErrorFile +
-                 (result.ErrorLine > 0 ? " line " + FormatInt(result.ErrorLine) : std::string()) +
-                 ": " + result.Error);
+    ui.ShowError("No cases were classified: " + result.Error.File +
+                 (result.Error.Line > 0 ? " line " + FormatInt(result.Error.Line) : std::string()) +
+                 ": " + result.Error.Reason);
     return;
   }
   Guard(ui, "The classified cases could not be written to " + path, [&] {

@@ -39,7 +39,7 @@ TEST_F(ToolCommandsTest, WriteWhatTheCommandLineWritesBesideTheFiles) {
   parts.TestWhenPresent = true;
   parts.RulesFile = s.File("m.bst");
   const QuietLoad load = LoadQuietly(s.File("m"), parts);
-  ASSERT_TRUE(load.Ok()) << load.Error;
+  ASSERT_TRUE(load.Ok()) << load.Error.Text();
   for (const ReportFormat format : {ReportFormat::Text, ReportFormat::Csv, ReportFormat::Json}) {
     RuleReportCommand(s.p, s.ui, format);
     const std::string path = s.File("m.report." + ReportExtension(format));
