@@ -108,15 +108,7 @@ class Progress {
 };
 
 bool WriteFile(const std::string& path, const std::string& text) {
-  try {
-    AtomicFile file(path);
-    file.Write(text);
-    file.Commit();
-    return true;
-  } catch (const std::exception& e) {
-    Complain(path + ": cannot be written (" + e.what() + ")");
-    return false;
-  }
+  return WriteOutput(text, path) == 0;
 }
 
 bool ParseGrid(CvOptions& o) {
