@@ -86,7 +86,8 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { Work(i - 1); });
   job_ = &job;
   last_ = last;
-  step_ = std::max<int32_t>(1, (last - first) / ((helpers + 1) * PortionsPerThread));
+  const int32_t portions = std::max(1, (helpers + 1) * PortionsPerThread);
+  step_ = std::max<int32_t>(1, (last - first) / portions);
   next_.store(first, std::memory_order_relaxed);
   busy_.store(helpers, std::memory_order_relaxed);
   ++round_;

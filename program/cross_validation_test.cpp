@@ -136,9 +136,10 @@ TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
 // left, and no run writes a file, not even a temporary one.
 TEST_F(CrossValidation, CancelStopsTheRunsLeftAndNothingIsWritten) {
   TempDir scratch;
-  const char* const oldTmp = std::getenv("TMPDIR");
+  // The environment is changed before any run starts its threads.
+  const char* const oldTmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
   const std::string keptTmp = oldTmp != nullptr ? oldTmp : "";
-  setenv("TMPDIR", scratch.Path().c_str(), 1);
+  setenv("TMPDIR", scratch.Path().c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   CvMaterial material;
   std::string error;
   ASSERT_TRUE(LoadCvMaterial(stem_, true, material, error)) << error;
@@ -159,9 +160,9 @@ TEST_F(CrossValidation, CancelStopsTheRunsLeftAndNothingIsWritten) {
   EXPECT_LT(done, 5);
   EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
   if (oldTmp != nullptr)
-    setenv("TMPDIR", keptTmp.c_str(), 1);
+    setenv("TMPDIR", keptTmp.c_str(), 1);  // NOLINT(concurrency-mt-unsafe)
   else
-    unsetenv("TMPDIR");
+    unsetenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe)
 }
 
 // A fold's run is the window's run on that fold's files (load, learn, test),
@@ -239,7 +240,7 @@ TEST_F(CrossValidation, FailedPointsComeLastWithoutFigures) {
     runs[i].Error = runs[i].Ok ? "" : "it failed";
     runs[i].TestCount = 10;
     runs[i].Correct = 7;
-    runs[i].Confusion.assign(3 * 4, 0);
+    runs[i].Confusion.assign(size_t{12}, 0);
   }
   EXPECT_EQ(RankPoints(points, runs, 2, 3), (std::vector<int>{1, 0}));
   const std::string csv = SweepCsv(plan, material, points, runs);
