@@ -193,7 +193,8 @@ std::string CsvReport(const ReportData& d) {
     return Fixed(f.Precision) + "," + Fixed(f.Recall) + "," + Fixed(f.F1) + ",";
   };
   for (int32_t c = 1; c <= m.ClassCount; ++c)
-    out += CsvField(d.ClassName(c)) + "," + sharesCsv(e.ClassShares(c)) + FormatInt(e.Support(c)) + "\n";
+    out += CsvField(d.ClassName(c)) + "," + sharesCsv(e.ClassShares(c)) + FormatInt(e.Support(c)) +
+           "\n";
   out += "macro mean," + sharesCsv(e.MacroMean()) + "\n";
   out += "weighted mean," + sharesCsv(e.WeightedMean()) + "\n";
   out += "\nactual \\ predicted";
