@@ -65,7 +65,8 @@ cp vote/vote.cv.csv one.csv
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 3 --quiet >three.out 2>three.err ||
   fail "cv --jobs 3: exit $?"
 cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) || fail "cv: --jobs 1 and 3 differ"
-[ "$(wc -l <one.csv)" -eq 6 ] || fail "cv: not 3 folds, a mean and a sd in vote.cv.csv"
+[ "$(wc -l <one.csv)" -eq 7 ] || fail "cv: not 3 folds, a mean, a sd and the pooled row in vote.cv.csv"
+grep -q "^pooled,,,290,[0-9]*,[0-9.]*,," one.csv || fail "cv: no pooled row over the 290 examples"
 grep -q '^geseco-cli: 3/3 runs, ' one.err || fail "cv: no progress line"
 [ ! -s three.err ] || fail "cv --quiet: said $(cat three.err)"
 grep -q '^written: vote/vote.cv.csv$' one.out || fail "cv: did not say where the table went"

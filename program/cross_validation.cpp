@@ -433,6 +433,20 @@ CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount) {
   summary.SecondsMean = Mean(seconds);
   for (const std::vector<double>& values : f1)
     summary.F1Mean.push_back(values.empty() ? -1.0 : Mean(values));
+  // The runs' test examples taken together.
+  CvRunResult pooled;
+  pooled.Confusion.assign(static_cast<size_t>(classCount) * static_cast<size_t>(classCount + 1), 0);
+  for (const CvRunResult& run : runs) {
+    if (!run.Done || !run.Ok) continue;
+    pooled.TestCount += run.TestCount;
+    pooled.Correct += run.Correct;
+    for (size_t i = 0; i < pooled.Confusion.size() && i < run.Confusion.size(); ++i)
+      pooled.Confusion[i] += run.Confusion[i];
+  }
+  summary.PooledTest = pooled.TestCount;
+  summary.PooledCorrect = pooled.Correct;
+  summary.PooledScore = pooled.Score();
+  for (int c = 1; c <= classCount; ++c) summary.PooledF1.push_back(F1(pooled, classCount, c));
   return summary;
 }
 
@@ -474,6 +488,12 @@ std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
   csv += ",\nsd,,,,," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesSd) + ",";
   for (int c = 0; c < classCount; ++c) csv += ",";
   csv += ",\n";
+  if (s.Scored()) {
+    csv += "pooled,,," + std::to_string(s.PooledTest) + "," + std::to_string(s.PooledCorrect) +
+           "," + FixedText(s.PooledScore, 2) + ",,";
+    for (double f1 : s.PooledF1) csv += "," + OptionalFixed(f1, 2);
+    csv += ",\n";
+  }
   return csv;
 }
 

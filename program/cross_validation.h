@@ -150,6 +150,11 @@ struct CvSummary {
   // Per class, the mean of the F1 of the runs whose test has the class or
   // predicts it; a negative value when there is none.
   std::vector<double> F1Mean;
+  // The test examples of the runs that finished well taken together: their
+  // count, the correct ones, the score and each class's F1 over them.
+  int64_t PooledTest = 0, PooledCorrect = 0;
+  double PooledScore = 0;
+  std::vector<double> PooledF1;
 
   // Whether a run finished well: otherwise the means and deviations are
   // written empty.
@@ -161,7 +166,9 @@ CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount);
 // two decimals. Every column but "seconds" is the same for a plan whatever
 // the number of workers.
 // Per run: repeat, fold, learn, test, correct, score, rules, seconds and the
-// F1 of each class; then the rows "mean" and "sd".
+// F1 of each class; then the rows "mean" and "sd" over the runs, and "pooled":
+// the test examples of all runs taken together (their count, the correct
+// ones, the score and each class's F1 over them).
 std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
                   const std::vector<CvRunResult>& runs);
 // Per point, best first (higher mean score, then fewer rules, then grid
