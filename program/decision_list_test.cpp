@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <regex>
 #include <sstream>
 
 #include "base/number_format.h"
@@ -40,11 +39,14 @@ std::unique_ptr<TRuleSet> RandomRules(const TMaterial& m, std::mt19937_64& rando
 
 // The rules named by the trace lines of a run log, in their order.
 std::vector<int32_t> TracedRules(const std::string& log) {
-  static const std::regex kTrace(" Rule([0-9]+)> ");
   std::vector<int32_t> rules;
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), kTrace); it != std::sregex_iterator();
-       ++it)
-    rules.push_back(std::stoi((*it)[1].str()));
+  const std::string mark = " Rule";
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    size_t end = at + mark.size();
+    while (end < log.size() && log[end] >= '0' && log[end] <= '9') ++end;
+    if (end > at + mark.size() && log.compare(end, 2, "> ") == 0)
+      rules.push_back(std::stoi(log.substr(at + mark.size(), end - at - mark.size())));
+  }
   return rules;
 }
 
