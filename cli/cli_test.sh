@@ -28,7 +28,7 @@ expect() {
 
 # Usage errors: exit 1, one line on standard error.
 expect 1 "geseco-cli: A subcommand is required" --
-expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report, export, import, check, cv, sweep, collect)" -- lern x
+expect 1 "geseco-cli: unknown command lern (commands: learn, classify, report, export, import, check, cv, sweep, tune, collect)" -- lern x
 expect 1 "geseco-cli: STEM is required" -- learn
 expect 1 "geseco-cli: The following argument was not expected: --bogus" -- learn x --bogus
 expect 1 "geseco-cli: --trace requires --test" -- learn x --trace

@@ -70,4 +70,5 @@ CommandRun AddImportCommand(CLI::App& app);
 CommandRun AddCheckCommand(CLI::App& app);
 CommandRun AddCvCommand(CLI::App& app);
 CommandRun AddSweepCommand(CLI::App& app);
+CommandRun AddTuneCommand(CLI::App& app);
 CommandRun AddCollectCommand(CLI::App& app);

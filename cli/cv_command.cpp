@@ -17,8 +17,11 @@
 #include <thread>
 
 #include "base/atomic_file.h"
+#include "base/core_port.h"
 #include "cli/command.h"
 #include "program/cross_validation.h"
+#include "program/tuning.h"
+#include "ruleset/rule_file.h"
 
 namespace {
 
@@ -268,7 +271,9 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
     std::string label;
     for (const auto& [name, value] : points[static_cast<size_t>(best)])
       label += (label.empty() ? "" : " ") + name + "=" + value;
-    text += "best: " + label + "\nreproduce: geseco-cli cv " +
+    text += "best: " + label +
+            " (chosen on the folds it is scored on, so its score is optimistic: geseco-cli "
+            "tune estimates it with folds it was not chosen on)\nreproduce: geseco-cli cv " +
             PlanArguments(plan, points[static_cast<size_t>(best)], ImportArguments(o.Import)) +
             "\n";
   }
@@ -449,6 +454,125 @@ int RunCv(CvOptions& o) {
   return Report(o, material, points, runs, false);
 }
 
+// The settings of `point` as learning options, in the order of the help.
+std::string PointOptions(const CvPoint& point) {
+  std::string args;
+  for (const LearnSettingInfo& option : LearnSettingInfos())
+    for (const auto& [name, value] : point)
+      if (name == option.Name) args += " --" + name + " " + Quoted(value);
+  return args;
+}
+
+int RunTune(CvOptions& o, int innerFolds) {
+  if (!ParseGrid(o) || !ResolveImportOptions(o.Import)) return kUsageError;
+  CvMaterial material;
+  if (!PrepareMaterial(o, material)) return kFailure;
+  const int examples = static_cast<int>(material.Classes.size());
+  if (o.Plan.Grid.empty()) {
+    // The default grid, without the settings given as options.
+    for (auto& [name, values] : DefaultTuneGrid(examples)) {
+      const bool given = std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
+                                     [&](const CvSetting& s) { return s.first == name; });
+      if (!given) o.Plan.Grid.emplace_back(name, values);
+    }
+  }
+  if (examples / o.Plan.Folds < innerFolds) {
+    Complain(o.Plan.Stem + ": " + std::to_string(examples) + " examples cannot make " +
+             std::to_string(o.Plan.Folds) + " outer folds of " + std::to_string(innerFolds) +
+             " inner folds");
+    return kFailure;
+  }
+  std::vector<std::string> given;
+  for (const auto& [name, value] : o.Plan.Base) given.push_back(name);
+  for (const auto& [name, values] : o.Plan.Grid) given.push_back(name);
+  LearnSettings fitted;
+  const std::vector<FittedSetting> derived =
+      FitSettings(fitted, examples, material.Examples->FeatureCount, given);
+  for (const FittedSetting& f : derived) o.Plan.Base.emplace_back(f.Name, f.Value);
+  SayFitted(derived);
+
+  TunePlan plan;
+  plan.Outer = o.Plan;
+  plan.Outer.Repeats = 1;
+  plan.InnerFolds = innerFolds;
+  const std::vector<CvPoint> points = GridPoints(plan.Outer);
+  const int jobs =
+      o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+  std::signal(SIGINT, OnInterrupt);
+  Progress progress(o.Quiet);
+  const TuneResult result = ::RunTune(
+      material, plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
+      &interrupted);
+  if (interrupted) progress.End();
+
+  // The table, the estimate, the choice and the command that learns with it.
+  const std::string csv = TuneCsv(plan, result);
+  const std::string stem = ResultStem(o.Plan.Stem);
+  std::string text = AlignedTable(csv);
+  std::vector<double> scores;
+  int64_t test = 0, correct = 0;
+  for (const TuneFold& f : result.Folds)
+    if (f.Test.Ok) {
+      scores.push_back(f.Test.Score());
+      test += f.Test.TestCount;
+      correct += f.Test.Correct;
+    }
+  if (!scores.empty()) {
+    double mean = 0, sd = 0;
+    for (double v : scores) mean += v / static_cast<double>(scores.size());
+    for (double v : scores) sd += (v - mean) * (v - mean);
+    sd = scores.size() > 1 ? std::sqrt(sd / static_cast<double>(scores.size() - 1)) : 0;
+    text +=
+        "estimate: " + FixedText(mean, 2) + "% (sd " + FixedText(sd, 2) + ") over " +
+        std::to_string(scores.size()) + " outer folds, pooled " +
+        FixedText(test > 0 ? 100.0 * static_cast<double>(correct) / static_cast<double>(test) : 0,
+                  2) +
+        "% of " + std::to_string(test) + " examples\n";
+  }
+  int status = 0;
+  if (!result.ChosenOnAll.empty()) {
+    std::string label;
+    for (const auto& [name, value] : result.ChosenOnAll)
+      label += (label.empty() ? "" : " ") + name + "=" + value;
+    CvPoint all = o.Plan.Base;
+    for (const CvSetting& s : result.ChosenOnAll) all.push_back(s);
+    std::string learn = "geseco-cli learn " + Quoted(o.Plan.Stem);
+    for (const auto& [option, value] : ImportArguments(o.Import))
+      learn += " " + option + (value.empty() ? "" : " " + Quoted(value));
+    if (o.Plan.UseDefault) learn += " --usedefault";
+    learn += PointOptions(all);
+    text += "chosen on all " + std::to_string(examples) + " examples: " + label + " (inner score " +
+            FixedText(result.ScoreOnAll, 2) + "%)\nlearn with: " + learn + "\n";
+    std::unique_ptr<TMaterial> m;
+    const LearnResult learnt = LearnChosen(material, o.Plan, result.ChosenOnAll, m);
+    const std::string rules = stem + ".tune.rls";
+    if (learnt.Ok()) {
+      CorePort port;
+      SaveRuleSetBin(*learnt.Rules, *m, rules, port);
+      if (port.Shown()) {
+        Complain(rules + ": " + port.Box());
+        status = kFailure;
+      } else {
+        text += "rules: " + rules + " (" + std::to_string(learnt.Rules->RuleSetCount) +
+                " rules, learnt on all the examples with the chosen settings)\n";
+      }
+    } else {
+      Complain("the rules with the chosen settings: " + learnt.Error.Text());
+      status = kFailure;
+    }
+  }
+  if (WriteOutput(text, "") != 0) return kFailure;
+  const std::string file = stem + ".tune.csv";
+  if (!WriteFile(file, csv)) return kFailure;
+  if (WriteOutput("written: " + file + "\n", "") != 0) return kFailure;
+  if (result.Stopped) {
+    Complain("stopped: " + std::to_string(result.Folds.size()) + " of " +
+             std::to_string(plan.Outer.Folds) + " outer folds finished, kept in " + file);
+    return 130;
+  }
+  return status;
+}
+
 int Collect(const std::string& dir) {
   namespace fs = std::filesystem;
   CvOptions o;
@@ -540,6 +664,39 @@ CommandRun AddSweepCommand(CLI::App& app) {
       ->type_name("NAME=V1,V2,...")
       ->required();
   return [o] { return RunCv(*o); };
+}
+
+CommandRun AddTuneCommand(CLI::App& app) {
+  auto o = std::make_shared<CvOptions>();
+  o->Sweep = true;
+  o->Plan.Folds = 5;
+  auto inner = std::make_shared<int>(3);
+  CLI::App* tune = app.add_subcommand(
+      "tune",
+      "Nested cross-validation: in each outer fold the inner folds choose the learning settings "
+      "from a grid, and the outer fold scores that choice, so the estimate is honest. Prints the "
+      "outer mean and spread, the settings chosen on all the examples and the command that "
+      "learns with them; writes the table to STEM.tune.csv and the rules learnt with the "
+      "chosen settings to STEM.tune.rls.");
+  AddCvOptions(tune, o);
+  tune->get_option("--folds")->description("outer folds (default 5)");
+  tune->add_option("--inner-folds", *inner, "inner folds of each outer fold (default 3)")
+      ->type_name("K")
+      ->check(CLI::Range(2, 100));
+  tune->add_option("--grid", o->GridTexts,
+                   "a learning option and its values, as mincover=2,5,10 (repeatable; default: "
+                   "bitchance 0.5,0.7,0.9, mincover a 100th, 50th and 25th of the examples, "
+                   "minfit 40,50, pop 200,500, without the options given)")
+      ->type_name("NAME=V1,V2,...");
+  tune->get_option("--emit-jobs")->group("");
+  tune->get_option("--repeat")->group("");
+  return [o, inner] {
+    if (!o->EmitJobs.empty() || !o->Only.empty() || o->Plan.Repeats != 1) {
+      Complain("tune runs its folds itself: --emit-jobs, --only and --repeat are for cv and sweep");
+      return kUsageError;
+    }
+    return RunTune(*o, *inner);
+  };
 }
 
 CommandRun AddCollectCommand(CLI::App& app) {

@@ -93,6 +93,20 @@ rmdir vote/vote.cv.csv
 cmp -s <(untimed flowers.cv.csv) <(untimed flowers-imported.cv.csv) ||
   fail "cv flowers.arff: another table than cv of the imported stem"
 
+# tune: one row per outer fold with its choice, the estimate, the choice on
+# all examples with the command that learns with it, and its rules.
+"$cli" tune vote/vote --folds 3 --inner-folds 2 --grid mincover=5,200 --bitchance 0.9 --pop 40 --quiet \
+  >tune.out 2>tune.err || fail "tune: exit $?"
+[ "$(grep -c '^[123] ' tune.out)" -eq 3 ] || fail "tune: not 3 outer folds: $(cat tune.out)"
+grep -q '^estimate: [0-9.]*% (sd [0-9.]*) over 3 outer folds, pooled [0-9.]*% of 290 examples$' tune.out ||
+  fail "tune: no estimate"
+grep -q '^chosen on all 290 examples: mincover=5 ' tune.out || fail "tune: no choice on all examples"
+grep -q '^learn with: geseco-cli learn vote/vote --pop 40 --bitchance 0.9 --mincover 5$' tune.out ||
+  fail "tune: no command that learns with the choice"
+[ -s vote/vote.tune.rls ] && [ -s vote/vote.tune.csv ] || fail "tune: no rules or table written"
+expect_usage "geseco-cli: tune runs its folds itself: --emit-jobs, --only and --repeat are for cv and sweep" \
+  tune vote/vote --emit-jobs x
+
 # Another cv seed, other folds.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null
 cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) && fail "cv: --cv-seed changes nothing"

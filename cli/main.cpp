@@ -42,9 +42,9 @@ int WriteOutput(const std::string& text, const std::string& out) {
 namespace {
 
 // The commands, in the order of the help text.
-constexpr AddCommand kCommands[] = {AddLearnCommand,  AddClassifyCommand, AddReportCommand,
-                                    AddExportCommand, AddImportCommand,   AddCheckCommand,
-                                    AddCvCommand,     AddSweepCommand,    AddCollectCommand};
+constexpr AddCommand kCommands[] = {
+    AddLearnCommand, AddClassifyCommand, AddReportCommand, AddExportCommand, AddImportCommand,
+    AddCheckCommand, AddCvCommand,       AddSweepCommand,  AddTuneCommand,   AddCollectCommand};
 
 int Main(int argc, char** argv) {
   CLI::App app{"geseco-cli: learns ordered rule sets from C4.5 material and classifies cases."};

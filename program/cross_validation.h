@@ -125,6 +125,11 @@ struct CvRunResult {
 // the point's, counted on one thread. A text a setting does not take fails.
 CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& settings);
 
+// The fold's examples as read: those of fold `fold` the test examples, the
+// others the learning examples, both in their order.
+std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::vector<int>& foldOf,
+                                        int fold);
+
 // One fold run: the fold's learning and test examples cut into intervals as a
 // load cuts them, one learning run on one thread, its test, score, rule count
 // and confusion counts. A run stopped by `cancel` is not Done.

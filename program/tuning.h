@@ -1,0 +1,79 @@
+#pragma once
+
+// Nested cross-validation: the inner folds choose the learning settings from
+// a grid, the outer folds score that choice, so the figure reported is an
+// estimate of how the whole procedure (choose, then learn) does on examples
+// it has not seen. Built on the cross-validation of cross_validation.h.
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "program/cross_validation.h"
+#include "program/learn.h"
+
+struct TunePlan {
+  // The outer folds, the seed of both levels' folds, the pool, the settings
+  // of every run and the grid, as a sweep takes them (Repeats is not used).
+  CvPlan Outer;
+  int InnerFolds = 3;
+};
+
+// The examples of `material` outside fold `fold` of `foldOf`, in their
+// order: the learning part of an outer fold, on which its inner folds are
+// drawn. Nothing of fold `fold` is in it.
+CvMaterial MaterialOutside(const CvMaterial& material, const std::vector<int>& foldOf, int fold);
+
+// The inner folds' seed of outer fold `fold` (1-based): the fold-th draw of
+// FoldGenerator(FoldSeed(seed, 0)), so that each outer fold draws its own.
+uint64_t InnerSeed(uint64_t seed, int fold);
+
+struct TuneFold {
+  int Fold = 0;
+  // The point the inner folds ranked first; empty when every point failed.
+  CvPoint Chosen;
+  double InnerScore = 0;
+  // The run on the outer fold with the chosen point.
+  CvRunResult Test;
+};
+
+struct TuneResult {
+  std::vector<TuneFold> Folds;  // the outer folds finished, in order
+  // The choice of the inner folds drawn over all the examples, for the rule
+  // set to keep, and its inner score.
+  CvPoint ChosenOnAll;
+  double ScoreOnAll = 0;
+  bool Stopped = false;
+};
+
+// Every outer fold: its inner cross-validation of every grid point on
+// `workers` threads, the best point (RankPoints) learnt on the fold's
+// learning part and tested on the fold; then the choice over all the
+// examples (the folds of a sweep with InnerFolds folds and the plan's seed).
+// `progress(done, total)` counts the runs (inner and outer) as they
+// end; `cancel` stops what has not finished, and the result holds what had.
+TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
+                   const std::vector<CvPoint>& points, int workers,
+                   const std::function<void(int, int)>& progress,
+                   const std::atomic<bool>* cancel = nullptr);
+
+// All runs RunTune makes for `points`.
+int TuneRunCount(const TunePlan& plan, int points);
+
+// The table: per outer fold fold, the chosen settings (the grid's columns),
+// the inner score, learn, test, correct, score and rules; then mean and sd of
+// the outer scores and the pooled score over the outer test examples.
+std::string TuneCsv(const TunePlan& plan, const TuneResult& result);
+
+// The rule set learnt with `point` from every example of `material` (as the
+// plan's runs learn, on one thread), into `m`, the material it was learnt on.
+LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                        std::unique_ptr<TMaterial>& m);
+
+// The default grid of tune for material of `learnCount` learning examples:
+// bit chance 0.5, 0.7, 0.9; minimum covering a hundredth, a fiftieth and a
+// twenty-fifth of them (at least 2, each value once); minimum fitness 40 and
+// 50; population 200 and 500.
+std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(int learnCount);

@@ -1,0 +1,82 @@
+#include "program/tuning.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "base/test_support.h"
+
+namespace {
+
+class Tuning : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string stem = testing_support::CopyExample("iris", dir_.Path());
+    std::string error;
+    ASSERT_TRUE(LoadCvMaterial(stem, false, material_, error)) << error;
+  }
+  testing_support::TempDir dir_;
+  CvMaterial material_;
+};
+
+// The learning part of an outer fold holds every example outside the fold,
+// in order, and none of the fold's own: the inner folds drawn on it never
+// see the outer test examples.
+TEST_F(Tuning, TheInnerFoldsSeeNoOuterTestExample) {
+  const std::vector<int> foldOf = AssignFolds(material_.Classes, 3, FoldSeed(1, 0));
+  const TMaterial& all = *material_.Examples;
+  for (int fold = 1; fold <= 3; ++fold) {
+    const CvMaterial part = MaterialOutside(material_, foldOf, fold);
+    const TMaterial& inside = *part.Examples;
+    int32_t next = 1;
+    for (int32_t e = 1; e <= all.LearnCount(); ++e) {
+      if (foldOf[static_cast<size_t>(e - 1)] == fold) continue;
+      ASSERT_LE(next, inside.LearnCount());
+      for (int f = 0; f <= all.FeatureCount; ++f)
+        ASSERT_EQ(inside.LearnExamples.Value(next, f), all.LearnExamples.Value(e, f));
+      EXPECT_EQ(part.Classes[static_cast<size_t>(next - 1)],
+                material_.Classes[static_cast<size_t>(e - 1)]);
+      ++next;
+    }
+    EXPECT_EQ(next - 1, inside.LearnCount()) << "an example of fold " << fold << " is inside";
+  }
+}
+
+// Each outer fold is tested on its own examples with the point its inner
+// folds ranked first; the runs counted are the runs announced; the choice on
+// all examples is the best point of the sweep over the inner folds.
+TEST_F(Tuning, EachOuterFoldTestsTheInnerChoice) {
+  TunePlan plan;
+  plan.Outer.Stem = "iris";
+  plan.Outer.Folds = 3;
+  plan.Outer.Base = {{"pop", "30"}, {"maxgen", "40"}, {"bitchance", "0.5"}};
+  plan.Outer.Grid = {{"mincover", {"2", "60"}}};
+  plan.InnerFolds = 2;
+  const std::vector<CvPoint> points = GridPoints(plan.Outer);
+  int last = 0, total = 0;
+  const TuneResult result = RunTune(material_, plan, points, 2, [&](int done, int all) {
+    EXPECT_GT(done, last);
+    last = done;
+    total = all;
+  });
+  EXPECT_EQ(last, TuneRunCount(plan, 2));
+  EXPECT_EQ(total, last);
+  ASSERT_EQ(result.Folds.size(), 3U);
+  int tested = 0;
+  for (const TuneFold& f : result.Folds) {
+    ASSERT_TRUE(f.Test.Ok) << f.Test.Error;
+    // A covering of 60 of about 66 learning examples learns only the default rule.
+    EXPECT_EQ(f.Chosen, (CvPoint{{"mincover", "2"}}));
+    tested += f.Test.TestCount;
+  }
+  EXPECT_EQ(tested, 99);
+  CvPlan sweep = plan.Outer;
+  sweep.Folds = plan.InnerFolds;
+  const std::vector<CvRunResult> runs = RunPlan(material_, sweep, points, 1, {});
+  EXPECT_EQ(result.ChosenOnAll,
+            points[static_cast<size_t>(RankPoints(points, runs, sweep.Folds, 3).front())]);
+  EXPECT_NE(TuneCsv(plan, result).find("\npooled,,,,99,"), std::string::npos)
+      << TuneCsv(plan, result);
+}
+
+}  // namespace
