@@ -35,6 +35,10 @@ extern "C" void OnInterrupt(int) {
 
 // The most runs of one cv or sweep.
 constexpr int64_t kMostRuns = 1000000;
+// A Slurm job array of a job file: at most this many tasks, each of about
+// this many seconds.
+constexpr int kMostTasks = 1000;
+constexpr double kTaskSeconds = 60;
 
 struct CvOptions {
   CvPlan Plan;
@@ -44,6 +48,10 @@ struct CvOptions {
   int Jobs = 0;
   bool Quiet = false;
   std::string EmitJobs;
+  // Runs per array task of the job file's Slurm script (0: from the time of
+  // one run), and the tasks the scheduler may run at once.
+  int RunsPerTask = 0;
+  int TaskLimit = 64;
   // One run of a job file: "REPEAT:FOLD", its point and its result file.
   std::string Only;
   int Point = 0;
@@ -336,7 +344,17 @@ int RunOne(const CvOptions& o, const CvMaterial& material) {
   return WriteFile(o.Result, ResultText(index, result)) ? (result.Ok ? 0 : kFailure) : kFailure;
 }
 
-int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
+// A value of an #SBATCH line in double quotes, as sbatch reads its directives.
+std::string SbatchQuoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+int EmitJobs(const CvOptions& o, const CvMaterial& material, const std::vector<CvPoint>& points) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::string jobs = fs::absolute(o.EmitJobs, ec).string();
@@ -369,28 +387,32 @@ int EmitJobs(const CvOptions& o, const std::vector<CvPoint>& points) {
       }
     }
   }
+  // Several runs per array task: no more tasks than a scheduler takes in one
+  // array by default (MaxArraySize 1001), and tasks of about a minute, from
+  // the time of the plan's first run measured here.
+  int perTask = o.RunsPerTask;
+  if (perTask <= 0) {
+    const CvRunResult first =
+        RunFold(material, o.Plan, points.front(),
+                AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, 0)), 1);
+    const double seconds = std::max(first.Seconds, 1e-3);
+    perTask = static_cast<int>(std::clamp(std::ceil(kTaskSeconds / seconds), 1.0,
+                                          static_cast<double>(std::max(index, 1))));
+  }
+  perTask = std::max(perTask, (index + kMostTasks - 1) / kMostTasks);
+  const int tasks = (index + perTask - 1) / perTask;
   const std::string sbatch =
       "#!/bin/bash\n"
-      "# Runs the job file as a Slurm job array, one run per task:\n"
-      "#   sbatch " +
-      Quoted(jobs + ".sbatch") +
-      "\n"
-      "# then: geseco-cli collect " +
-      Quoted(results) +
-      "\n"
-      "#SBATCH --job-name=geseco-cv\n"
-      "#SBATCH --array=1-" +
-      std::to_string(index) +
-      "\n"
-      "#SBATCH --cpus-per-task=1\n"
-      "#SBATCH --output=" +
-      results +
-      "/slurm-%A_%a.out\n"
-      "set -eu\n"
-      "line=$(sed -n \"${SLURM_ARRAY_TASK_ID}p\" " +
-      Quoted(jobs) +
-      ")\n"
-      "eval \"$line\"\n";
+      "# Runs the job file as a Slurm job array, " +
+      std::to_string(perTask) + " run(s) per task:\n#   sbatch " + Quoted(jobs + ".sbatch") +
+      "\n# then: geseco-cli collect " + Quoted(results) +
+      "\n#SBATCH --job-name=geseco-cv\n#SBATCH --array=1-" + std::to_string(tasks) + "%" +
+      std::to_string(o.TaskLimit) + "\n#SBATCH --cpus-per-task=1\n#SBATCH --output=" +
+      SbatchQuoted(results + "/slurm-%A_%a.out") +
+      "\nset -eu\nfirst=$(( (SLURM_ARRAY_TASK_ID - 1) * " + std::to_string(perTask) +
+      " + 1 ))\nlast=$(( SLURM_ARRAY_TASK_ID * " + std::to_string(perTask) +
+      " ))\nsed -n \"${first},${last}p\" " + Quoted(jobs) +
+      " | while IFS= read -r line; do eval \"$line\"; done\n";
   if (!WriteFile(results + "/plan.txt", PlanText(absolute)) || !WriteFile(jobs, lines) ||
       !WriteFile(jobs + ".sbatch", sbatch))
     return kFailure;
@@ -431,7 +453,7 @@ int RunCv(CvOptions& o) {
     for (const FittedSetting& f : derived) o.Plan.Base.emplace_back(f.Name, f.Value);
     SayFitted(derived);
   }
-  if (!o.EmitJobs.empty()) return EmitJobs(o, points);
+  if (!o.EmitJobs.empty()) return EmitJobs(o, material, points);
   std::signal(SIGINT, OnInterrupt);
   if (!o.Only.empty()) return RunOne(o, material);
   const int jobs =
@@ -626,6 +648,16 @@ void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
                    "Slurm job array) and FILE.results/ for their results; collect builds the "
                    "tables")
       ->type_name("FILE");
+  command
+      ->add_option("--runs-per-task", o->RunsPerTask,
+                   "runs per Slurm array task of --emit-jobs (default: tasks of about a minute, "
+                   "from the time of one run, and at most 1000 tasks)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 1000000));
+  command
+      ->add_option("--task-limit", o->TaskLimit, "array tasks Slurm may run at once (default 64)")
+      ->type_name("N")
+      ->check(CLI::Range(1, 100000));
   AddLearnSettingOptions(command, [o](const std::string& name, const std::string& text) {
     o->Plan.Base.emplace_back(name, text);
   });
