@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -77,45 +78,91 @@ std::string Duration(double seconds) {
   return text;
 }
 
-// Runs done of total, elapsed and remaining time on standard error: a bar
-// redrawn in place on a terminal, otherwise a line at most every second.
+// The progress of the runs on standard error, from the first second: runs
+// done of all, runs under way, generations counted across them, the time
+// elapsed and the time left (the mean finished run times the rounds of
+// `workers` runs still to go). On a terminal a bar redrawn in place twice a
+// second; otherwise a line after the first second, then every ten seconds,
+// and the last one when the runs are over.
 class Progress {
  public:
-  explicit Progress(bool quiet)
-      : quiet_(quiet), terminal_(::isatty(2) == 1), start_(std::chrono::steady_clock::now()) {}
+  Progress(bool quiet, int total, int workers, const CvCounts& counts)
+      : quiet_(quiet),
+        terminal_(::isatty(2) == 1),
+        total_(total),
+        workers_(std::max(workers, 1)),
+        counts_(counts),
+        start_(std::chrono::steady_clock::now()) {
+    if (!quiet_) ticker_ = std::thread([this] { Tick(); });
+  }
+  ~Progress() { End(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
 
-  void Update(int done, int total) {
-    if (quiet_) return;
-    const double elapsed = Since(start_);
-    if (!terminal_ && done < total && elapsed - lastLine_ < 1.0) return;
-    lastLine_ = elapsed;
-    const std::string left =
-        done > 0 ? Duration(elapsed / done * (total - done)) + " left" : std::string("--:-- left");
-    const std::string counts = std::to_string(done) + "/" + std::to_string(total) + " runs, " +
+  // The runs are over (or stopped): the last line, once.
+  void End() {
+    if (!ticker_.joinable()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      over_ = true;
+    }
+    wake_.notify_all();
+    ticker_.join();
+    Show();
+    if (terminal_) std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
+
+ private:
+  void Tick() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    double next = terminal_ ? 0.5 : 1.0;
+    while (!over_) {
+      if (wake_.wait_for(lock, std::chrono::milliseconds(100), [this] { return over_; })) break;
+      if (Elapsed() < next) continue;
+      Show();
+      next += terminal_ ? 0.5 : 10.0;
+    }
+  }
+
+  void Show() {
+    const int done = counts_.Finished.load(), running = counts_.Started.load() - done;
+    const double elapsed = Elapsed();
+    std::string left = "--:-- left";
+    if (done > 0) {
+      const double mean = static_cast<double>(counts_.FinishedMicros.load()) / 1e6 / done;
+      const int rounds = (total_ - done + workers_ - 1) / workers_;
+      left = Duration(mean * rounds) + " left";
+    }
+    const std::string counts = std::to_string(done) + "/" + std::to_string(total_) + " runs, " +
+                               std::to_string(running) + " running, " +
+                               std::to_string(counts_.Generations.load()) + " generations, " +
                                Duration(elapsed) + " elapsed, " + left;
     if (terminal_) {
       constexpr int width = 30;
-      const int filled = total > 0 ? done * width / total : width;
+      const int filled = total_ > 0 ? done * width / total_ : width;
       std::fprintf(stderr, "\r[%s%s] %s ", std::string(static_cast<size_t>(filled), '#').c_str(),
                    std::string(static_cast<size_t>(width - filled), ' ').c_str(), counts.c_str());
-      if (done == total) std::fputc('\n', stderr);
     } else {
       std::fprintf(stderr, "geseco-cli: %s\n", counts.c_str());
     }
     std::fflush(stderr);
   }
-  void End() {
-    if (!quiet_ && terminal_) std::fputc('\n', stderr);
+
+  double Elapsed() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   }
 
- private:
-  static double Since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-  }
   bool quiet_;
   bool terminal_;
+  int total_;
+  int workers_;
+  const CvCounts& counts_;
   std::chrono::steady_clock::time_point start_;
-  double lastLine_ = -1.0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool over_ = false;
+  std::thread ticker_;
 };
 
 bool WriteFile(const std::string& path, const std::string& text) {
@@ -458,11 +505,11 @@ int RunCv(CvOptions& o) {
   if (!o.Only.empty()) return RunOne(o, material);
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  Progress progress(o.Quiet);
-  const std::vector<CvRunResult> runs = RunPlan(
-      material, o.Plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
-      &interrupted);
-  if (interrupted) progress.End();
+  CvCounts counts;
+  Progress progress(o.Quiet, RunCount(o.Plan, static_cast<int>(points.size())), jobs, counts);
+  const std::vector<CvRunResult> runs =
+      RunPlan(material, o.Plan, points, jobs, {}, &interrupted, &counts);
+  progress.End();
   int onlyDefault = 0, finished = 0;
   for (const CvRunResult& run : runs) {
     onlyDefault += run.Done && run.Ok && run.OnlyDefault ? 1 : 0;
@@ -521,11 +568,10 @@ int RunTune(CvOptions& o, int innerFolds) {
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   std::signal(SIGINT, OnInterrupt);
-  Progress progress(o.Quiet);
-  const TuneResult result = ::RunTune(
-      material, plan, points, jobs, [&](int done, int total) { progress.Update(done, total); },
-      &interrupted);
-  if (interrupted) progress.End();
+  CvCounts counts;
+  Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
+  const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);
+  progress.End();
 
   // The table, the estimate, the choice and the command that learns with it.
   const std::string csv = TuneCsv(plan, result);

@@ -1,6 +1,11 @@
 // geseco-cli learn: one learning run through the core's Learn, with its run
 // log and rule set beside the material, and optionally its test.
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -42,36 +47,90 @@ void PutLine(std::FILE* out, const std::string& line) {
   std::fputc('\n', out);
 }
 
+// Set by the first SIGINT, SIGTERM or SIGHUP: the run stops after its
+// generation; a second signal ends the program at once.
+std::atomic<bool> interrupted{false};
+
+extern "C" void OnSignal(int signal) {
+  interrupted = true;
+  std::signal(signal, SIG_DFL);
+}
+
 // The run as the command line shows it: the lines of the window's message
 // pane on standard output (a cleared pane as the line <CLEAR>), each box on
 // standard error as "ERROR BOX: text", with "ERROR REASON: reason" below it
-// when it has one.
+// when it has one. When standard output is a terminal, a search's lines give
+// way to one line on standard error, redrawn in place: the search, the
+// learning examples covered and the generation.
 class ConsoleProgress : public LearnProgress {
  public:
-  explicit ConsoleProgress(bool trace) : trace_(trace) {}
+  explicit ConsoleProgress(bool trace) : trace_(trace), terminal_(::isatty(1) == 1) {}
 
   void Line(Memo memo, const std::string& text) override {
-    if (memo == Memo::Memo2) PutLine(stdout, text);
+    if (memo != Memo::Memo2 || (terminal_ && searching_)) return;
+    EndStatus();
+    PutLine(stdout, text);
   }
   void Clear(Memo memo) override {
-    if (memo == Memo::Memo2) PutLine(stdout, "<CLEAR>");
+    if (memo == Memo::Memo2 && !terminal_) PutLine(stdout, "<CLEAR>");
+  }
+  void RunStarted(int32_t covered, int32_t toCover) override {
+    covered_ = covered;
+    toCover_ = toCover;
+  }
+  void SearchStarted(int32_t rule) override {
+    searching_ = true;
+    rule_ = rule;
+  }
+  void GenerationDone(int32_t generation, double, double) override {
+    if (!terminal_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (status_ && now - shown_ < std::chrono::milliseconds(100)) return;
+    shown_ = now;
+    status_ = true;
+    std::fprintf(stderr,
+                 "\r\033[Ksearch for rule %d: %d of %d learning examples covered, generation %d",
+                 rule_, covered_, toCover_, generation);
+    std::fflush(stderr);
+  }
+  void RuleTaken(int32_t, int32_t covered, int32_t) override {
+    covered_ = covered;
+    searching_ = false;
   }
   bool Wants(CheckBox box) override { return box == CheckBox::TraceClassificationCB && trace_; }
   void Failure(const std::string& text, const std::string& reason) override {
     std::lock_guard<std::mutex> lock(mutex_);
     ++failures_;
+    EndStatus();
     PutLine(stderr, "ERROR BOX: " + text);
     if (!reason.empty()) PutLine(stderr, "ERROR REASON: " + reason);
     std::fflush(stderr);
   }
 
+  // The run is over: what follows is shown as it comes.
+  void Over() {
+    searching_ = false;
+    EndStatus();
+  }
   int Failures() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return failures_;
   }
 
  private:
+  void EndStatus() {
+    if (!status_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    status_ = false;
+  }
+
   bool trace_;
+  bool terminal_;
+  bool searching_ = false;
+  bool status_ = false;
+  int32_t rule_ = 0, covered_ = 0, toCover_ = 0;
+  std::chrono::steady_clock::time_point shown_;
   mutable std::mutex mutex_;
   int failures_ = 0;
 };
@@ -119,7 +178,10 @@ int Learn(LearnOptions& o) {
   LearnExtras extras;
   extras.Log = &log;
   extras.RulesFile = m.Stem + ".bst";
+  extras.Cancel = &interrupted;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
   LearnResult learnt = ::Learn(m, settings, &progress, extras);
+  progress.Over();
   if (learnt.Ok() && !learnt.Stopped && learnt.Covered == 0) WarnOnlyDefault(settings, 1, 1);
   if (learnt.Error.Failed() && progress.Failures() == 0) Complain(learnt.Error.Text());
   if (o.Stats && !settings.Reference) {
@@ -129,7 +191,7 @@ int Learn(LearnOptions& o) {
              FormatFixed(learnt.CountingSeconds, 3, '.') + " s");
   }
   TRuleSet& rules = *learnt.Rules;
-  if (o.Test && learnt.Ok()) {
+  if (o.Test && learnt.Ok() && !learnt.Stopped) {
     Guard(port, "Error in TestRulesBClick!", [&] {
       TestRuleSetBin(rules, m, locale, log, port);
       CountRuleSetPerformance(rules, 1, m, locale, log, port);
@@ -139,6 +201,11 @@ int Learn(LearnOptions& o) {
   if (!o.RulesFile.empty() && learnt.Ok())
     Guard(port, "Error in SaveRulesBClick!", [&] { SaveRuleSetBin(rules, m, o.RulesFile, port); });
   Guard(port, "Error in Button1Click!", [&] { log.Close(); });
+  if (learnt.Stopped) {
+    Complain("stopped: " + std::to_string(rules.RuleSetCount) + " rules learnt so far, in " +
+             m.Stem + ".bst" + (o.RulesFile.empty() ? "" : " and " + o.RulesFile));
+    return 130;
+  }
   return learnt.Ok() && progress.Failures() == 0 ? 0 : kFailure;
 }
 

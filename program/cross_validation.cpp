@@ -323,8 +323,25 @@ std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::v
   return m;
 }
 
+namespace {
+
+// Counts a run's generations into the plan's counts.
+class GenerationCounter : public LearnProgress {
+ public:
+  explicit GenerationCounter(std::atomic<int64_t>& generations) : generations_(generations) {}
+  void GenerationDone(int32_t, double, double) override {
+    generations_.fetch_add(1, std::memory_order_relaxed);
+  }
+
+ private:
+  std::atomic<int64_t>& generations_;
+};
+
+}  // namespace
+
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
-                    const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel) {
+                    const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
+                    CvCounts* counts) {
   CvRunResult result;
   auto fail = [&](const std::string& why) {
     result.Done = true;
@@ -354,7 +371,9 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   // One learning run on one thread, and its test.
   LearnExtras extras;
   extras.Cancel = cancel;
-  const LearnResult learnt = Learn(*m, settings, nullptr, extras);
+  std::atomic<int64_t> unread{0};
+  GenerationCounter generations(counts != nullptr ? counts->Generations : unread);
+  const LearnResult learnt = Learn(*m, settings, &generations, extras);
   if (cancel != nullptr && cancel->load()) return CvRunResult();
   if (!learnt.Ok()) return fail(learnt.Error.Text());
   if (learnt.Rules->RuleSetCount < 1) return fail("the test gave no score");
@@ -372,7 +391,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,
-                                 const std::atomic<bool>* cancel) {
+                                 const std::atomic<bool>* cancel, CvCounts* counts) {
   const int total = RunCount(plan, static_cast<int>(points.size()));
   std::vector<std::vector<int>> folds;
   folds.reserve(static_cast<size_t>(plan.Repeats));
@@ -388,8 +407,13 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
       const int index = next++;
       if (index >= total) return;
       const CvRunId id = RunIdOf(plan, index);
+      if (counts != nullptr) ++counts->Started;
       CvRunResult result = RunFold(material, plan, points[static_cast<size_t>(id.Point)],
-                                   folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel);
+                                   folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel, counts);
+      if (counts != nullptr) {
+        ++counts->Finished;
+        counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
+      }
       std::lock_guard<std::mutex> lock(mutex);
       const bool finished = result.Done;
       results[static_cast<size_t>(index)] = std::move(result);

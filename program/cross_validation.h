@@ -130,21 +130,33 @@ CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& 
 std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::vector<int>& foldOf,
                                         int fold);
 
+// What the runs under way have done so far, counted as they go: read it from
+// any thread while they run.
+struct CvCounts {
+  std::atomic<int> Started{0};
+  std::atomic<int> Finished{0};
+  std::atomic<int64_t> Generations{0};
+  // The wall time of the finished runs, in microseconds.
+  std::atomic<int64_t> FinishedMicros{0};
+};
+
 // One fold run: the fold's learning and test examples cut into intervals as a
 // load cuts them, one learning run on one thread, its test, score, rule count
 // and confusion counts. A run stopped by `cancel` is not Done.
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold,
-                    const std::atomic<bool>* cancel = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr);
 
 // Every run of the plan on `workers` threads. `progress(done, total)` is called
-// (from the workers, one call at a time) after each run; runs not yet started
+// (from the workers, one call at a time) after each run, and `counts` (when
+// given) follows the runs and their generations as they go; runs not yet started
 // when `cancel` is set are left undone, the runs under way are stopped.
 // A run's result never depends on the number of workers.
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,
-                                 const std::atomic<bool>* cancel = nullptr);
+                                 const std::atomic<bool>* cancel = nullptr,
+                                 CvCounts* counts = nullptr);
 
 // What the runs of one point give: means and sample standard deviations (0
 // for a single run) over the runs that finished well.

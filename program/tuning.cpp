@@ -37,9 +37,9 @@ CvPlan InnerPlan(const TunePlan& plan, uint64_t seed) {
 // index (-1: none finished well) and its mean score.
 int Choose(const CvMaterial& part, const CvPlan& inner, const std::vector<CvPoint>& points,
            int workers, const std::function<void(int)>& ran, const std::atomic<bool>* cancel,
-           double& score) {
+           CvCounts* counts, double& score) {
   const std::vector<CvRunResult> runs = RunPlan(
-      part, inner, points, workers, [&](int, int) { ran(1); }, cancel);
+      part, inner, points, workers, [&](int, int) { ran(1); }, cancel, counts);
   const int classCount = static_cast<int>(part.ClassNames.size());
   const int best = RankPoints(points, runs, inner.Folds, classCount).front();
   const auto first = runs.begin() + static_cast<std::ptrdiff_t>(best) * inner.Folds;
@@ -84,8 +84,8 @@ int TuneRunCount(const TunePlan& plan, int points) {
 
 TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    const std::vector<CvPoint>& points, int workers,
-                   const std::function<void(int, int)>& progress,
-                   const std::atomic<bool>* cancel) {
+                   const std::function<void(int, int)>& progress, const std::atomic<bool>* cancel,
+                   CvCounts* counts) {
   TuneResult result;
   const int total = TuneRunCount(plan, static_cast<int>(points.size()));
   int done = 0;
@@ -103,11 +103,16 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
     TuneFold outcome;
     outcome.Fold = fold;
     const int best = Choose(part, InnerPlan(plan, InnerSeed(plan.Outer.Seed, fold)), points,
-                            workers, ran, cancel, outcome.InnerScore);
+                            workers, ran, cancel, counts, outcome.InnerScore);
     if (stopped()) break;
     if (best >= 0) {
       outcome.Chosen = points[static_cast<size_t>(best)];
-      outcome.Test = RunFold(material, plan.Outer, outcome.Chosen, foldOf, fold, cancel);
+      if (counts != nullptr) ++counts->Started;
+      outcome.Test = RunFold(material, plan.Outer, outcome.Chosen, foldOf, fold, cancel, counts);
+      if (counts != nullptr) {
+        ++counts->Finished;
+        counts->FinishedMicros += static_cast<int64_t>(outcome.Test.Seconds * 1e6);
+      }
       if (stopped() && !outcome.Test.Done) break;
     } else {
       outcome.Test.Done = true;
@@ -120,7 +125,7 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
   // 2 - The choice over all the examples, for the rules to keep.
   if (!stopped()) {
     const int best = Choose(material, InnerPlan(plan, plan.Outer.Seed), points, workers, ran,
-                            cancel, result.ScoreOnAll);
+                            cancel, counts, result.ScoreOnAll);
     if (best >= 0 && !stopped()) result.ChosenOnAll = points[static_cast<size_t>(best)];
   }
   result.Stopped = stopped();
@@ -160,8 +165,8 @@ std::string TuneCsv(const TunePlan& plan, const TuneResult& result) {
     csv += "mean" + gridGap + ",,,,," + FixedText(Mean(scores), 2) + ",,\n";
     csv += "sd" + gridGap + ",,,,," + FixedText(Sd(scores), 2) + ",,\n";
     csv += "pooled" + gridGap + ",,," + std::to_string(test) + "," + std::to_string(correct) + "," +
-           FixedText(test > 0 ? 100.0 * static_cast<double>(correct) / static_cast<double>(test) : 0,
-                     2) +
+           FixedText(
+               test > 0 ? 100.0 * static_cast<double>(correct) / static_cast<double>(test) : 0, 2) +
            ",,\n";
   }
   return csv;

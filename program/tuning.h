@@ -57,7 +57,7 @@ struct TuneResult {
 TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    const std::vector<CvPoint>& points, int workers,
                    const std::function<void(int, int)>& progress,
-                   const std::atomic<bool>* cancel = nullptr);
+                   const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr);
 
 // All runs RunTune makes for `points`.
 int TuneRunCount(const TunePlan& plan, int points);
