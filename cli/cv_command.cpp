@@ -29,9 +29,15 @@ namespace {
 // Set by the first Ctrl-C; the second one ends the program at once.
 std::atomic<bool> interrupted{false};
 
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
   interrupted = true;
-  std::signal(SIGINT, SIG_DFL);
+  std::signal(signal, SIG_DFL);
+}
+
+// SIGINT, SIGTERM and SIGHUP alike stop the runs under way after their
+// generation and keep the finished ones.
+void CatchStops() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnInterrupt);
 }
 
 // The most runs of one cv or sweep.
@@ -321,8 +327,9 @@ int Report(const CvOptions& o, const CvMaterial& material, const std::vector<CvP
   const int best = RankPoints(points, runs, perPoint, classCount).front();
   const auto bestRuns = runs.begin() + static_cast<std::ptrdiff_t>(best) * perPoint;
   // Points whose runs all failed come last: then no point is the best.
-  if (o.Sweep &&
-      Summarise(std::vector<CvRunResult>(bestRuns, bestRuns + perPoint), classCount).Scored()) {
+  const CvSummary bestSummary =
+      Summarise(std::vector<CvRunResult>(bestRuns, bestRuns + perPoint), classCount);
+  if (o.Sweep && bestSummary.Complete && bestSummary.Scored()) {
     std::string label;
     for (const auto& [name, value] : points[static_cast<size_t>(best)])
       label += (label.empty() ? "" : " ") + name + "=" + value;
@@ -501,7 +508,7 @@ int RunCv(CvOptions& o) {
     SayFitted(derived);
   }
   if (!o.EmitJobs.empty()) return EmitJobs(o, material, points);
-  std::signal(SIGINT, OnInterrupt);
+  CatchStops();
   if (!o.Only.empty()) return RunOne(o, material);
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
@@ -567,7 +574,7 @@ int RunTune(CvOptions& o, int innerFolds) {
   const std::vector<CvPoint> points = GridPoints(plan.Outer);
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-  std::signal(SIGINT, OnInterrupt);
+  CatchStops();
   CvCounts counts;
   Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
   const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);

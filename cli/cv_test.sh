@@ -146,9 +146,29 @@ status=$?
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit $status, not 130"
 grep -q '^geseco-cli: stopped: [0-9]* of 200 runs finished, kept in vote/vote.cv.csv$' int.err ||
   fail "Ctrl-C: said $(cat int.err)"
-rows=$(($(wc -l <vote/vote.cv.csv) - 3))
+rows=$(grep -c '^[0-9]' vote/vote.cv.csv)
 [ "$rows" -gt 0 ] && [ "$rows" -lt 200 ] || fail "Ctrl-C: $rows runs kept"
+grep -q "^partial: $rows of 200 runs finished$" vote/vote.cv.csv || fail "Ctrl-C: the table is not marked partial"
 [ -z "$(ls "$TMPDIR")" ] || fail "Ctrl-C: left $(ls "$TMPDIR")"
+
+# SIGTERM and SIGHUP stop a sweep as Ctrl-C does; a point whose runs did not
+# all finish is not ranked and never the best.
+for signal in TERM HUP; do
+  "$cli" sweep vote/vote --folds 5 --repeat 10 --grid mincover=5,6,7,8 --bitchance 0.9 --jobs 2 --quiet \
+    >sig.out 2>sig.err &
+  pid=$!
+  sleep 0.5
+  kill -"$signal" "$pid"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 130 ] || fail "SIG$signal: exit $status, not 130"
+  grep -q '^partial: [0-9]* of 200 runs finished$' vote/vote.sweep.csv || fail "SIG$signal: not marked partial"
+  grep -q '^unfinished,' vote/vote.sweep.csv || fail "SIG$signal: no unfinished point"
+  if grep -q '^best: ' sig.out; then
+    best=$(sed -n 's/^best: mincover=\([0-9]*\) .*/\1/p' sig.out)
+    grep -q "^[0-9]*,$best,50,0," vote/vote.sweep.csv || fail "SIG$signal: an unfinished point was taken for the best"
+  fi
+done
 
 [ "$failures" -eq 0 ] && echo "geseco-cli cv: every check passed"
 [ "$failures" -eq 0 ]

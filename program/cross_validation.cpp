@@ -87,6 +87,15 @@ double F1(const CvRunResult& run, int classCount, int c) {
   return counts.F1(c);
 }
 
+// The last line of a table whose runs did not all finish.
+std::string PartialLine(const std::vector<CvRunResult>& runs) {
+  const auto finished =
+      std::count_if(runs.begin(), runs.end(), [](const CvRunResult& r) { return r.Done; });
+  if (finished == static_cast<std::ptrdiff_t>(runs.size())) return {};
+  return "partial: " + std::to_string(finished) + " of " + std::to_string(runs.size()) +
+         " runs finished\n";
+}
+
 std::string OptionalFixed(double value, int decimals) {
   return value < 0 ? std::string() : FixedText(value, decimals);
 }
@@ -241,16 +250,25 @@ bool AddGridOption(CvPlan& plan, const std::string& text, std::string& error) {
     error = text + ": give NAME=V1,V2,... with NAME a learning option";
     return false;
   }
-  std::vector<std::string> values;
-  for (std::string& value : Split(text.substr(equals + 1), ','))
-    if (!value.empty()) values.push_back(std::move(value));
-  if (values.empty()) {
+  if (equals + 1 == text.size()) {
     error = text + ": no value";
     return false;
   }
+  // Every value once, each one the setting takes: an empty one or a repeat
+  // would be a slip, not a point to run.
+  std::vector<std::string> values = Split(text.substr(equals + 1), ',');
   LearnSettings probe;
-  for (const std::string& value : values) {
-    const CoreError bad = SetLearnSetting(probe, name, value);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (values[i].empty()) {
+      error = text + ": an empty value";
+      return false;
+    }
+    if (std::find(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values[i]) !=
+        values.begin() + static_cast<std::ptrdiff_t>(i)) {
+      error = text + ": " + values[i] + " is given twice";
+      return false;
+    }
+    const CoreError bad = SetLearnSetting(probe, name, values[i]);
     if (bad.Failed()) {
       error = bad.Text();
       return false;
@@ -433,6 +451,8 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
 
 CvSummary Summarise(const std::vector<CvRunResult>& runs, int classCount) {
   CvSummary summary;
+  summary.Complete =
+      std::all_of(runs.begin(), runs.end(), [](const CvRunResult& r) { return r.Done; });
   std::vector<double> scores, rules, seconds;
   std::vector<std::vector<double>> f1(static_cast<size_t>(classCount));
   for (const CvRunResult& run : runs) {
@@ -505,7 +525,15 @@ std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
       csv += "," + why + "\n";
     }
   }
-  const CvSummary s = Summarise(runs, classCount);
+  // A stopped plan is summed up over its whole repeats only.
+  std::vector<CvRunResult> whole;
+  for (int r = 0; r < plan.Repeats; ++r) {
+    const auto first = runs.begin() + static_cast<std::ptrdiff_t>(r) * plan.Folds;
+    const auto last = first + plan.Folds;
+    if (last <= runs.end() && std::all_of(first, last, [](const CvRunResult& x) { return x.Done; }))
+      whole.insert(whole.end(), first, last);
+  }
+  const CvSummary s = Summarise(whole, classCount);
   csv += "mean,,,,," + Stat(s, s.ScoreMean) + "," + Stat(s, s.RulesMean) + "," +
          Stat(s, s.SecondsMean);
   for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
@@ -518,7 +546,7 @@ std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
     for (double f1 : s.PooledF1) csv += "," + OptionalFixed(f1, 2);
     csv += ",\n";
   }
-  return csv;
+  return csv + PartialLine(runs);
 }
 
 std::vector<int> RankPoints(const std::vector<CvPoint>& points,
@@ -534,6 +562,7 @@ std::vector<int> RankPoints(const std::vector<CvPoint>& points,
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const CvSummary &x = summaries[static_cast<size_t>(a)], &y = summaries[static_cast<size_t>(b)];
+    if (x.Complete != y.Complete) return x.Complete;
     const bool xScored = x.Scored(), yScored = y.Scored();
     if (xScored != yScored) return xScored;
     if (x.ScoreMean != y.ScoreMean) return x.ScoreMean > y.ScoreMean;
@@ -555,7 +584,7 @@ std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
     const size_t p = static_cast<size_t>(order[rank]);
     const auto first = runs.begin() + static_cast<std::ptrdiff_t>(p) * perPoint;
     const CvSummary s = Summarise(std::vector<CvRunResult>(first, first + perPoint), classCount);
-    csv += std::to_string(rank + 1);
+    csv += s.Complete ? std::to_string(rank + 1) : std::string("unfinished");
     for (const auto& [name, value] : points[p]) csv += "," + value;
     csv += "," + std::to_string(s.Runs) + "," + std::to_string(s.Failed) + "," +
            Stat(s, s.ScoreMean) + "," + Stat(s, s.ScoreSd) + "," + Stat(s, s.RulesMean) + "," +
@@ -563,7 +592,7 @@ std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
     for (double f1 : s.F1Mean) csv += "," + OptionalFixed(f1, 2);
     csv += "\n";
   }
-  return csv;
+  return csv + PartialLine(runs);
 }
 
 std::string PlanUnfit(const CvPlan& plan, const CvMaterial& material) {

@@ -161,6 +161,8 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
 // What the runs of one point give: means and sample standard deviations (0
 // for a single run) over the runs that finished well.
 struct CvSummary {
+  // Every run given finished (well or not).
+  bool Complete = true;
   int Runs = 0;
   int Failed = 0;
   double ScoreMean = 0, ScoreSd = 0, RulesMean = 0, RulesSd = 0, SecondsMean = 0;
@@ -190,10 +192,14 @@ std::string CvCsv(const CvPlan& plan, const CvMaterial& material,
                   const std::vector<CvRunResult>& runs);
 // Per point, best first (higher mean score, then fewer rules, then grid
 // order): rank, the grid options, runs, score_mean, score_sd, rules_mean,
-// rules_sd, seconds and the mean F1 of each class.
+// rules_sd, seconds and the mean F1 of each class. Points whose runs did not
+// all finish come last, ranked "unfinished".
+// A table of a plan whose runs did not all finish ends with the line
+// "partial: N of M runs finished"; cv's mean, sd and pooled rows then sum up
+// its whole repeats only.
 std::string SweepCsv(const CvPlan& plan, const CvMaterial& material,
                      const std::vector<CvPoint>& points, const std::vector<CvRunResult>& runs);
-// The order of the points in SweepCsv.
+// The order of the points in SweepCsv: those whose runs all finished first.
 std::vector<int> RankPoints(const std::vector<CvPoint>& points,
                             const std::vector<CvRunResult>& runs, int runsPerPoint, int classCount);
 // Why the plan cannot be run on the material, or empty: too few examples

@@ -218,6 +218,14 @@ TEST(AddGridOption, RefusesValuesTheSettingDoesNotTake) {
   EXPECT_EQ(error, "mincover: \"a\" is not a whole number");
   EXPECT_FALSE(AddGridOption(plan, "bitchance=0.5,1.5", error));
   EXPECT_EQ(error, "bitchance: must lie in 0..1");
+  EXPECT_FALSE(AddGridOption(plan, "mincover=2,,5", error));
+  EXPECT_EQ(error, "mincover=2,,5: an empty value");
+  EXPECT_FALSE(AddGridOption(plan, "mincover=2,2", error));
+  EXPECT_EQ(error, "mincover=2,2: 2 is given twice");
+  EXPECT_FALSE(AddGridOption(plan, "minfit=200", error));
+  EXPECT_EQ(error, "minfit: must lie in 0..100");
+  EXPECT_FALSE(AddGridOption(plan, "mincover=", error));
+  EXPECT_EQ(error, "mincover=: no value");
   EXPECT_FALSE(AddGridOption(plan, "colour=1", error));
   EXPECT_TRUE(plan.Grid.empty());
   EXPECT_TRUE(AddGridOption(plan, "pop=20,40", error)) << error;
