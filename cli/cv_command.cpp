@@ -252,6 +252,36 @@ bool ReadResult(const std::string& path, int& index, CvRunResult& r) {
   return index >= 0;
 }
 
+// Why a result read from a file cannot be the run of a fold of `learn`
+// learning and `test` test examples (`known` of them of a class of the names
+// file) of `classes` classes, or "".
+std::string Implausible(const CvRunResult& r, int learn, int test, int known, int classes) {
+  if (r.LearnCount != learn || r.TestCount != test)
+    return "its fold has " + std::to_string(learn) + " learning and " + std::to_string(test) +
+           " test examples, the file " + std::to_string(r.LearnCount) + " and " +
+           std::to_string(r.TestCount);
+  if (!r.Ok) return {};
+  const size_t columns = static_cast<size_t>(classes) * static_cast<size_t>(classes + 1);
+  if (r.Confusion.size() != columns)
+    return "its confusion counts are not " + std::to_string(classes) + " classes'";
+  int64_t all = 0, right = 0;
+  for (size_t i = 0; i < r.Confusion.size(); ++i) {
+    if (r.Confusion[i] < 0) return "a negative confusion count";
+    all += r.Confusion[i];
+    const size_t row = i / static_cast<size_t>(classes + 1),
+                 column = i % static_cast<size_t>(classes + 1);
+    if (column == row + 1) right += r.Confusion[i];
+  }
+  if (all != known)
+    return "its confusion counts add up to " + std::to_string(all) + ", not " +
+           std::to_string(known);
+  if (r.Correct != right)
+    return "correct " + std::to_string(r.Correct) + ", but its confusion counts give " +
+           std::to_string(right);
+  if (r.Rules < 1 || r.Seconds < 0) return "no rules, or a negative time";
+  return {};
+}
+
 std::string PlanText(const CvOptions& o) {
   const CvPlan& p = o.Plan;
   std::string text = "geseco-cv-plan\nkind " + std::string(o.Sweep ? "sweep" : "cv") + "\nstem " +
@@ -662,17 +692,43 @@ int Collect(const std::string& dir) {
   std::vector<CvRunResult> runs(
       static_cast<size_t>(RunCount(o.Plan, static_cast<int>(points.size()))));
   std::error_code ec;
-  const size_t columns = material.ClassNames.size() * (material.ClassNames.size() + 1);
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+  const int classes = static_cast<int>(material.ClassNames.size());
+  std::vector<std::vector<int>> folds;
+  for (int r = 0; r < o.Plan.Repeats; ++r)
+    folds.push_back(AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, r)));
+  std::vector<std::string> from(runs.size());
+  std::vector<fs::directory_entry> entries(fs::directory_iterator(dir, ec), {});
+  std::sort(entries.begin(), entries.end());
+  for (const fs::directory_entry& entry : entries) {
     const std::string name = entry.path().filename().string();
     if (name.rfind("run-", 0) != 0) continue;
+    const std::string path = entry.path().string();
     int index = -1;
     CvRunResult run;
-    if (!ReadResult(entry.path().string(), index, run) || index >= static_cast<int>(runs.size()) ||
-        (run.Ok && run.Confusion.size() != columns)) {
-      Complain(entry.path().string() + ": no result of this plan");
+    if (!ReadResult(path, index, run) || index >= static_cast<int>(runs.size())) {
+      Complain(path + ": no result of this plan");
       return kFailure;
     }
+    if (!from[static_cast<size_t>(index)].empty()) {
+      Complain(path + ": the result of run " + std::to_string(index) + " again, after " +
+               from[static_cast<size_t>(index)]);
+      return kFailure;
+    }
+    const CvRunId id = RunIdOf(o.Plan, index);
+    const std::vector<int>& foldOf = folds[static_cast<size_t>(id.Repeat)];
+    int test = 0, known = 0;
+    for (size_t i = 0; i < foldOf.size(); ++i)
+      if (foldOf[i] == id.Fold) {
+        ++test;
+        known += material.Classes[i] != 0 ? 1 : 0;
+      }
+    const std::string why =
+        Implausible(run, static_cast<int>(foldOf.size()) - test, test, known, classes);
+    if (!why.empty()) {
+      Complain(path + ": no result of this plan: " + why);
+      return kFailure;
+    }
+    from[static_cast<size_t>(index)] = path;
     runs[static_cast<size_t>(index)] = run;
   }
   return Report(o, material, points, runs, true);

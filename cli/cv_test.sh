@@ -127,6 +127,21 @@ if command -v parallel >/dev/null; then
   "$cli" collect jobs/iris.jobs.results >/dev/null || fail "collect: exit $?"
   cmp -s <(untimed jobs.csv) <(untimed iris/iris.sweep.csv) ||
     fail "sweep: GNU parallel and --jobs give other tables"
+  # A result file whose figures no run of the plan can give, or a second
+  # result of one run, is refused by name.
+  cp jobs/iris.jobs.results/run-000002.txt kept.txt
+  sed -i 's/^correct .*/correct 999/' jobs/iris.jobs.results/run-000002.txt
+  err=$("$cli" collect jobs/iris.jobs.results 2>&1 >/dev/null)
+  case $err in
+    "geseco-cli: jobs/iris.jobs.results/run-000002.txt: no result of this plan: correct 999, but its confusion counts give "*) ;;
+    *) fail "collect of an edited result: said '$err'" ;;
+  esac
+  cp kept.txt jobs/iris.jobs.results/run-000002.txt
+  cp kept.txt jobs/iris.jobs.results/run-000002-again.txt
+  err=$("$cli" collect jobs/iris.jobs.results 2>&1 >/dev/null)
+  [ "$err" = "geseco-cli: jobs/iris.jobs.results/run-000002.txt: the result of run 2 again, after jobs/iris.jobs.results/run-000002-again.txt" ] ||
+    fail "collect of a duplicated result: said '$err'"
+  rm jobs/iris.jobs.results/run-000002-again.txt
   rm jobs/iris.jobs.results/run-000003.txt
   err=$("$cli" collect jobs/iris.jobs.results 2>&1 >/dev/null)
   [ "$err" = "geseco-cli: incomplete: 23 of 24 runs have a result, kept in $work/iris/iris.sweep.csv" ] ||
