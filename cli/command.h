@@ -2,10 +2,12 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/file_lock.h"
 #include "base/learn_settings.h"
 #include "program/importer.h"
 
@@ -54,6 +56,11 @@ bool ResolveImportOptions(ImportOptionTexts& o);
 // back; false for no such option or a value it does not take.
 std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOptionTexts& o);
 bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std::string& value);
+
+// The lock of a run writing STEM's results (STEM.lock), held while the
+// value lives: waited for (saying once who holds it) or, with `noWait`,
+// complained about; nullptr when it is not held.
+std::unique_ptr<FileLock> LockResults(const std::string& stem, bool noWait);
 
 // Carries out a command once its options are parsed; gives the exit status.
 using CommandRun = std::function<int()>;

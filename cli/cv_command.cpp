@@ -58,6 +58,7 @@ struct CvOptions {
   // Runs per array task of the job file's Slurm script (0: from the time of
   // one run), and the tasks the scheduler may run at once.
   int RunsPerTask = 0;
+  bool NoWait = false;
   int TaskLimit = 64;
   // One run of a job file: "REPEAT:FOLD", its point and its result file.
   std::string Only;
@@ -540,6 +541,8 @@ int RunCv(CvOptions& o) {
   if (!o.EmitJobs.empty()) return EmitJobs(o, material, points);
   CatchStops();
   if (!o.Only.empty()) return RunOne(o, material);
+  const std::unique_ptr<FileLock> lock = LockResults(ResultStem(o.Plan.Stem), o.NoWait);
+  if (!lock) return kUsageError;
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   CvCounts counts;
@@ -597,6 +600,8 @@ int RunTune(CvOptions& o, int innerFolds) {
   for (const FittedSetting& f : derived) o.Plan.Base.emplace_back(f.Name, f.Value);
   SayFitted(derived);
 
+  const std::unique_ptr<FileLock> lock = LockResults(ResultStem(o.Plan.Stem), o.NoWait);
+  if (!lock) return kUsageError;
   TunePlan plan;
   plan.Outer = o.Plan;
   plan.Outer.Repeats = 1;
@@ -767,6 +772,9 @@ void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
       ->add_option("--task-limit", o->TaskLimit, "array tasks Slurm may run at once (default 64)")
       ->type_name("N")
       ->check(CLI::Range(1, 100000));
+  command->add_flag("--no-wait", o->NoWait,
+                    "when another run writes the same results (it holds STEM.lock), exit at "
+                    "once instead of waiting for it");
   AddLearnSettingOptions(command, [o](const std::string& name, const std::string& text) {
     o->Plan.Base.emplace_back(name, text);
   });

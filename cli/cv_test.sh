@@ -166,6 +166,21 @@ rows=$(grep -c '^[0-9]' vote/vote.cv.csv)
 grep -q "^partial: $rows of 200 runs finished$" vote/vote.cv.csv || fail "Ctrl-C: the table is not marked partial"
 [ -z "$(ls "$TMPDIR")" ] || fail "Ctrl-C: left $(ls "$TMPDIR")"
 
+# Two runs on one STEM take turns: the second waits for the lock of the first,
+# or with --no-wait exits 1 naming the process that holds it.
+"$cli" cv vote/vote --folds 5 --repeat 20 --mincover 5 --bitchance 0.9 --jobs 1 --quiet >/dev/null 2>&1 &
+first=$!
+for _ in $(seq 50); do [ -s vote/vote.lock ] && [ "$(cat vote/vote.lock)" = "$first" ] && break; sleep 0.1; done
+err=$("$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --quiet --no-wait 2>&1 >/dev/null)
+status=$?
+[ "$status" -eq 1 ] || fail "--no-wait: exit $status, not 1"
+[ "$err" = "geseco-cli: process $first holds vote/vote.lock (--no-wait)" ] || fail "--no-wait: said '$err'"
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --quiet >/dev/null 2>wait.err ||
+  fail "a second run: exit $?"
+grep -q "^geseco-cli: waiting: process $first holds vote/vote.lock$" wait.err || fail "a second run: said $(cat wait.err)"
+wait "$first"
+[ "$(grep -c '^[0-9]' vote/vote.cv.csv)" -eq 3 ] || fail "the second run's table is not the one written last"
+
 # SIGTERM and SIGHUP stop a sweep as Ctrl-C does; a point whose runs did not
 # all finish is not ranked and never the best.
 for signal in TERM HUP; do

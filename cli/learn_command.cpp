@@ -40,6 +40,7 @@ struct LearnOptions {
   // For an ARFF, CSV or C4.5 input: the importer's options, and a test file.
   ImportOptionTexts Import;
   std::string TestInput;
+  bool NoWait = false;
 };
 
 void PutLine(std::FILE* out, const std::string& line) {
@@ -150,6 +151,8 @@ int Learn(LearnOptions& o) {
     return kFailure;
   }
   TMaterial& m = *loaded.Material;
+  const std::unique_ptr<FileLock> lock = LockResults(m.Stem, o.NoWait);
+  if (!lock) return kUsageError;
   if ((!loaded.HaveTest || loaded.Material->TestCount() == 0) && o.Test) {
     Complain(o.Input + ": has no test examples to test the rules on");
     return kFailure;
@@ -240,6 +243,9 @@ CommandRun AddLearnCommand(CLI::App& app) {
                    "also write the rule set to FILE at the end, as \"Save rules\" does")
       ->type_name("FILE");
   AddImportOptions(learn, o->Import, false);
+  learn->add_flag("--no-wait", o->NoWait,
+                  "when another run writes the same STEM (it holds STEM.lock), exit at once "
+                  "instead of waiting for it");
   learn
       ->add_option("--test-input", o->TestInput,
                    "the test file of an ARFF, CSV or C4.5 input (default: none, or X.test beside "

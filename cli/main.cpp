@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,21 @@ int WriteOutput(const std::string& text, const std::string& out) {
     return kFailure;
   }
   return 0;
+}
+
+std::unique_ptr<FileLock> LockResults(const std::string& stem, bool noWait) {
+  const std::string path = stem + ".lock";
+  auto lock = std::make_unique<FileLock>(path, FileLock::Wait::No);
+  if (lock->Held()) return lock;
+  if (noWait || lock->Why().find(" cannot be opened") != std::string::npos) {
+    Complain(lock->Why() + (noWait ? " (--no-wait)" : ""));
+    return nullptr;
+  }
+  Complain("waiting: " + lock->Why());
+  lock = std::make_unique<FileLock>(path, FileLock::Wait::Yes);
+  if (lock->Held()) return lock;
+  Complain(lock->Why());
+  return nullptr;
 }
 
 namespace {
