@@ -1,5 +1,11 @@
 #include "base/run_log.h"
 
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "base/guard.h"
 #include "base/user_interface.h"
 
@@ -19,10 +25,31 @@ void RunLog::OpenLocked(const std::string& path) {
   if (!f) Fail("cannot open the run log " + path);
   std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
   file_ = f;
+  handed_ = 0;
+  ends_.clear();
+  start_ = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+  whole_ = start_;
 }
 
 void RunLog::DropLocked() noexcept {
-  if (file_) std::fclose(file_);
+  if (file_) {
+    // What the failing write left of a line goes: the log ends with the last
+    // line the file holds whole. The buffer is dropped first, or closing would
+    // write the rest of it.
+    const int fd = ::fileno(file_);
+    __fpurge(file_);
+    struct stat st {};
+    if (fd >= 0 && start_ >= 0 && ::fstat(fd, &st) == 0) {
+      int64_t cut = whole_;
+      for (int64_t end : ends_)
+        if (end <= st.st_size) cut = std::max(cut, end);
+      if (cut < st.st_size) {
+        const int truncated = ::ftruncate(fd, cut);
+        (void)truncated;  // nothing more can be done for the file
+      }
+    }
+    std::fclose(file_);
+  }
   file_ = nullptr;
   reopen_ = true;
 }
@@ -39,6 +66,10 @@ void RunLog::WriteLocked(const std::string& text, bool lineEnd) {
   if (!file_) Fail("the run log is not open");
   bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();
   if (ok && lineEnd) ok = std::fwrite("\r\n", 1, 2, file_) == 2;
+  if (ok) {
+    handed_ += static_cast<int64_t>(text.size()) + (lineEnd ? 2 : 0);
+    if (lineEnd && start_ >= 0) ends_.push_back(start_ + handed_);
+  }
   if (!ok || std::ferror(file_)) {
     DropLocked();
     Fail("cannot write to the run log");
@@ -59,6 +90,10 @@ void RunLog::Flush() {
     DropLocked();
     Fail("cannot write to the run log");
   }
+  if (file_ && !ends_.empty()) {
+    whole_ = ends_.back();
+    ends_.clear();
+  }
 }
 
 void RunLog::Close() {
@@ -66,9 +101,13 @@ void RunLog::Close() {
   reopen_ = false;
   if (!file_) return;
   const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  if (!ok) {
+    DropLocked();
+    reopen_ = false;
+    Fail("cannot write to the run log");
+  }
   std::fclose(file_);
   file_ = nullptr;
-  if (!ok) Fail("cannot write to the run log");
 }
 
 void RunLog::CloseQuietly() noexcept {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class UserInterface;
 
@@ -32,7 +34,8 @@ class RunLog {
   // Writes text and a CR LF. Writing to a closed log, or a failing write, is a
   // Failure. A failing write (or Flush) lets go of the file, and the next write
   // opens it again for appending: once there is room again (a full disk), the
-  // log goes on; what was still buffered at the failure is lost.
+  // log goes on; what was still buffered at the failure is lost, and the file
+  // is cut back to its last whole line, so that no line is left half written.
   void WriteLine(const std::string& text);
   // Writes text without a line end.
   void Write(const std::string& text);
@@ -63,6 +66,14 @@ class RunLog {
   std::string path_;     // of the last Open
   bool reopen_ = false;  // a write failed since: the next one opens path_ again
   bool discard_ = false;
+  // Where the file ended when it was opened (-1: unknown), the bytes handed
+  // to it since, the ends of the lines written since the last flush and the
+  // end of the last line known to be in the file whole: a failing write cuts
+  // the file back to its last whole line.
+  int64_t start_ = -1;
+  int64_t handed_ = 0;
+  std::vector<int64_t> ends_;
+  int64_t whole_ = -1;
 };
 
 // Writes one line to the run log when it is open, then adds the line to Memo2.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -112,4 +118,40 @@ TEST(RunLog, AfterAFullDiskTheNextWriteOpensTheFileAgain) {
   EXPECT_EQ(ReadFile(path), "old\r\nwritten again\r\n");
   EXPECT_THROW(log.WriteLine("after the close"), Failure);
   EXPECT_EQ(opened.size(), 4u);
+}
+
+// A file that can take no more (here the process's file size limit, as on a
+// full disk) keeps only whole lines: the part of a line the failing write
+// left is cut off again.
+TEST(RunLog, AFailingWriteLeavesNoCutLine) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("run.log");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    RunLog log;
+    log.Open(path);
+    try {
+      for (int i = 0; i < 100; ++i) {
+        log.WriteLine("line " + std::to_string(1000 + i) + " of the learning run, whole");
+        if (i % 7 == 6) log.Flush();
+      }
+      log.Close();
+    } catch (const Failure&) {
+      std::_Exit(0);
+    }
+    std::_Exit(1);  // the limit was never reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the file took every line";
+  const std::string text = ReadFile(path);
+  ASSERT_FALSE(text.empty());
+  EXPECT_LE(text.size(), 1000U);
+  EXPECT_EQ(text.size() % 38, 0U) << "a cut line: " << text.substr(text.size() - 20);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
 }

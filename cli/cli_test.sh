@@ -153,6 +153,17 @@ printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n
 [ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||
   fail "check bad.arff: said $(cd "$work" && "$cli" check bad.arff)"
 
+# learn on a disk that fills (a file size limit): the first failed write ends
+# the run with its box and exit 2, and the run log ends with a whole line.
+mkdir -p "$work/full"
+cp "$examples"/vote/vote.{nam,dat,tes} "$work/full/"
+(ulimit -f 3; cd "$work/full" && "$cli" learn vote --pop 60 --mincover 5 --bitchance 0.9 >/dev/null 2>err)
+status=$?
+[ "$status" -eq 2 ] || fail "learn on a full disk: exit $status, not 2"
+grep -q "^ERROR BOX: " "$work/full/err" || fail "learn on a full disk: no box: $(cat "$work/full/err")"
+[ "$(tail -c 2 "$work/full/vote.log" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+  fail "learn on a full disk: the run log ends in a cut line"
+
 # classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
 printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
 expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \

@@ -182,6 +182,7 @@ int Learn(LearnOptions& o) {
   extras.Log = &log;
   extras.RulesFile = m.Stem + ".bst";
   extras.Cancel = &interrupted;
+  extras.EndOnFailedSave = true;
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
   LearnResult learnt = ::Learn(m, settings, &progress, extras);
   progress.Over();
@@ -203,6 +204,19 @@ int Learn(LearnOptions& o) {
   }
   if (!o.RulesFile.empty() && learnt.Ok())
     Guard(port, "Error in SaveRulesBClick!", [&] { SaveRuleSetBin(rules, m, o.RulesFile, port); });
+  if (!learnt.Ok() && rules.RuleSetCount > 0) {
+    // A failed write ended the run: the rules learnt before it are written
+    // once more, where the person asked for them (there may be room again).
+    const std::string where = o.RulesFile.empty() ? m.Stem + ".bst" : o.RulesFile;
+    CorePort quiet;
+    const std::string count =
+        std::to_string(rules.RuleSetCount) + " rules learnt before the failure";
+    if (SaveRuleSetBin(rules, m, where, quiet))
+      Complain("the " + count + " are in " + where);
+    else
+      Complain("the " + count + " could not be written to " + where +
+               ": make room, or give --rules FILE on another disk, and learn again");
+  }
   Guard(port, "Error in Button1Click!", [&] { log.Close(); });
   if (learnt.Stopped) {
     Complain("stopped: " + std::to_string(rules.RuleSetCount) + " rules learnt so far, in " +

@@ -10,6 +10,7 @@
 // Exit status: 0 on success, 1 on a usage error, 2 on a failure (for learn: an
 // error box was shown).
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -104,6 +105,9 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file that grows past the size limit fails its write, as on a full disk,
+  // instead of ending the program half-written.
+  std::signal(SIGXFSZ, SIG_IGN);
   try {
     return Main(argc, argv);
   } catch (const std::exception& e) {

@@ -184,8 +184,12 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
     CountRuleSetPerformance(rules, rules.RuleSetCount, m, job.Locale, log, ui);
     failedSearches = 0;
     // Replaced after every rule: to the disk once, when the run is over.
-    if (!job.RulesFile.empty() && SaveRuleSetBin(rules, m, job.RulesFile, ui, Durability::System))
-      unsynced = true;
+    if (!job.RulesFile.empty()) {
+      if (SaveRuleSetBin(rules, m, job.RulesFile, ui, Durability::System))
+        unsynced = true;
+      else if (job.EndOnFailedSave)
+        return;
+    }
     log.Flush();
   }
 
@@ -255,7 +259,8 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .Exit = nullptr,
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
                          .ShowHeap = false,
-                         .RulesFile = extras.RulesFile};
+                         .RulesFile = extras.RulesFile,
+                         .EndOnFailedSave = extras.EndOnFailedSave};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });
     });

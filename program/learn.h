@@ -48,6 +48,9 @@ struct LearnJob {
   // Replaced by the rule set after every rule taken and at the end; empty:
   // the rules are not written.
   std::string RulesFile;
+  // Whether a save of RulesFile that fails ends the run (after its box): the
+  // rules learnt so far stay in the rule set.
+  bool EndOnFailedSave = false;
 };
 
 // Recounts CoveredCount from the rule set (sets flags, never clears one); a
@@ -99,6 +102,9 @@ struct LearnExtras {
   RunLog* Log = nullptr;
   // The rule set's file, replaced after every rule and at the end; empty: none.
   std::string RulesFile;
+  // Whether a failed save of RulesFile ends the run (its failure is the
+  // result's Error; the rules so far are in the result).
+  bool EndOnFailedSave = false;
   // The run stops after its current generation once this turns true.
   const std::atomic<bool>* Cancel = nullptr;
   // Decimal separator and clock of the run log's lines.

@@ -131,7 +131,8 @@ void LearnRules(Program& p, UserInterface& ui) {
                        .Exit = &p.Learning.ExitRequested,
                        .ToCover = p.Learning.ToCover,
                        .ShowHeap = p.ShowHeap,
-                       .RulesFile = p.Material.Stem + ".bst"};
+                       .RulesFile = p.Material.Stem + ".bst",
+                       .EndOnFailedSave = false};
     RunLearning(job, ui);
   });
 }
