@@ -153,6 +153,17 @@ printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n
 [ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||
   fail "check bad.arff: said $(cd "$work" && "$cli" check bad.arff)"
 
+# A rule file with a position other than 0 or 1, or more rules than a rule set
+# holds, is refused with its line by report, classify and export.
+(cd "$work/direct" && head -1 flowers.rls | sed 's/^./2/' >bad-position.rls &&
+  for i in $(seq 2001); do head -1 flowers.rls; done >too-many.rls)
+expect 2 "geseco-cli: direct/bad-position.rls:1: position 1 is '2', not 0 or 1" -- \
+  report direct/flowers.arff direct/bad-position.rls --test-fraction 0.3 --split-seed 4
+expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a rule set holds" -- \
+  export direct/flowers.arff direct/too-many.rls --to sql --test-fraction 0.3 --split-seed 4
+expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a rule set holds" -- \
+  classify direct/flowers.arff direct/too-many.rls direct/cases --test-fraction 0.3 --split-seed 4
+
 # learn on a disk that fills (a file size limit): the first failed write ends
 # the run with its box and exit 2, and the run log ends with a whole line.
 mkdir -p "$work/full"

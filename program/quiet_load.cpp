@@ -116,7 +116,19 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
       return Stop(parts.RulesFile, n,
                   "no rule of this material, whose rules have " + FormatInt(m.RuleLength) +
                       " positions followed by a blank");
+    // The window reads any other character as a '1' and the readable rules
+    // as a '0'; the two would disagree on such a rule.
+    const size_t other = line.find_first_not_of("01");
+    if (other < length)
+      return Stop(parts.RulesFile, n,
+                  "position " + FormatInt(static_cast<int64_t>(other) + 1) + " is '" +
+                      std::string(1, line[other]) + "', not 0 or 1");
   }
+  // The window takes the first MaxRules rules of a longer file and warns; here
+  // the file is refused.
+  if (result.Rules->RuleSetCount == MaxRules && reader.Next(line, length + 1))
+    return Stop(parts.RulesFile, MaxRules + 1,
+                "more than " + FormatInt(MaxRules) + " rules, the most a rule set holds");
   result.Rules->Layout = RuleLayout(m);
   return true;
 }
