@@ -65,6 +65,11 @@ struct CvOptions {
   int Point = 0;
   std::string Result;
   bool Sweep = false;
+  // tune: its inner folds, and for one job of its job file the outer fold it
+  // runs (0: the choice over all the examples; -1: not a job).
+  bool Tune = false;
+  int InnerFolds = 3;
+  int Outer = -1;
 };
 
 // `text` as one word of a shell command line.
@@ -219,10 +224,18 @@ std::string ResultText(int index, const CvRunResult& r) {
   return text + "\n";
 }
 
+// The lines of a result after its first.
+bool ReadResultLines(std::istream& in, int& index, CvRunResult& r);
+
 bool ReadResult(const std::string& path, int& index, CvRunResult& r) {
   std::ifstream in(path);
   std::string line;
   if (!std::getline(in, line) || line != "geseco-cv-result") return false;
+  return ReadResultLines(in, index, r);
+}
+
+bool ReadResultLines(std::istream& in, int& index, CvRunResult& r) {
+  std::string line;
   index = -1;
   r = CvRunResult();
   r.Done = true;
@@ -285,10 +298,14 @@ std::string Implausible(const CvRunResult& r, int learn, int test, int known, in
 
 std::string PlanText(const CvOptions& o) {
   const CvPlan& p = o.Plan;
-  std::string text = "geseco-cv-plan\nkind " + std::string(o.Sweep ? "sweep" : "cv") + "\nstem " +
-                     p.Stem + "\nfolds " + std::to_string(p.Folds) + "\nrepeats " +
+  std::string text = "geseco-cv-plan\nkind " +
+                     std::string(o.Tune    ? "tune"
+                                 : o.Sweep ? "sweep"
+                                           : "cv") +
+                     "\nstem " + p.Stem + "\nfolds " + std::to_string(p.Folds) + "\nrepeats " +
                      std::to_string(p.Repeats) + "\nseed " + std::to_string(p.Seed) + "\npool " +
                      (p.Pool ? "1" : "0") + "\nusedefault " + (p.UseDefault ? "1" : "0") + "\n";
+  if (o.Tune) text += "inner " + std::to_string(o.InnerFolds) + "\n";
   for (const auto& [name, value] : p.Base) text += "base " + name + "=" + value + "\n";
   for (const auto& [option, value] : ImportArguments(o.Import))
     text += "import " + option + "=" + value + "\n";
@@ -309,7 +326,12 @@ bool ReadPlan(const std::string& path, CvOptions& o) {
     const std::string key = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
     std::istringstream number(value);
-    if (key == "kind")
+    if (key == "kind") {
+      o.Sweep = value == "sweep" || value == "tune";
+      o.Tune = value == "tune";
+    } else if (key == "inner")
+      number >> o.InnerFolds;
+    else if (key == "kind")
       o.Sweep = value == "sweep";
     else if (key == "stem")
       o.Plan.Stem = value;
@@ -439,7 +461,13 @@ std::string SbatchQuoted(const std::string& text) {
   return quoted + "\"";
 }
 
-int EmitJobs(const CvOptions& o, const CvMaterial& material, const std::vector<CvPoint>& points) {
+// Writes the job file, its Slurm script and the plan beside the results
+// folder; `jobLines(self, absolute, results)` gives the job lines and their
+// count, `oneRun` the seconds of one job when the runs per task are not given.
+int WriteJobFiles(const CvOptions& o,
+                  const std::function<std::string(const std::string&, const CvOptions&,
+                                                  const std::string&, int&)>& jobLines,
+                  const std::function<double()>& oneRun) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const std::string jobs = fs::absolute(o.EmitJobs, ec).string();
@@ -458,29 +486,14 @@ int EmitJobs(const CvOptions& o, const CvMaterial& material, const std::vector<C
   CvOptions absolute = o;
   absolute.Plan.Stem = fs::absolute(o.Plan.Stem, ec).string();
   const std::string self = fs::read_symlink("/proc/self/exe", ec).string();
-  std::string lines;
   int index = 0;
-  for (size_t p = 0; p < points.size(); ++p) {
-    for (int r = 1; r <= o.Plan.Repeats; ++r) {
-      for (int f = 1; f <= o.Plan.Folds; ++f) {
-        char name[32];
-        std::snprintf(name, sizeof name, "/run-%06d.txt", index++);
-        lines += Quoted(self) + " cv " +
-                 PlanArguments(absolute.Plan, points[p], ImportArguments(o.Import)) + " --only " +
-                 std::to_string(r) + ":" + std::to_string(f) + " --point " + std::to_string(p) +
-                 " --result " + Quoted(results + name) + " --quiet\n";
-      }
-    }
-  }
+  const std::string lines = jobLines(self, absolute, results, index);
   // Several runs per array task: no more tasks than a scheduler takes in one
   // array by default (MaxArraySize 1001), and tasks of about a minute, from
   // the time of the plan's first run measured here.
   int perTask = o.RunsPerTask;
   if (perTask <= 0) {
-    const CvRunResult first =
-        RunFold(material, o.Plan, points.front(),
-                AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, 0)), 1);
-    const double seconds = std::max(first.Seconds, 1e-3);
+    const double seconds = std::max(oneRun(), 1e-3);
     perTask = static_cast<int>(std::clamp(std::ceil(kTaskSeconds / seconds), 1.0,
                                           static_cast<double>(std::max(index, 1))));
   }
@@ -502,11 +515,40 @@ int EmitJobs(const CvOptions& o, const CvMaterial& material, const std::vector<C
       !WriteFile(jobs + ".sbatch", sbatch))
     return kFailure;
   fs::permissions(jobs + ".sbatch", fs::perms::owner_exec, fs::perm_options::add, ec);
-  return WriteOutput(std::to_string(index) + " runs written to " + jobs +
+  return WriteOutput(std::to_string(index) + (o.Tune ? " jobs" : " runs") + " written to " + jobs +
                          "\nrun them:   parallel < " + Quoted(jobs) + "\n  or:       sbatch " +
                          Quoted(jobs + ".sbatch") + "\nthen:       geseco-cli collect " +
                          Quoted(results) + "\n",
                      "");
+}
+
+std::string ResultName(const std::string& results, int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/run-%06d.txt", index);
+  return results + name;
+}
+
+int EmitJobs(const CvOptions& o, const CvMaterial& material, const std::vector<CvPoint>& points) {
+  return WriteJobFiles(
+      o,
+      [&](const std::string& self, const CvOptions& absolute, const std::string& results,
+          int& index) {
+        std::string lines;
+        for (size_t p = 0; p < points.size(); ++p)
+          for (int r = 1; r <= o.Plan.Repeats; ++r)
+            for (int f = 1; f <= o.Plan.Folds; ++f)
+              lines += Quoted(self) + " cv " +
+                       PlanArguments(absolute.Plan, points[p], ImportArguments(o.Import)) +
+                       " --only " + std::to_string(r) + ":" + std::to_string(f) + " --point " +
+                       std::to_string(p) + " --result " + Quoted(ResultName(results, index++)) +
+                       " --quiet\n";
+        return lines;
+      },
+      [&] {
+        return RunFold(material, o.Plan, points.front(),
+                       AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, 0)), 1)
+            .Seconds;
+      });
 }
 
 int RunCv(CvOptions& o) {
@@ -572,7 +614,78 @@ std::string PointOptions(const CvPoint& point) {
   return args;
 }
 
-int RunTune(CvOptions& o, int innerFolds) {
+// A tune job's result: the outer fold (0: the choice over all the
+// examples), the point chosen with its inner score, and the outer run.
+std::string TuneResultText(const TuneResult& result, int outer) {
+  if (outer == 0) {
+    std::string text =
+        "geseco-tune-result\nouter 0\ninner_score " + FixedText(result.ScoreOnAll, 6) + "\n";
+    for (const auto& [name, value] : result.ChosenOnAll)
+      text += "chosen " + name + "=" + value + "\n";
+    return text;
+  }
+  const TuneFold& f = result.Folds.front();
+  std::string text = "geseco-tune-result\nouter " + std::to_string(outer) + "\ninner_score " +
+                     FixedText(f.InnerScore, 6) + "\n";
+  for (const auto& [name, value] : f.Chosen) text += "chosen " + name + "=" + value + "\n";
+  return text + ResultText(outer, f.Test);
+}
+
+// Reads a tune job's result into `result`; false when the file is none.
+bool ReadTuneResult(const std::string& path, TuneResult& result, int& outer) {
+  std::ifstream in(path);
+  std::string line;
+  if (!std::getline(in, line) || line != "geseco-tune-result") return false;
+  outer = -1;
+  CvPoint chosen;
+  double score = 0;
+  std::string rest;
+  while (std::getline(in, line)) {
+    const size_t blank = line.find(' ');
+    const std::string key = line.substr(0, blank);
+    const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
+    if (key == "outer")
+      outer = std::atoi(value.c_str());
+    else if (key == "inner_score")
+      score = std::atof(value.c_str());
+    else if (key == "chosen" && value.find('=') != std::string::npos)
+      chosen.emplace_back(value.substr(0, value.find('=')), value.substr(value.find('=') + 1));
+    else if (key == "geseco-cv-result")
+      break;
+  }
+  if (outer == 0) {
+    result.ChosenOnAll = chosen;
+    result.ScoreOnAll = score;
+    return true;
+  }
+  TuneFold fold;
+  fold.Fold = outer;
+  fold.Chosen = chosen;
+  fold.InnerScore = score;
+  // The outer run follows as a cv result.
+  int index = -1;
+  if (outer < 1 || !ReadResultLines(in, index, fold.Test) || index != outer) return false;
+  result.Folds.push_back(std::move(fold));
+  return true;
+}
+
+// The command line options of a tune plan, without the command.
+std::string TuneArguments(const CvOptions& o, const CvPlan& plan) {
+  std::string args = PlanArguments(plan, CvPoint(), ImportArguments(o.Import)) + " --inner-folds " +
+                     std::to_string(o.InnerFolds);
+  for (const auto& [name, values] : plan.Grid) {
+    std::string list;
+    for (const std::string& v : values) list += (list.empty() ? "" : ",") + v;
+    args += " --grid " + Quoted(name + "=" + list);
+  }
+  return args;
+}
+
+int ReportTune(const CvOptions& o, const CvMaterial& material, const TunePlan& plan,
+               const TuneResult& result, bool collected);
+
+int RunTune(CvOptions& o) {
+  const int innerFolds = o.InnerFolds;
   if (!ParseGrid(o) || !ResolveImportOptions(o.Import)) return kUsageError;
   CvMaterial material;
   if (!PrepareMaterial(o, material)) return kFailure;
@@ -600,21 +713,54 @@ int RunTune(CvOptions& o, int innerFolds) {
   for (const FittedSetting& f : derived) o.Plan.Base.emplace_back(f.Name, f.Value);
   SayFitted(derived);
 
-  const std::unique_ptr<FileLock> lock = LockResults(ResultStem(o.Plan.Stem), o.NoWait);
-  if (!lock) return kUsageError;
   TunePlan plan;
   plan.Outer = o.Plan;
   plan.Outer.Repeats = 1;
   plan.InnerFolds = innerFolds;
   const std::vector<CvPoint> points = GridPoints(plan.Outer);
+  if (!o.EmitJobs.empty()) {
+    // One job per outer fold, each its whole inner cross-validation and its
+    // test on one thread, and one for the choice over all the examples.
+    return WriteJobFiles(
+        o,
+        [&](const std::string& self, const CvOptions& absolute, const std::string& results,
+            int& index) {
+          std::string lines;
+          for (int outer = 0; outer <= plan.Outer.Folds; ++outer)
+            lines += Quoted(self) + " tune " + TuneArguments(o, absolute.Plan) + " --outer " +
+                     std::to_string(outer) + " --result " + Quoted(ResultName(results, index++)) +
+                     " --jobs 1 --quiet\n";
+          return lines;
+        },
+        [] { return 1e9; });  // a job is long enough for a task of its own
+  }
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   CatchStops();
+  if (o.Outer >= 0) {
+    if (o.Outer > plan.Outer.Folds || o.Result.empty()) {
+      Complain("--outer F needs an outer fold 0.." + std::to_string(plan.Outer.Folds) +
+               " and --result FILE");
+      return kUsageError;
+    }
+    const TuneResult one =
+        ::RunTune(material, plan, points, jobs, {}, &interrupted, nullptr, o.Outer);
+    if (one.Stopped) return 130;
+    if (o.Outer > 0 && one.Folds.empty()) return kFailure;
+    return WriteFile(o.Result, TuneResultText(one, o.Outer)) ? 0 : kFailure;
+  }
+  const std::unique_ptr<FileLock> lock = LockResults(ResultStem(o.Plan.Stem), o.NoWait);
+  if (!lock) return kUsageError;
   CvCounts counts;
   Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
   const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
+  return ReportTune(o, material, plan, result, false);
+}
 
+int ReportTune(const CvOptions& o, const CvMaterial& material, const TunePlan& plan,
+               const TuneResult& result, bool collected) {
+  const int examples = static_cast<int>(material.Classes.size());
   // The table, the estimate, the choice and the command that learns with it.
   const std::string csv = TuneCsv(plan, result);
   const std::string stem = ResultStem(o.Plan.Stem);
@@ -675,10 +821,12 @@ int RunTune(CvOptions& o, int innerFolds) {
   const std::string file = stem + ".tune.csv";
   if (!WriteFile(file, csv)) return kFailure;
   if (WriteOutput("written: " + file + "\n", "") != 0) return kFailure;
-  if (result.Stopped) {
-    Complain("stopped: " + std::to_string(result.Folds.size()) + " of " +
-             std::to_string(plan.Outer.Folds) + " outer folds finished, kept in " + file);
-    return 130;
+  if (result.Stopped || static_cast<int>(result.Folds.size()) < plan.Outer.Folds ||
+      result.ChosenOnAll.empty()) {
+    Complain((collected ? "incomplete: " : "stopped: ") + std::to_string(result.Folds.size()) +
+             " of " + std::to_string(plan.Outer.Folds) + " outer folds " +
+             (collected ? "have a result" : "finished") + ", kept in " + file);
+    return collected || !result.Stopped ? kFailure : 130;
   }
   return status;
 }
@@ -694,6 +842,28 @@ int Collect(const std::string& dir) {
   const std::vector<CvPoint> points = GridPoints(o.Plan);
   CvMaterial material;
   if (!PrepareMaterial(o, material)) return kFailure;
+  if (o.Tune) {
+    TunePlan plan;
+    plan.Outer = o.Plan;
+    plan.InnerFolds = o.InnerFolds;
+    TuneResult result;
+    std::vector<fs::directory_entry> entries(fs::directory_iterator(dir), {});
+    std::sort(entries.begin(), entries.end());
+    std::vector<bool> seen(static_cast<size_t>(plan.Outer.Folds) + 1, false);
+    for (const fs::directory_entry& entry : entries) {
+      if (entry.path().filename().string().rfind("run-", 0) != 0) continue;
+      int outer = -1;
+      if (!ReadTuneResult(entry.path().string(), result, outer) || outer > plan.Outer.Folds ||
+          seen[static_cast<size_t>(outer)]) {
+        Complain(entry.path().string() + ": no result of this plan, or a second one of its fold");
+        return kFailure;
+      }
+      seen[static_cast<size_t>(outer)] = true;
+    }
+    std::sort(result.Folds.begin(), result.Folds.end(),
+              [](const TuneFold& a, const TuneFold& b) { return a.Fold < b.Fold; });
+    return ReportTune(o, material, plan, result, true);
+  }
   std::vector<CvRunResult> runs(
       static_cast<size_t>(RunCount(o.Plan, static_cast<int>(points.size()))));
   std::error_code ec;
@@ -837,14 +1007,20 @@ CommandRun AddTuneCommand(CLI::App& app) {
                    "bitchance 0.5,0.7,0.9, mincover a 100th, 50th and 25th of the examples, "
                    "minfit 40,50, pop 200,500, without the options given)")
       ->type_name("NAME=V1,V2,...");
-  tune->get_option("--emit-jobs")->group("");
   tune->get_option("--repeat")->group("");
+  tune->get_option("--only")->group("");
+  tune->get_option("--result")->remove_needs(tune->get_option("--only"));
+  tune->add_option("--outer", o->Outer,
+                   "one job of a job file: its outer fold (0: the choice on all)")
+      ->group("");
   return [o, inner] {
-    if (!o->EmitJobs.empty() || !o->Only.empty() || o->Plan.Repeats != 1) {
-      Complain("tune runs its folds itself: --emit-jobs, --only and --repeat are for cv and sweep");
+    if (!o->Only.empty() || o->Plan.Repeats != 1) {
+      Complain("tune draws its folds itself: --only and --repeat are for cv and sweep");
       return kUsageError;
     }
-    return RunTune(*o, *inner);
+    o->Tune = true;
+    o->InnerFolds = *inner;
+    return RunTune(*o);
   };
 }
 

@@ -104,8 +104,19 @@ grep -q '^chosen on all 290 examples: mincover=5 ' tune.out || fail "tune: no ch
 grep -q '^learn with: geseco-cli learn vote/vote --pop 40 --bitchance 0.9 --mincover 5$' tune.out ||
   fail "tune: no command that learns with the choice"
 [ -s vote/vote.tune.rls ] && [ -s vote/vote.tune.csv ] || fail "tune: no rules or table written"
-expect_usage "geseco-cli: tune runs its folds itself: --emit-jobs, --only and --repeat are for cv and sweep" \
-  tune vote/vote --emit-jobs x
+expect_usage "geseco-cli: tune draws its folds itself: --only and --repeat are for cv and sweep" \
+  tune vote/vote --repeat 2
+# tune through a job file: a job per outer fold and one for the choice on all
+# examples, collected into the same table.
+if command -v parallel >/dev/null 2>&1; then
+  cp vote/vote.tune.csv tune-direct.csv
+  "$cli" tune vote/vote --folds 3 --inner-folds 2 --grid mincover=5,200 --bitchance 0.9 --pop 40 \
+    --emit-jobs tunejobs/vote >/dev/null 2>&1 || fail "tune --emit-jobs: exit $?"
+  [ "$(wc -l <tunejobs/vote)" -eq 4 ] || fail "tune --emit-jobs: not 4 jobs"
+  parallel <tunejobs/vote || fail "tune jobs: exit $?"
+  "$cli" collect tunejobs/vote.results >tune-collected.out 2>/dev/null || fail "tune collect: exit $?"
+  cmp -s tune-direct.csv vote/vote.tune.csv || fail "tune collect: another table than the direct run"
+fi
 
 # Another cv seed, other folds.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null

@@ -85,7 +85,7 @@ int TuneRunCount(const TunePlan& plan, int points) {
 TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    const std::vector<CvPoint>& points, int workers,
                    const std::function<void(int, int)>& progress, const std::atomic<bool>* cancel,
-                   CvCounts* counts) {
+                   CvCounts* counts, int only) {
   TuneResult result;
   const int total = TuneRunCount(plan, static_cast<int>(points.size()));
   int done = 0;
@@ -99,6 +99,7 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
 
   // 1 - Each outer fold: the choice on its learning part, the test on it.
   for (int fold = 1; fold <= plan.Outer.Folds; ++fold) {
+    if (only >= 0 && only != fold) continue;
     const CvMaterial part = MaterialOutside(material, foldOf, fold);
     TuneFold outcome;
     outcome.Fold = fold;
@@ -123,7 +124,7 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
   }
 
   // 2 - The choice over all the examples, for the rules to keep.
-  if (!stopped()) {
+  if (!stopped() && (only < 0 || only == 0)) {
     const int best = Choose(material, InnerPlan(plan, plan.Outer.Seed), points, workers, ran,
                             cancel, counts, result.ScoreOnAll);
     if (best >= 0 && !stopped()) result.ChosenOnAll = points[static_cast<size_t>(best)];

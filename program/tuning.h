@@ -54,10 +54,13 @@ struct TuneResult {
 // examples (the folds of a sweep with InnerFolds folds and the plan's seed).
 // `progress(done, total)` counts the runs (inner and outer) as they
 // end; `cancel` stops what has not finished, and the result holds what had.
+// `only` 1..Folds runs that outer fold alone, 0 the choice over all the
+// examples alone (a job of a job file); -1 all of them.
 TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    const std::vector<CvPoint>& points, int workers,
                    const std::function<void(int, int)>& progress,
-                   const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr);
+                   const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr,
+                   int only = -1);
 
 // All runs RunTune makes for `points`.
 int TuneRunCount(const TunePlan& plan, int points);
