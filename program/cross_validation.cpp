@@ -327,14 +327,8 @@ CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& 
 std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::vector<int>& foldOf,
                                         int fold) {
   const TMaterial& all = *material.Examples;
-  auto m = std::make_unique<TMaterial>();
-  m->Features = all.Features;
-  m->FeatureCount = all.FeatureCount;
-  m->ClassCount = all.ClassCount;
-  m->NamesReadWithoutError = all.NamesReadWithoutError;
+  std::unique_ptr<TMaterial> m = NamesOnly(all);
   m->Stem = material.Stem;
-  m->LearnExamples.Clear(all.LearnExamples.Width());
-  m->TestExamples.Clear(all.LearnExamples.Width());
   for (int32_t e = 1; e <= all.LearnCount(); ++e)
     (foldOf[static_cast<size_t>(e - 1)] == fold ? m->TestExamples : m->LearnExamples)
         .Append(all.LearnExamples[e].Values);

@@ -55,13 +55,7 @@ CvMaterial MaterialOutside(const CvMaterial& material, const std::vector<int>& f
   part.Stem = material.Stem;
   part.ClassNames = material.ClassNames;
   const TMaterial& all = *material.Examples;
-  auto m = std::make_shared<TMaterial>();
-  m->Features = all.Features;
-  m->FeatureCount = all.FeatureCount;
-  m->ClassCount = all.ClassCount;
-  m->NamesReadWithoutError = all.NamesReadWithoutError;
-  m->LearnExamples.Clear(all.LearnExamples.Width());
-  m->TestExamples.Clear(all.LearnExamples.Width());
+  std::shared_ptr<TMaterial> m = NamesOnly(all);
   for (int32_t e = 1; e <= all.LearnCount(); ++e) {
     if (foldOf[static_cast<size_t>(e - 1)] == fold) continue;
     m->LearnExamples.Append(all.LearnExamples[e].Values);
