@@ -140,6 +140,7 @@ int Learn(LearnOptions& o) {
   if (!ResolveImportOptions(o.Import)) return kUsageError;
   MaterialParts parts;
   parts.TestInput = o.TestInput;
+  parts.Cuts = o.Settings.Discretise;
   if (!o.TestInput.empty() && !IsImportInput(o.Input)) {
     Complain(
         "--test-input: only with an ARFF, CSV or C4.5 input; STEM.tes is the stem's test file");

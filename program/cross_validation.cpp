@@ -18,10 +18,10 @@
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/text_file.h"
-#include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
+#include "program/class_cuts.h"
 #include "program/importer.h"
 #include "program/learn.h"
 #include "program/material_check.h"
@@ -374,8 +374,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   const std::string unfit = MaterialUnfit(*m);
   if (!unfit.empty()) return fail("This material cannot be used to learn rules: " + unfit + ".");
   try {
-    CheckRanges(*m);
-    DiscretiseMaterial(*m);
+    CutForLearning(*m, settings.Discretise);
   } catch (const std::exception& e) {
     return fail(std::string("Error in LoadNamesBClick!: ") + e.what());
   }

@@ -17,6 +17,7 @@
 #include "learner/fitness.h"
 #include "learner/population.h"
 #include "program/material_check.h"
+#include "program/pruning.h"
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_text.h"
 
@@ -111,7 +112,12 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   RunLog& log = job.Log;
   const TRunParameters& params = job.Params;
   const char sep = job.Locale.DecimalSeparator;
-  const LearnerContext cx{m, params, job.Random, ui, sep, job.Evaluator};
+  // The parameters of the current search: the run's, with CoverShare the
+  // minimum covering of each search.
+  TRunParameters search = params;
+  const LearnerContext cx{m, search, job.Random, ui, sep, job.Evaluator, job.Init, job.Fitness};
+  LearnerContext takeCx = cx;
+  takeCx.Fitness = FitnessKind::Parts;
 
   // 1 - The parameter block, the coverage of the rules already there, and
   // the start of the run.
@@ -140,6 +146,10 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
     log.WriteLine(newPopulation);
     ui.AddLine(Memo::Memo2, newPopulation);
     ui.SearchStarted(rules.RuleSetCount + 1);
+    if (job.CoverShare > 0)
+      search.MinCovering = std::max<int32_t>(
+          1, RoundHalfEven(job.CoverShare *
+                           static_cast<long double>(m.LearnCount() - rules.CoveredCount)));
 
     // The first generation, counted over the examples uncovered now.
     if (cx.Evaluator) cx.Evaluator->Index(m);
@@ -166,8 +176,8 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
 
     // Take the fittest rule when it is reliable and general enough.
     const int32_t fittest = pop.FittestIndex;
-    const bool taken = FitnessF(pop, cx, fittest) >= params.RuleRelThreshold &&
-                       pop.Pop[fittest]->Match >= params.MinCovering && !Stopping(job);
+    const bool taken = FitnessF(pop, takeCx, fittest) >= params.RuleRelThreshold &&
+                       pop.Pop[fittest]->Match >= search.MinCovering && !Stopping(job);
     if (!taken) {
       ++failedSearches;
       continue;
@@ -215,8 +225,12 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   log.Flush();
 }
 
-LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
-                  const LearnExtras& extras) {
+namespace {
+
+// One learning run of `settings` (their Prune and Runs aside) on the learning
+// examples of `m`.
+LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                      const LearnExtras& extras) {
   LearnResult result;
   result.Error = CheckLearnSettings(settings);
   if (result.Error.Failed()) return result;
@@ -260,7 +274,10 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
                          .ShowHeap = false,
                          .RulesFile = extras.RulesFile,
-                         .EndOnFailedSave = extras.EndOnFailedSave};
+                         .EndOnFailedSave = extras.EndOnFailedSave,
+                         .Init = settings.Init,
+                         .Fitness = settings.Fitness,
+                         .CoverShare = settings.CoverShare};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });
     });
@@ -276,6 +293,101 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
     result.CountingSeconds = evaluator->CountingSeconds();
   }
   return result;
+}
+
+// The seed of run r (0-based) of a Runs option: Seed + r, modulo 2^32.
+int32_t RunSeed(int32_t seed, int32_t r) {
+  return static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(r));
+}
+
+// Learn with Prune or Runs: every run learns on the learning examples not held
+// back, its list is pruned (Prune) or settled on all of them, and the run whose
+// list decides the most held-back examples right is kept (the fewer rules, then
+// the earlier run, at a tie).
+LearnResult LearnHoldingBack(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                             const LearnExtras& extras) {
+  LearnResult result;
+  result.Error = CheckLearnSettings(settings);
+  if (result.Error.Failed()) return result;
+  const double share = settings.Prune > 0 ? settings.Prune : 1.0 / 3;
+  const std::vector<char> held = HoldBack(m, share, static_cast<uint32_t>(settings.Seed));
+  const auto heldCount = static_cast<int32_t>(std::count(held.begin(), held.end(), 1));
+  std::unique_ptr<TMaterial> grow = LearningPart(m, held, 0);
+  LearnSettings once = settings;
+  once.Prune = 0;
+  once.Runs = 1;
+  // Nothing to judge by, or nothing left to learn from: one run on all.
+  if (heldCount == 0 || grow->LearnCount() == 0) return LearnOnce(m, once, progress, extras);
+
+  CorePort port(progress);
+  RunLog unread;
+  unread.Discard();
+  RunLog& log = extras.Log != nullptr ? *extras.Log : unread;
+  LearnExtras inner = extras;
+  inner.RulesFile.clear();
+  int32_t bestCorrect = -1, kept = 0;
+  for (int32_t r = 0; r < settings.Runs; ++r) {
+    once.Seed = RunSeed(settings.Seed, r);
+    LearnResult run = LearnOnce(*grow, once, progress, inner);
+    result.Trace.insert(result.Trace.end(), run.Trace.begin(), run.Trace.end());
+    result.CacheHits += run.CacheHits;
+    result.RulesCounted += run.RulesCounted;
+    result.CountingSeconds += run.CountingSeconds;
+    if (!run.Ok() || run.Stopped) {
+      result.Error = run.Error;
+      result.Stopped = run.Stopped;
+      if (bestCorrect < 0) result.Rules = std::move(run.Rules);
+      break;
+    }
+    std::string line = "Held back " + FormatInt(heldCount) + " of " + FormatInt(m.LearnCount()) +
+                       " learning examples";
+    if (settings.Prune > 0) {
+      const PruneFigures pruned = PruneRuleList(*run.Rules, m, held);
+      line += "; pruned: rules " + FormatInt(pruned.RulesBefore) + " -> " +
+              FormatInt(pruned.RulesAfter) + ", conditions " + FormatInt(pruned.ConditionsBefore) +
+              " -> " + FormatInt(pruned.ConditionsAfter);
+    } else {
+      SettleRuleList(*run.Rules, m);
+    }
+    const int32_t correct = HeldBackCorrect(*run.Rules, m, held);
+    line += "; " + FormatInt(correct) + " held back decided right";
+    if (settings.Runs > 1)
+      line = "Run " + FormatInt(r + 1) + " (Seed = " + FormatInt(once.Seed) + "): " + line;
+    WriteMessage(log, port, line);
+    if (correct > bestCorrect ||
+        (correct == bestCorrect && run.Rules->RuleSetCount < result.Rules->RuleSetCount)) {
+      bestCorrect = correct;
+      kept = r + 1;
+      result.Rules = std::move(run.Rules);
+    }
+  }
+
+  // 2 - The rules kept, counted on every learning example, and written.
+  TRuleSet& rules = *result.Rules;
+  if (bestCorrect >= 0) {
+    SettleRuleList(rules, m);
+    if (settings.Runs > 1) WriteMessage(log, port, "Kept run " + FormatInt(kept));
+    Guard(port, "Error in LearnRules!", [&] {
+      CountRuleSetPerformance(rules, 1, m, extras.Locale, log, port);
+      ShowRuleSetBin(rules, m, extras.Locale, log, port);
+      log.Flush();
+    });
+    if (!extras.RulesFile.empty()) SaveRuleSetBin(rules, m, extras.RulesFile, port);
+    if (port.Shown() && !result.Error.Failed()) result.Error.Reason = port.Box();
+  }
+  auto start = std::make_unique<TRuleSet>();
+  SetDefaultClass(m, *start);
+  result.Covered = rules.CoveredCount;
+  result.ToCover = ExamplesToCover(m, *start, settings.UseDefault);
+  return result;
+}
+
+}  // namespace
+
+LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                  const LearnExtras& extras) {
+  if (settings.Prune == 0 && settings.Runs == 1) return LearnOnce(m, settings, progress, extras);
+  return LearnHoldingBack(m, settings, progress, extras);
 }
 
 Evaluation Test(const TRuleSet& rules, const TMaterial& m) {

@@ -51,6 +51,11 @@ struct LearnJob {
   // Whether a save of RulesFile that fails ends the run (after its box): the
   // rules learnt so far stay in the rule set.
   bool EndOnFailedSave = false;
+  // The learner's options the searches read (learn_settings.h); all off: the
+  // window's run.
+  RuleStart Init = RuleStart::Random;
+  FitnessKind Fitness = FitnessKind::Parts;
+  double CoverShare = 0;
 };
 
 // Recounts CoveredCount from the rule set (sets flags, never clears one); a

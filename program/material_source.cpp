@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "program/class_cuts.h"
 #include "program/load_command.h"
 #include "program/quiet_load.h"
 
@@ -20,11 +21,21 @@ std::string ImportExtension(const std::string& input) {
   return "";
 }
 
-LoadedMaterial Loaded(QuietLoad load, const std::string& stem) {
+// The material of a quiet load; read as read (QuietLoadParts::Cut false)
+// when it is to be cut by `cuts`.
+LoadedMaterial Loaded(QuietLoad load, const std::string& stem, CutKind cuts) {
   LoadedMaterial loaded;
   loaded.Material = std::move(load.Material);
   loaded.Material->Stem = stem;
   loaded.HaveTest = load.HaveTest;
+  if (load.Ok() && cuts != CutKind::Width) {
+    try {
+      CutForLearning(*loaded.Material, cuts);
+    } catch (const std::exception& e) {
+      load.Error.File = loaded.Material->NamFile;
+      load.Error.Reason = std::string("the features cannot be cut: ") + e.what();
+    }
+  }
   if (load.Ok())
     CountClassFractions(*loaded.Material);
   else
@@ -42,8 +53,9 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                             const MaterialParts& parts) {
   QuietLoadParts load;
   load.TestWhenPresent = parts.TestWhenPresent;
+  load.Cut = parts.Cuts == CutKind::Width;
   const std::string extension = ImportExtension(input);
-  if (extension.empty()) return Loaded(LoadQuietly(input, load), input);
+  if (extension.empty()) return Loaded(LoadQuietly(input, load), input, parts.Cuts);
   // 1 - The import, to the texts of the files it would write.
   ImportOptions o = options;
   o.Inputs = {input};
@@ -61,7 +73,7 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
   LoadedMaterial loaded =
       Loaded(LoadQuietlyFrom(o.OutStem,
                              {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)}, load),
-             o.OutStem);
+             o.OutStem, parts.Cuts);
   loaded.Summary = std::move(text.Summary);
   return loaded;
 }

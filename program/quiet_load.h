@@ -31,6 +31,9 @@ struct QuietLoadParts {
   bool TestWhenPresent = false;
   // A rule file that must fit the material and hold a rule; empty: none.
   std::string RulesFile;
+  // Whether the continuous features are cut into their intervals; false: the
+  // tables keep the numbers as read.
+  bool Cut = true;
 };
 
 // Reads STEM.nam and what `parts` asks for, with '.' as the decimal

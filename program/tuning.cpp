@@ -4,9 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "material/discretise.h"
+#include "program/class_cuts.h"
 #include "program/learn.h"
-#include "program/material_check.h"
 
 namespace {
 
@@ -187,8 +186,7 @@ LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const Cv
   if (failed.Error.Failed()) return failed;
   m = FoldMaterial(material, std::vector<int>(material.Classes.size(), 0), -1);
   try {
-    CheckRanges(*m);
-    DiscretiseMaterial(*m);
+    CutForLearning(*m, settings.Discretise);
   } catch (const std::exception& e) {
     failed.Error.Reason = e.what();
     return failed;
