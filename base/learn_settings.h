@@ -67,6 +67,10 @@ struct LearnSettings {
   // that decides the held-back examples best kept (a third of the learning
   // examples are held back when Prune does not hold back any).
   int32_t Runs = 1;
+  // Above 1: that many rule lists, learnt from the seeds Seed, Seed + 1, ...
+  // (each with the options above); a case takes the class most of them
+  // predict. The first list is the run's rule set.
+  int32_t Vote = 1;
 
   // Whether any of the learner's options is on.
   bool AnyLearnerOption() const;

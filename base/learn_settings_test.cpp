@@ -55,6 +55,7 @@ TEST(LearnSettings, EachBadTextIsNamedWithItsReasonAndChangesNothing) {
       {"runs", "0", "must lie in 1..1000"},
       {"runs", "2.5", "\"2.5\" is not a whole number"},
       {"runs", "5", ""},
+      {"vote", "101", "must lie in 1..100"},
   };
   for (const Case& c : cases) {
     LearnSettings s;
@@ -88,7 +89,8 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
   const std::pair<const char*, const char*> on[] = {
       {"init", "covering"},   {"discretise", "frequency"},
       {"fitness", "laplace"}, {"covershare", "0.02"},
-      {"prune", "0.3"},       {"runs", "2"}};
+      {"prune", "0.3"},       {"runs", "2"},
+      {"vote", "3"}};
   for (const auto& [name, text] : on) {
     ASSERT_TRUE(IsLearnSetting(name)) << name;
     LearnSettings s;
@@ -102,7 +104,8 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
     const bool option =
         std::string(info.Name) == "init" || std::string(info.Name) == "discretise" ||
         std::string(info.Name) == "fitness" || std::string(info.Name) == "covershare" ||
-        std::string(info.Name) == "prune" || std::string(info.Name) == "runs";
+        std::string(info.Name) == "prune" || std::string(info.Name) == "runs" ||
+        std::string(info.Name) == "vote";
     EXPECT_EQ(info.WindowEdit == NoWindowEdit, option) << info.Name;
   }
   LearnSettings s;

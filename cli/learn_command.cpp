@@ -200,6 +200,7 @@ int Learn(LearnOptions& o) {
     Guard(port, "Error in TestRulesBClick!", [&] {
       TestRuleSetBin(rules, m, locale, log, port);
       CountRuleSetPerformance(rules, 1, m, locale, log, port);
+      if (!learnt.Voters.empty()) WriteMessage(log, port, VoteLine(learnt, m, sep));
       log.Flush();
     });
   }

@@ -388,10 +388,10 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   if (cancel != nullptr && cancel->load()) return CvRunResult();
   if (!learnt.Ok()) return fail(learnt.Error.Text());
   if (learnt.Rules->RuleSetCount < 1) return fail("the test gave no score");
-  const Evaluation test = Test(*learnt.Rules, *m);
+  const Evaluation test = Test(learnt, *m);
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.Correct = test.Correct;
-  result.Rules = learnt.Rules->RuleSetCount;
+  result.Rules = learnt.RuleCount();
   result.OnlyDefault = learnt.Covered == 0;
   result.Confusion = test.Confusion;
   result.Done = true;

@@ -295,6 +295,29 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
   return result;
 }
 
+// Adds the trace and the counts of the count of `run` to `result`.
+void AddRun(LearnResult& result, const LearnResult& run) {
+  result.Trace.insert(result.Trace.end(), run.Trace.begin(), run.Trace.end());
+  result.CacheHits += run.CacheHits;
+  result.RulesCounted += run.RulesCounted;
+  result.CountingSeconds += run.CountingSeconds;
+}
+
+// What the runs of an option write through: a port to the run's progress,
+// the run's log (or one that writes nothing) and the extras of the runs
+// inside it, which replace no rules file.
+struct InnerRuns {
+  InnerRuns(LearnProgress* progress, const LearnExtras& extras)
+      : Port(progress), Log(extras.Log != nullptr ? *extras.Log : unread_), Extras(extras) {
+    unread_.Discard();
+    Extras.RulesFile.clear();
+  }
+  RunLog unread_;
+  CorePort Port;
+  RunLog& Log;
+  LearnExtras Extras;
+};
+
 // The seed of run r (0-based) of a Runs option: Seed + r, modulo 2^32.
 int32_t RunSeed(int32_t seed, int32_t r) {
   return static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(r));
@@ -319,20 +342,14 @@ LearnResult LearnHoldingBack(TMaterial& m, const LearnSettings& settings, LearnP
   // Nothing to judge by, or nothing left to learn from: one run on all.
   if (heldCount == 0 || grow->LearnCount() == 0) return LearnOnce(m, once, progress, extras);
 
-  CorePort port(progress);
-  RunLog unread;
-  unread.Discard();
-  RunLog& log = extras.Log != nullptr ? *extras.Log : unread;
-  LearnExtras inner = extras;
-  inner.RulesFile.clear();
+  InnerRuns runs(progress, extras);
+  CorePort& port = runs.Port;
+  RunLog& log = runs.Log;
   int32_t bestCorrect = -1, kept = 0;
   for (int32_t r = 0; r < settings.Runs; ++r) {
     once.Seed = RunSeed(settings.Seed, r);
-    LearnResult run = LearnOnce(*grow, once, progress, inner);
-    result.Trace.insert(result.Trace.end(), run.Trace.begin(), run.Trace.end());
-    result.CacheHits += run.CacheHits;
-    result.RulesCounted += run.RulesCounted;
-    result.CountingSeconds += run.CountingSeconds;
+    LearnResult run = LearnOnce(*grow, once, progress, runs.Extras);
+    AddRun(result, run);
     if (!run.Ok() || run.Stopped) {
       result.Error = run.Error;
       result.Stopped = run.Stopped;
@@ -382,14 +399,103 @@ LearnResult LearnHoldingBack(TMaterial& m, const LearnSettings& settings, LearnP
   return result;
 }
 
+// Learn with Vote: the first list as the run without the vote, then the
+// others, each run of its own in the run log; the learning examples' Covered
+// flags are the first list's.
+LearnResult LearnVote(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                      const LearnExtras& extras) {
+  LearnSettings one = settings;
+  one.Vote = 1;
+  LearnResult result = Learn(m, one, progress, extras);
+  if (!result.Ok() || result.Stopped) return result;
+  std::vector<char> covered(static_cast<size_t>(m.LearnCount()));
+  for (int32_t e = 1; e <= m.LearnCount(); ++e)
+    covered[static_cast<size_t>(e - 1)] = m.LearnExamples.Covered(e) ? 1 : 0;
+  InnerRuns runs(progress, extras);
+  for (int32_t r = 1; r < settings.Vote; ++r) {
+    one.Seed = RunSeed(settings.Seed, r);
+    WriteMessage(runs.Log, runs.Port,
+                 "Rule list " + FormatInt(r + 1) + " of the vote of " + FormatInt(settings.Vote) +
+                     " (Seed = " + FormatInt(one.Seed) + ")");
+    LearnResult more = Learn(m, one, progress, runs.Extras);
+    AddRun(result, more);
+    if (!more.Ok() || more.Stopped) {
+      result.Error = more.Error;
+      result.Stopped = more.Stopped;
+      break;
+    }
+    result.Voters.push_back(std::move(more.Rules));
+  }
+  for (int32_t e = 1; e <= m.LearnCount(); ++e)
+    m.LearnExamples.SetCovered(e, covered[static_cast<size_t>(e - 1)] != 0);
+  return result;
+}
+
 }  // namespace
+
+int32_t LearnResult::RuleCount() const {
+  int32_t count = Rules->RuleSetCount;
+  for (const auto& voter : Voters) count += voter->RuleSetCount;
+  return count;
+}
 
 LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
                   const LearnExtras& extras) {
+  if (settings.Vote > 1 && !CheckLearnSettings(settings).Failed())
+    return LearnVote(m, settings, progress, extras);
   if (settings.Prune == 0 && settings.Runs == 1) return LearnOnce(m, settings, progress, extras);
   return LearnHoldingBack(m, settings, progress, extras);
 }
 
 Evaluation Test(const TRuleSet& rules, const TMaterial& m) {
   return Evaluate(rules, m, m.TestExamples);
+}
+
+Evaluation Test(const LearnResult& learnt, const TMaterial& m) {
+  if (learnt.Voters.empty()) return Test(*learnt.Rules, m);
+  std::vector<const TRuleSet*> lists{learnt.Rules.get()};
+  for (const auto& voter : learnt.Voters) lists.push_back(voter.get());
+  const ExampleTable& examples = m.TestExamples;
+  Evaluation e;
+  e.ClassCount = std::clamp<int32_t>(m.ClassCount, 0, MaxClasses);
+  e.Examples = examples.Count();
+  e.Confusion.assign(static_cast<size_t>(e.ClassCount) * static_cast<size_t>(e.ClassCount + 1), 0);
+  e.NoClass.assign(static_cast<size_t>(e.ClassCount) + 1, 0);
+  std::vector<int32_t> votes(static_cast<size_t>(e.ClassCount) + 1);
+  for (int32_t i = 1; i <= e.Examples; ++i) {
+    const TExample example = examples[i];
+    // 1 - The votes, and the earliest list's class among those with most.
+    std::fill(votes.begin(), votes.end(), 0);
+    std::vector<int32_t> said;
+    for (const TRuleSet* list : lists) {
+      const int32_t c = DecidingRule(m, *list, example).second;
+      if (c < 1 || c > e.ClassCount) continue;
+      ++votes[static_cast<size_t>(c)];
+      said.push_back(c);
+    }
+    int32_t predicted = 0;
+    for (const int32_t c : said)
+      if (predicted == 0 || votes[static_cast<size_t>(c)] > votes[static_cast<size_t>(predicted)])
+        predicted = c;
+    // 2 - Counted as the test of one list counts.
+    const int32_t actual = RoundHalfEven(example.Value(0));
+    const bool known = actual >= 1 && actual <= e.ClassCount;
+    if (known)
+      ++e.Confusion[static_cast<size_t>(actual - 1) * static_cast<size_t>(e.ClassCount + 1) +
+                    static_cast<size_t>(predicted)];
+    else
+      ++e.NoClass[static_cast<size_t>(predicted)];
+    if (predicted == 0) continue;
+    ++e.Classified;
+    if (known && predicted == actual) ++e.Correct;
+  }
+  return e;
+}
+
+std::string VoteLine(const LearnResult& learnt, const TMaterial& m, char separator) {
+  const Evaluation vote = Test(learnt, m);
+  return "Vote of " + FormatInt(static_cast<int64_t>(learnt.Voters.size()) + 1) + " rule lists: (" +
+         FormatInt(vote.Correct) + "/#" + FormatInt(vote.Classified) +
+         ") #examples=" + FormatInt(vote.Examples) +
+         " Score=" + FormatFixed(vote.Score(), 2, separator) + "%";
 }

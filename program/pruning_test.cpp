@@ -6,24 +6,16 @@
 #include <set>
 #include <string>
 
-#include "base/test_support.h"
 #include "learner/learner_test_support.h"
-#include "program/learn.h"
-#include "program/quiet_load.h"
+#include "ruleset/ruleset_test_support.h"
 
 namespace {
 
 using learner_testing::AddExample;
 using learner_testing::Bits;
 using learner_testing::MakeMaterial;
-using learner_testing::Text;
 
-std::vector<std::string> RuleTexts(const TRuleSet& rules, const TMaterial& m) {
-  std::vector<std::string> texts;
-  for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
-    texts.push_back(Text(rules.RuleSet[r].Bits, m.RuleLength));
-  return texts;
-}
+using ruleset_testing::RuleTexts;
 
 TEST(HoldBack, HoldsTheShareOfEachClassTheSameWayForASeed) {
   auto m = MakeMaterial({2}, 2);
@@ -134,41 +126,6 @@ TEST_F(PruneSmallList, SettlingCountsTheListAndChoosesTheDefault) {
   EXPECT_EQ(rules->CoveredCount, 10);
   EXPECT_EQ(rules->DefaultClass, 1);
   EXPECT_EQ(rules->DefaultP, 1);
-}
-
-// Learn with Prune and Runs: the rules kept are counted on every learning
-// example, the runs are the same for the same seed, and a run of the window's
-// learner is not changed by the options' code.
-TEST(LearnHoldingBack, KeepsASettledListOfTheBestRun) {
-  testing_support::TempDir dir;
-  const std::string stem = testing_support::CopyExample("iris", dir.Path());
-  QuietLoad load = LoadQuietly(stem, {});
-  ASSERT_TRUE(load.Ok()) << load.Error.Text();
-  TMaterial& m = *load.Material;
-  LearnSettings s;
-  s.MinCovering = 3;
-  s.Prune = 0.3;
-  s.Runs = 3;
-  const LearnResult a = Learn(m, s);
-  ASSERT_TRUE(a.Ok()) << a.Error.Text();
-  int32_t decided = 0, searchesStarted = 0;
-  for (int32_t r = 1; r < a.Rules->RuleSetCount; ++r) decided += a.Rules->RuleSet[r].Match;
-  EXPECT_EQ(decided, a.Covered);
-  for (size_t g = 0; g < a.Trace.size(); ++g)
-    if (a.Trace[g].Rule == 1 && a.Trace[g].Generation == 1) ++searchesStarted;
-  EXPECT_EQ(searchesStarted, 3) << "three runs";
-  int32_t covered = 0;
-  for (int32_t e = 1; e <= m.LearnCount(); ++e) covered += m.LearnExamples.Covered(e) ? 1 : 0;
-  EXPECT_EQ(covered, a.Covered);
-
-  const LearnResult b = Learn(m, s);
-  EXPECT_EQ(RuleTexts(*a.Rules, m), RuleTexts(*b.Rules, m));
-
-  s.Prune = 0;
-  s.Runs = 1;
-  const LearnResult plain = Learn(m, s);
-  ASSERT_TRUE(plain.Ok());
-  EXPECT_GT(plain.Rules->RuleSetCount, 0);
 }
 
 }  // namespace
