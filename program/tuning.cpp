@@ -166,16 +166,21 @@ std::string TuneCsv(const TunePlan& plan, const TuneResult& result) {
   return csv;
 }
 
-std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(int learnCount) {
-  std::vector<std::string> covers;
-  for (int share : {100, 50, 25}) {
-    const std::string value = std::to_string(std::max(learnCount / share, 2));
-    if (std::find(covers.begin(), covers.end(), value) == covers.end()) covers.push_back(value);
+std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(
+    const std::vector<std::string>& given) {
+  auto isGiven = [&](const std::string& name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> grid;
+  for (auto& [name, values] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"bitchance", {"0.5", "0.7", "0.9"}},
+           {"covershare", {"0.005", "0.01", "0.02"}},
+           {"prune", {"0", "0.25"}}}) {
+    // A minimum covering given replaces the covering share.
+    if (isGiven(name) || (name == "covershare" && isGiven("mincover"))) continue;
+    grid.emplace_back(name, values);
   }
-  return {{"bitchance", {"0.5", "0.7", "0.9"}},
-          {"mincover", covers},
-          {"minfit", {"40", "50"}},
-          {"pop", {"200", "500"}}};
+  return grid;
 }
 
 LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
