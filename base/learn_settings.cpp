@@ -36,17 +36,12 @@ const LearnSettingInfo kInfos[] = {
      "hold back this share of the learning examples and prune the rules where they do not help "
      "(default 0: off)",
      "0..0.9", NoWindowEdit},
-    {"runs", "N",
-     "learn from this many successive seeds and keep the rules that do best on held-back "
-     "examples (default 1)",
-     "1..1000", NoWindowEdit},
     {"vote", "N",
      "learn this many rule lists from successive seeds; a case takes the class most of them "
      "predict (default 1: one list)",
      "1..100", NoWindowEdit},
 };
 
-constexpr int32_t MostRuns = 1000;
 constexpr int32_t MostVoters = 100;
 constexpr double MostPruneShare = 0.9;
 
@@ -87,7 +82,7 @@ bool IsChoice(const LearnSettingInfo& info) {
 
 bool LearnSettings::AnyLearnerOption() const {
   return Init != RuleStart::Random || Discretise != CutKind::Width ||
-         Fitness != FitnessKind::Parts || CoverShare != 0 || Prune != 0 || Runs != 1 || Vote != 1;
+         Fitness != FitnessKind::Parts || CoverShare != 0 || Prune != 0 || Vote != 1;
 }
 
 bool IsLearnSetting(const std::string& name) {
@@ -111,7 +106,6 @@ CoreError CheckLearnSettings(const LearnSettings& s) {
     return Fault("threads", "must lie in 0.." + FormatInt(MaxThreads));
   if (!(s.CoverShare >= 0 && s.CoverShare <= 1)) return OutOfRange("covershare");
   if (!(s.Prune >= 0 && s.Prune <= MostPruneShare)) return OutOfRange("prune");
-  if (s.Runs < 1 || s.Runs > MostRuns) return OutOfRange("runs");
   if (s.Vote < 1 || s.Vote > MostVoters) return OutOfRange("vote");
   return {};
 }
@@ -127,7 +121,6 @@ CoreError SetLearnSetting(LearnSettings& s, const std::string& name, const std::
     if (name == "fitness") changed.Fitness = off.Fitness;
     if (name == "covershare") changed.CoverShare = off.CoverShare;
     if (name == "prune") changed.Prune = off.Prune;
-    if (name == "runs") changed.Runs = off.Runs;
     if (name == "vote") changed.Vote = off.Vote;
   } else if (IsChoice(*info)) {
     const std::vector<std::string> names = ChoiceNames(*info);
@@ -149,7 +142,6 @@ CoreError SetLearnSetting(LearnSettings& s, const std::string& name, const std::
     if (name == "maxgen") changed.MaxGenerations = value;
     if (name == "patience") changed.Patience = value;
     if (name == "mincover") changed.MinCovering = value;
-    if (name == "runs") changed.Runs = value;
     if (name == "vote") changed.Vote = value;
   } else {
     double value = 0;

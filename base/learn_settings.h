@@ -63,10 +63,6 @@ struct LearnSettings {
   // learnt on the rest, then pruned where the held-back examples say they do
   // not help, and the default rule takes the class most examples left have.
   double Prune = 0;
-  // Above 1: that many runs from the seeds Seed, Seed + 1, ..., the rule set
-  // that decides the held-back examples best kept (a third of the learning
-  // examples are held back when Prune does not hold back any).
-  int32_t Runs = 1;
   // Above 1: that many rule lists, learnt from the seeds Seed, Seed + 1, ...
   // (each with the options above); a case takes the class most of them
   // predict. The first list is the run's rule set.

@@ -52,9 +52,9 @@ TEST(LearnSettings, EachBadTextIsNamedWithItsReasonAndChangesNothing) {
       {"covershare", "0.01", ""},
       {"prune", "0.95", "must lie in 0..0.9"},
       {"prune", "0.25", ""},
-      {"runs", "0", "must lie in 1..1000"},
-      {"runs", "2.5", "\"2.5\" is not a whole number"},
-      {"runs", "5", ""},
+      {"vote", "0", "must lie in 1..100"},
+      {"vote", "2.5", "\"2.5\" is not a whole number"},
+      {"vote", "5", ""},
       {"vote", "101", "must lie in 1..100"},
   };
   for (const Case& c : cases) {
@@ -89,7 +89,7 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
   const std::pair<const char*, const char*> on[] = {
       {"init", "covering"},   {"discretise", "frequency"},
       {"fitness", "laplace"}, {"covershare", "0.02"},
-      {"prune", "0.3"},       {"runs", "2"},
+      {"prune", "0.3"},
       {"vote", "3"}};
   for (const auto& [name, text] : on) {
     ASSERT_TRUE(IsLearnSetting(name)) << name;
@@ -104,11 +104,11 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
     const bool option =
         std::string(info.Name) == "init" || std::string(info.Name) == "discretise" ||
         std::string(info.Name) == "fitness" || std::string(info.Name) == "covershare" ||
-        std::string(info.Name) == "prune" || std::string(info.Name) == "runs" ||
+        std::string(info.Name) == "prune" ||
         std::string(info.Name) == "vote";
     EXPECT_EQ(info.WindowEdit == NoWindowEdit, option) << info.Name;
   }
   LearnSettings s;
-  s.Runs = 0;
-  EXPECT_EQ(CheckLearnSettings(s).Text(), "runs: must lie in 1..1000");
+  s.Vote = 0;
+  EXPECT_EQ(CheckLearnSettings(s).Text(), "vote: must lie in 1..100");
 }

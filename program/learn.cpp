@@ -227,7 +227,7 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
 
 namespace {
 
-// One learning run of `settings` (their Prune and Runs aside) on the learning
+// One learning run of `settings` (their Prune and Vote aside) on the learning
 // examples of `m`.
 LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
                       const LearnExtras& extras) {
@@ -318,79 +318,52 @@ struct InnerRuns {
   LearnExtras Extras;
 };
 
-// The seed of run r (0-based) of a Runs option: Seed + r, modulo 2^32.
+// The seed of list r (0-based) of a vote: Seed + r, modulo 2^32.
 int32_t RunSeed(int32_t seed, int32_t r) {
   return static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(r));
 }
 
-// Learn with Prune or Runs: every run learns on the learning examples not held
-// back, its list is pruned (Prune) or settled on all of them, and the run whose
-// list decides the most held-back examples right is kept (the fewer rules, then
-// the earlier run, at a tie).
-LearnResult LearnHoldingBack(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
-                             const LearnExtras& extras) {
+// Learn with Prune: the run learns on the learning examples not held back,
+// its list is pruned on the held-back ones and then counted on all of them.
+LearnResult LearnPruned(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                        const LearnExtras& extras) {
   LearnResult result;
   result.Error = CheckLearnSettings(settings);
   if (result.Error.Failed()) return result;
-  const double share = settings.Prune > 0 ? settings.Prune : 1.0 / 3;
-  const std::vector<char> held = HoldBack(m, share, static_cast<uint32_t>(settings.Seed));
+  const std::vector<char> held = HoldBack(m, settings.Prune, static_cast<uint32_t>(settings.Seed));
   const auto heldCount = static_cast<int32_t>(std::count(held.begin(), held.end(), 1));
   std::unique_ptr<TMaterial> grow = LearningPart(m, held, 0);
   LearnSettings once = settings;
   once.Prune = 0;
-  once.Runs = 1;
-  // Nothing to judge by, or nothing left to learn from: one run on all.
+  // Nothing to prune with, or nothing left to learn from: the run on all.
   if (heldCount == 0 || grow->LearnCount() == 0) return LearnOnce(m, once, progress, extras);
 
-  InnerRuns runs(progress, extras);
-  CorePort& port = runs.Port;
-  RunLog& log = runs.Log;
-  int32_t bestCorrect = -1, kept = 0;
-  for (int32_t r = 0; r < settings.Runs; ++r) {
-    once.Seed = RunSeed(settings.Seed, r);
-    LearnResult run = LearnOnce(*grow, once, progress, runs.Extras);
-    AddRun(result, run);
-    if (!run.Ok() || run.Stopped) {
-      result.Error = run.Error;
-      result.Stopped = run.Stopped;
-      if (bestCorrect < 0) result.Rules = std::move(run.Rules);
-      break;
-    }
-    std::string line = "Held back " + FormatInt(heldCount) + " of " + FormatInt(m.LearnCount()) +
-                       " learning examples";
-    if (settings.Prune > 0) {
-      const PruneFigures pruned = PruneRuleList(*run.Rules, m, held);
-      line += "; pruned: rules " + FormatInt(pruned.RulesBefore) + " -> " +
-              FormatInt(pruned.RulesAfter) + ", conditions " + FormatInt(pruned.ConditionsBefore) +
-              " -> " + FormatInt(pruned.ConditionsAfter);
-    } else {
-      SettleRuleList(*run.Rules, m);
-    }
-    const int32_t correct = HeldBackCorrect(*run.Rules, m, held);
-    line += "; " + FormatInt(correct) + " held back decided right";
-    if (settings.Runs > 1)
-      line = "Run " + FormatInt(r + 1) + " (Seed = " + FormatInt(once.Seed) + "): " + line;
-    WriteMessage(log, port, line);
-    if (correct > bestCorrect ||
-        (correct == bestCorrect && run.Rules->RuleSetCount < result.Rules->RuleSetCount)) {
-      bestCorrect = correct;
-      kept = r + 1;
-      result.Rules = std::move(run.Rules);
-    }
-  }
-
-  // 2 - The rules kept, counted on every learning example, and written.
+  // 1 - The run on the rest, and its list pruned.
+  InnerRuns inner(progress, extras);
+  LearnResult run = LearnOnce(*grow, once, progress, inner.Extras);
+  AddRun(result, run);
+  result.Rules = std::move(run.Rules);
   TRuleSet& rules = *result.Rules;
-  if (bestCorrect >= 0) {
-    SettleRuleList(rules, m);
-    if (settings.Runs > 1) WriteMessage(log, port, "Kept run " + FormatInt(kept));
-    Guard(port, "Error in LearnRules!", [&] {
-      CountRuleSetPerformance(rules, 1, m, extras.Locale, log, port);
-      ShowRuleSetBin(rules, m, extras.Locale, log, port);
-      log.Flush();
+  if (!run.Ok() || run.Stopped) {
+    result.Error = run.Error;
+    result.Stopped = run.Stopped;
+  } else {
+    const PruneFigures pruned = PruneRuleList(rules, m, held);
+    WriteMessage(inner.Log, inner.Port,
+                 "Pruned with " + FormatInt(heldCount) + " of " + FormatInt(m.LearnCount()) +
+                     " learning examples held back: rules " + FormatInt(pruned.RulesBefore) +
+                     " -> " + FormatInt(pruned.RulesAfter) + ", conditions " +
+                     FormatInt(pruned.ConditionsBefore) + " -> " +
+                     FormatInt(pruned.ConditionsAfter) + ", held back decided right " +
+                     FormatInt(pruned.CorrectBefore) + " -> " + FormatInt(pruned.CorrectAfter));
+    // 2 - The rules as pruned, counted on every learning example, and written.
+    Guard(inner.Port, "Error in LearnRules!", [&] {
+      CountRuleSetPerformance(rules, 1, m, extras.Locale, inner.Log, inner.Port);
+      ShowRuleSetBin(rules, m, extras.Locale, inner.Log, inner.Port);
+      inner.Log.Flush();
     });
-    if (!extras.RulesFile.empty()) SaveRuleSetBin(rules, m, extras.RulesFile, port);
-    if (port.Shown() && !result.Error.Failed()) result.Error.Reason = port.Box();
+    if (!extras.RulesFile.empty()) SaveRuleSetBin(rules, m, extras.RulesFile, inner.Port);
+    if (inner.Port.Shown()) result.Error.Reason = inner.Port.Box();
   }
   auto start = std::make_unique<TRuleSet>();
   SetDefaultClass(m, *start);
@@ -443,8 +416,8 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                   const LearnExtras& extras) {
   if (settings.Vote > 1 && !CheckLearnSettings(settings).Failed())
     return LearnVote(m, settings, progress, extras);
-  if (settings.Prune == 0 && settings.Runs == 1) return LearnOnce(m, settings, progress, extras);
-  return LearnHoldingBack(m, settings, progress, extras);
+  if (settings.Prune == 0) return LearnOnce(m, settings, progress, extras);
+  return LearnPruned(m, settings, progress, extras);
 }
 
 Evaluation Test(const TRuleSet& rules, const TMaterial& m) {

@@ -37,34 +37,24 @@ class LearnOptions : public ::testing::Test {
   LearnSettings settings;
 };
 
-// Learn with Prune and Runs: the rules kept are counted on every learning
-// example, the runs are the same for the same seed, and a run of the window's
-// learner is not changed by the options' code.
-TEST_F(LearnOptions, PruneAndRunsKeepASettledListOfTheBestRun) {
+// Learn with Prune: the rules kept are counted on every learning example as
+// a decision list, the run is the same for the same seed, and the Covered
+// flags are those of the rules before the default rule.
+TEST_F(LearnOptions, PruneKeepsASettledList) {
   TMaterial& m = *load.Material;
   LearnSettings s = settings;
   s.Prune = 0.3;
-  s.Runs = 3;
   const LearnResult a = Learn(m, s);
   ASSERT_TRUE(a.Ok()) << a.Error.Text();
-  int32_t decided = 0, searchesStarted = 0;
+  int32_t decided = 0;
   for (int32_t r = 1; r < a.Rules->RuleSetCount; ++r) decided += a.Rules->RuleSet[r].Match;
   EXPECT_EQ(decided, a.Covered);
-  for (size_t g = 0; g < a.Trace.size(); ++g)
-    if (a.Trace[g].Rule == 1 && a.Trace[g].Generation == 1) ++searchesStarted;
-  EXPECT_EQ(searchesStarted, 3) << "three runs";
-  int32_t covered = 0;
-  for (int32_t e = 1; e <= m.LearnCount(); ++e) covered += m.LearnExamples.Covered(e) ? 1 : 0;
-  EXPECT_EQ(covered, a.Covered);
-
+  EXPECT_EQ(CoveredFlags(), a.Covered);
+  EXPECT_GT(a.Trace.size(), 0U);
   const LearnResult b = Learn(m, s);
   EXPECT_EQ(RuleTexts(*a.Rules, m), RuleTexts(*b.Rules, m));
-
-  s.Prune = 0;
-  s.Runs = 1;
-  const LearnResult plain = Learn(m, s);
-  ASSERT_TRUE(plain.Ok());
-  EXPECT_GT(plain.Rules->RuleSetCount, 0);
+  s.Seed = 2;
+  EXPECT_NE(RuleTexts(*Learn(m, s).Rules, m), RuleTexts(*a.Rules, m)) << "the seed draws nothing";
 }
 
 // The vote's first list is the run without the vote; the others come from the

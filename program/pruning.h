@@ -1,7 +1,7 @@
 #pragma once
 
 // The learnt rule list judged and pruned on learning examples held back from
-// the learning: the learner's options Prune and Runs.
+// the learning: the learner's option Prune.
 
 #include <cstdint>
 #include <memory>
