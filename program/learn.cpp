@@ -295,7 +295,7 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
   return result;
 }
 
-// Adds the trace and the counts of the count of `run` to `result`.
+// Adds the trace and the counting figures of `run` to `result`.
 void AddRun(LearnResult& result, const LearnResult& run) {
   result.Trace.insert(result.Trace.end(), run.Trace.begin(), run.Trace.end());
   result.CacheHits += run.CacheHits;
@@ -357,6 +357,7 @@ LearnResult LearnPruned(TMaterial& m, const LearnSettings& settings, LearnProgre
                      FormatInt(pruned.ConditionsAfter) + ", held back decided right " +
                      FormatInt(pruned.CorrectBefore) + " -> " + FormatInt(pruned.CorrectAfter));
     // 2 - The rules as pruned, counted on every learning example, and written.
+    inner.Port.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
     Guard(inner.Port, "Error in LearnRules!", [&] {
       CountRuleSetPerformance(rules, 1, m, extras.Locale, inner.Log, inner.Port);
       ShowRuleSetBin(rules, m, extras.Locale, inner.Log, inner.Port);
