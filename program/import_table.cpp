@@ -4,8 +4,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/text_file.h"
 
 namespace importing {
 
@@ -35,18 +37,25 @@ std::string InQuotes(const std::string& s) {
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) throw ImportFault(path, 0, "cannot be read");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ImportFault(path, 0, "cannot be read");
+  InputFile file;
+  if (!file.Open(path)) throw ImportFault(path, 0, "cannot be read");
+  std::string text;
+  try {
+    text.assign(std::istreambuf_iterator<char>(file.Stream()), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    throw ImportFault(path, 0, "cannot be read");
+  }
+  // A file whose lines all end in a lone CR, as old spreadsheets write them;
+  // with any LF in it a lone CR is a stray one, dropped as the readers do.
+  if (text.find('\n') == std::string::npos) std::replace(text.begin(), text.end(), '\r', '\n');
+  std::istringstream in(std::move(text));
+  LineReader reader(in, true);
   std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (reader.Next(line)) {
     if (lines.empty() && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);  // a UTF-8 mark
-    lines.push_back(std::move(line));
+    lines.push_back(line);
   }
-  if (in.bad()) throw ImportFault(path, 0, "cannot be read");
   return lines;
 }
 

@@ -65,8 +65,10 @@ std::string Lower(std::string s);
 // 'text', as the messages quote a value.
 std::string InQuotes(const std::string& s);
 
-// The lines of a file, each without its line end, a UTF-8 mark before the
-// first left out.
+// The lines of a file by the material readers' line reader (base/text_file.h:
+// CR LF or LF ends a line, a stray CR is dropped, a Ctrl-Z ends the file), a
+// UTF-8 mark before the first left out. A file without any LF has lone-CR
+// line ends, and is read by them.
 std::vector<std::string> ReadLines(const std::string& path);
 
 // A number of an input file: '.' as the decimal separator, or ',' when

@@ -151,6 +151,44 @@ TEST(Importer, WritesTheDialectFromEachFormat) {
   }
 }
 
+TEST(Importer, EveryLineEndingVariantReadsTheSame) {
+  // Besides the readers' variants: lone CRs ending every line, as old
+  // spreadsheets write them (read before as one header row and no example).
+  std::vector<testing_support::LineEndingVariant> variants = testing_support::LineEndingVariants();
+  variants.push_back({"LoneCRLineEnds", [](const std::vector<std::string>& l) {
+                        std::string s;
+                        for (const auto& x : l) s += x + "\r";
+                        return s;
+                      }});
+  const struct {
+    const char* Title;
+    std::vector<std::pair<std::string, std::vector<std::string>>> Files;  // the first is the input
+  } formats[] = {
+      {"CSV", {{"l.csv", {"x,y,c", "1,a,p", "", "2.5,b,q"}}}},
+      {"ARFF",
+       {{"l.arff",
+         {"@relation r", "@attribute x numeric", "@attribute y {a,b}", "@attribute c {p,q}",
+          "@data", "1,a,p", "2.5,b,q"}}}},
+      {"C4.5",
+       {{"l.names", {"p, q.", "x: continuous.", "y: a, b."}},
+        {"l.data", {"1, a, p", "2.5, b, q"}}}},
+  };
+  for (const auto& format : formats)
+    for (const auto& variant : variants) {
+      SCOPED_TRACE(std::string(format.Title) + " " + variant.Name);
+      TempDir dir;
+      for (const auto& [name, lines] : format.Files) WriteFile(dir.File(name), variant.Join(lines));
+      const ImportResult r = ImportInto(dir, {}, {format.Files[0].first}, Keep);
+      if (!r.Error.empty()) {
+        ADD_FAILURE() << r.Error;
+        continue;
+      }
+      EXPECT_EQ(WithoutFirstLine(ReadFile(dir.File("out.nam"))),
+                "p, q.\nx: continuous, 1, 2.5, 10.\ny: a, b.\n");
+      EXPECT_EQ(ReadFile(dir.File("out.dat")), "1,a,p\n2.5,b,q\n");
+    }
+}
+
 TEST(Importer, TheSummaryCountsWhatWasWrittenDroppedAndFilled) {
   TempDir dir;
   const ImportResult r =
