@@ -77,6 +77,13 @@ bool ParseNumber(std::string text, bool commaDecimal, double& value);
 
 // The shortest text that reads back as `value`, with `separator`.
 std::string NumberText(double value, char separator);
+// The text of `value` in a continuous field of the material, with
+// `separator`: NumberText when it fits the MaxFieldLength characters of a
+// field; else the shortest text of the same double the readers take (an
+// unpadded exponent, no 0 before the point); else the nearest number of the
+// most significant digits that fit. `rounded`, when given, tells whether the
+// text reads back as another double.
+std::string FieldNumberText(double value, char separator, bool* rounded = nullptr);
 
 // Splits at `separator` outside quotes (" and, with `singleQuotes`, '); a
 // doubled quote inside quotes stands for itself, and with `backslash` a '\'

@@ -193,6 +193,28 @@ void SplitOffTest(Table& t, const ImportOptions& o) {
   t.HasTest = true;
 }
 
+// Each number of a continuous feature as a field of the material holds it,
+// before the medians and the bounds are taken of them; binned features write
+// no number.
+void RoundToFields(Dialect& d, const ImportOptions& o) {
+  if (o.Bins != Binning::None) return;
+  for (Feature& f : d.Features) {
+    if (!f.Continuous) continue;
+    for (Examples* ex : {&d.Rows.Learn, &d.Rows.Test})
+      for (Row& r : ex->Rows) {
+        Cell& cell = r.Cells[f.Column];
+        if (cell.Missing) continue;
+        double v = 0;
+        ParseNumber(cell.Text, false, v);
+        bool rounded = false;
+        const std::string text = FieldNumberText(v, '.', &rounded);
+        if (!rounded) continue;
+        cell.Text = text;
+        ++f.Rounded;
+      }
+  }
+}
+
 // Fills the missing values from the learning examples: a number with the
 // median, a symbol by the policy.
 void FillMissing(Dialect& d, const ImportOptions& o) {
@@ -324,13 +346,14 @@ Dialect ToDialect(Table t, const ImportOptions& o) {
   // 2 - The examples dropped, then the split of a single file.
   DropRows(d, featureColumns, o);
   if (o.TestFraction > 0) SplitOffTest(d.Rows, o);
-  // 3 - The missing values filled.
+  // 3 - The numbers as the fields hold them, and the missing values filled.
   for (int c : featureColumns) {
     Feature f;
     f.Column = c;
     f.Continuous = d.Rows.Columns[c].Numeric;
     d.Features.push_back(std::move(f));
   }
+  RoundToFields(d, o);
   FillMissing(d, o);
   // 4 - The names of the features, their values, and the bounds or ranges of
   // the numbers; the map lists the features and the ranges feature by

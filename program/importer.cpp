@@ -20,9 +20,9 @@ using importing::Counts;
 using importing::Dialect;
 using importing::Examples;
 using importing::Feature;
+using importing::FieldNumberText;
 using importing::ImportFault;
 using importing::MapEntry;
-using importing::NumberText;
 using importing::Row;
 
 // What no input can mend.
@@ -61,8 +61,9 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   for (const Feature& f : d.Features) {
     nam += f.Name + ": ";
     if (f.Continuous && !f.Binned) {
-      nam += "continuous, " + NumberText(f.Min, o.DecimalSeparator) + ", " +
-             NumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) + ".\n";
+      nam += "continuous, " + FieldNumberText(f.Min, o.DecimalSeparator) + ", " +
+             FieldNumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) +
+             ".\n";
     } else {
       for (size_t i = 0; i < f.Order.size(); ++i)
         nam += f.Order[i] + (i + 1 < f.Order.size() ? ", " : ".\n");
@@ -83,7 +84,7 @@ std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptio
           const auto range = std::upper_bound(f.Cuts.begin(), f.Cuts.end(), v) - f.Cuts.begin();
           text += f.Ranges[static_cast<size_t>(range)];
         } else {
-          text += NumberText(v, o.DecimalSeparator);
+          text += FieldNumberText(v, o.DecimalSeparator);
         }
       } else {
         text += f.Written.at(cell);
@@ -143,6 +144,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
                         " missing values filled with " +
                         (f.Continuous ? "the median " + fill : importing::InQuotes(fill)));
     }
+  for (const Feature& f : features)
+    if (f.Rounded > 0)
+      summary.push_back("  " + f.Name + ": " + FormatInt(f.Rounded) + " numbers rounded to the " +
+                        FormatInt(MaxFieldLength) + " characters of a field");
   int64_t conditionBits = 0;
   std::vector<std::pair<int64_t, std::string>> widths;
   for (const Feature& f : features) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/conversions.h"
 #include "base/test_support.h"
+#include "material/material.h"
+#include "program/import_table.h"
 #include "program/material_checker.h"
 #include "program/program_test_support.h"
 
@@ -138,6 +145,14 @@ TEST(Importer, WritesTheDialectFromEachFormat) {
        "long too\n"
        "value,a_name_that_is_far_too_~2,v_2,v.2\n"
        "class,,x_y,x:y\n"},
+      {"CSV numbers longer than the 20 characters of a field (the reader cut them)",
+       {{"r.csv", "x,c\n-5.240707458162173e-05,a\n9.912896710209257e-06,b\n1,a\n"}},
+       {"r.csv"},
+       Keep,
+       "a, b.\nx: continuous, -5.24070745816217e-5, 1, 10.\n",
+       "-5.24070745816217e-5,a\n9.912896710209257e-6,b\n1,a\n",
+       "",
+       ""},
   };
   for (const ImportCase& c : cases) {
     SCOPED_TRACE(c.Title);
@@ -187,6 +202,64 @@ TEST(Importer, EveryLineEndingVariantReadsTheSame) {
                 "p, q.\nx: continuous, 1, 2.5, 10.\ny: a, b.\n");
       EXPECT_EQ(ReadFile(dir.File("out.dat")), "1,a,p\n2.5,b,q\n");
     }
+}
+
+TEST(Importer, ANumberFitsAFieldExactlyWhereItCanElseNearest) {
+  const struct {
+    double Value;
+    const char* Text;
+    bool Rounded;
+  } cases[] = {
+      {0.5, "0.5", false},
+      {-1234.5, "-1234.5", false},
+      {9.912896710209257e-06, "9.912896710209257e-6", false},  // unpadded exponent
+      {-0.012345678901234568, "-.012345678901234568", false},  // no 0 before the point
+      {1.2345678901234567e+20, "12345678901234567e4", false},  // the digits as a whole number
+      {-5.240707458162173e-05, "-5.24070745816217e-5", true},  // 15 digits, the nearest
+      {2.2250738585072014e-308, "2.2250738585072e-308", true},
+      // The nearest 16 and 15 digits lie beyond the doubles: toward zero.
+      {DBL_MAX, "1797693134862315e293", true},
+      {-DBL_MAX, "-179769313486231e294", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    bool rounded = !c.Rounded;
+    EXPECT_EQ(importing::FieldNumberText(c.Value, '.', &rounded), c.Text);
+    EXPECT_EQ(rounded, c.Rounded);
+  }
+  EXPECT_EQ(importing::FieldNumberText(-5.240707458162173e-05, ';'), "-5;24070745816217e-5");
+  // Any double: at most 20 characters that the material readers take, the
+  // same double unless rounded, and a rounded one fits as it is.
+  // Any bit pattern, and numbers as data hold them.
+  std::mt19937_64 g(26);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  for (int i = 0; i < 40000; ++i) {
+    const uint64_t bits = g();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    if (i % 2 == 1) v = unit(g) * std::pow(10.0, static_cast<double>(i % 13) - 6);
+    if (!std::isfinite(v)) continue;
+    bool rounded = false;
+    const std::string text = importing::FieldNumberText(v, '.', &rounded);
+    SCOPED_TRACE(text);
+    EXPECT_LE(text.size(), static_cast<size_t>(MaxFieldLength));
+    double back = 0;
+    ASSERT_TRUE(TryStrToFloat(text, '.', back));
+    EXPECT_EQ(back != v, rounded);
+    bool again = true;
+    importing::FieldNumberText(back, '.', &again);
+    EXPECT_FALSE(again);
+  }
+}
+
+TEST(Importer, TheSummaryCountsTheNumbersRounded) {
+  TempDir dir;
+  const ImportResult r =
+      ImportInto(dir, {{"r.csv", "x,c\n-5.240707458162173e-05,a\n1.2345678901234567e-10,b\n1,a\n"}},
+                 {"r.csv"}, [](ImportOptions& o) { o.TestFraction = 0.5; });
+  ASSERT_EQ(r.Error, "");
+  EXPECT_EQ(r.Summary.at(3), "  x: 2 numbers rounded to the 20 characters of a field");
+  EXPECT_TRUE(CheckMaterial(dir.File("out"), '.').empty());
 }
 
 TEST(Importer, TheSummaryCountsWhatWasWrittenDroppedAndFilled) {
