@@ -60,6 +60,12 @@ void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes) {
                    "the entropy cuts with the MDL stop")
       ->type_name("width|frequency|mdl")
       ->check(CLI::IsMember({"width", "frequency", "mdl"}));
+  command
+      ->add_option("--class-bins", o.Import.ClassBins,
+                   "a numeric class becomes N classes: ranges of about as many learning examples "
+                   "each (without it, a numeric class of more than 100 values is refused)")
+      ->type_name("N")
+      ->check(CLI::Range(2, 100));
 }
 
 bool ResolveImportOptions(ImportOptionTexts& o) {
@@ -110,6 +116,8 @@ std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOpt
     args.emplace_back("--split-seed", std::to_string(i.SplitSeed));
   if (i.DropUnusable) args.emplace_back("--drop-unusable", "");
   if (!o.Bins.empty()) args.emplace_back("--binning", o.Bins);
+  if (i.ClassBins != defaults.ClassBins)
+    args.emplace_back("--class-bins", std::to_string(i.ClassBins));
   return args;
 }
 
@@ -131,6 +139,8 @@ bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std:
       o.Import.DropUnusable = true;
     else if (name == "--binning")
       o.Bins = value;
+    else if (name == "--class-bins")
+      o.Import.ClassBins = std::stoi(value);
     else
       return false;
   } catch (const std::exception&) {

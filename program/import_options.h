@@ -50,4 +50,9 @@ struct ImportOptions {
   // Leaves out string and date attributes instead of refusing the file.
   bool DropUnusable = false;
   Binning Bins = Binning::None;
+  // A numeric class becomes this many ranges of about as many learning
+  // examples each (the learning file's, before a split); 0: a numeric class
+  // is read as the names of its values, and refused when it has more of them
+  // than the MaxClasses a material holds.
+  int ClassBins = 0;
 };

@@ -236,7 +236,9 @@ void TakeClassColumn(Table& t, const ImportOptions& o) {
   }
   Column& cls = t.Columns[t.Class];
   if (cls.Ignored) throw ImportFault(first, 0, "the class " + cls.Name + " is of an unusable type");
-  // A numeric class is read as the names of its values.
+  // A numeric class is read as the names of its values (or its ranges, see
+  // ImportOptions::ClassBins).
+  t.ClassNumeric = cls.Numeric;
   cls.Numeric = false;
 }
 

@@ -53,6 +53,9 @@ struct Table {
   std::string DeclaringFile;  // named in the first line of OUTSTEM.nam
   std::vector<Column> Columns;
   int Class = -1;  // 0-based, into Columns
+  // Whether the class column holds numbers (declared numeric, or typed so);
+  // the column itself is symbolic, its values' texts the names.
+  bool ClassNumeric = false;
   Examples Learn;
   Examples Test;
   bool HasTest = false;

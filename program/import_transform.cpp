@@ -166,6 +166,48 @@ void DropRows(Dialect& d, const std::vector<int>& featureColumns, const ImportOp
   }
 }
 
+// A numeric class: ranges of about as many learning examples each with
+// --class-bins, else the names of its values while they are few enough to be
+// the classes of a material.
+void ClassOfNumbers(Table& t, const ImportOptions& o) {
+  Column& cls = t.Columns[t.Class];
+  if (o.ClassBins > 0 && !t.ClassNumeric)
+    throw ImportFault(
+        "import", 0, "--class-bins is for a numeric class; the class " + cls.Name + " is symbolic");
+  if (!t.ClassNumeric) return;
+  if (o.ClassBins == 0) {
+    std::set<std::string> values;
+    for (const Examples* ex : {&t.Learn, &t.Test})
+      for (const Row& r : ex->Rows) values.insert(r.Cells[t.Class].Text);
+    if (values.size() > static_cast<size_t>(MaxClasses))
+      throw ImportFault(t.DeclaringFile, 0,
+                        "the class " + cls.Name + " is numeric, with " +
+                            std::to_string(values.size()) + " different values: more than the " +
+                            std::to_string(MaxClasses) +
+                            " classes a material holds (--class-bins N makes N ranges of it "
+                            "the classes)");
+    return;
+  }
+  auto valueOf = [&](const Examples& ex, const Row& r) {
+    double v = 0;
+    if (!ParseNumber(r.Cells[t.Class].Text, false, v))
+      throw ImportFault(ex.File, r.Line,
+                        "class: " + InQuotes(r.Cells[t.Class].Text) + " is not a number");
+    return v;
+  };
+  std::vector<double> learnValues;
+  for (const Row& r : t.Learn.Rows) learnValues.push_back(valueOf(t.Learn, r));
+  const std::vector<double> cuts = FrequencyCuts(learnValues, o.ClassBins);
+  cls.Values = RangeNames(cuts, o.DecimalSeparator);
+  cls.Declared = true;
+  for (Examples* ex : {&t.Learn, &t.Test})
+    for (Row& r : ex->Rows) {
+      const double v = valueOf(*ex, r);
+      r.Cells[t.Class].Text = cls.Values[static_cast<size_t>(
+          std::upper_bound(cuts.begin(), cuts.end(), v) - cuts.begin())];
+    }
+}
+
 // The split of a single file, stratified by class and drawn from the seed
 // (the draw is described at ImportOptions::SplitSeed).
 void SplitOffTest(Table& t, const ImportOptions& o) {
@@ -343,8 +385,10 @@ Dialect ToDialect(Table t, const ImportOptions& o) {
   const std::vector<int> featureColumns = FeatureColumns(t, d.Ignored);
   CheckCells(t);
   d.Rows = std::move(t);
-  // 2 - The examples dropped, then the split of a single file.
+  // 2 - The examples dropped, a numeric class made names, then the split of a
+  // single file.
   DropRows(d, featureColumns, o);
+  ClassOfNumbers(d.Rows, o);
   if (o.TestFraction > 0) SplitOffTest(d.Rows, o);
   // 3 - The numbers as the fields hold them, and the missing values filled.
   for (int c : featureColumns) {

@@ -35,6 +35,8 @@ void CheckOptions(const ImportOptions& o) {
                       "the decimal separator cannot be ',' or a blank: they split the fields");
   if (!(o.TestFraction >= 0 && o.TestFraction < 1))
     throw ImportFault("import", 0, "--test-fraction must lie in [0, 1)");
+  if (o.ClassBins != 0 && (o.ClassBins < 2 || o.ClassBins > MaxClasses))
+    throw ImportFault("import", 0, "--class-bins must lie between 2 and " + FormatInt(MaxClasses));
 }
 
 std::string PolicyName(MissingPolicy p) {
@@ -137,6 +139,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   kept += "), " + FormatInt(static_cast<int64_t>(ignored.size())) + " ignored";
   for (size_t i = 0; i < ignored.size(); ++i) kept += (i == 0 ? ": " : ", ") + ignored[i];
   summary.push_back(kept);
+  if (o.ClassBins > 0)
+    summary.push_back("classes: " + FormatInt(static_cast<int64_t>(d.Classes.Order.size())) +
+                      " ranges of " + d.Rows.Columns[d.Rows.Class].Name +
+                      " of about as many learning examples each");
   for (const Feature& f : features)
     if (f.Filled > 0) {
       const std::string& fill = d.FillText.at(f.Column);

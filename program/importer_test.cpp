@@ -153,6 +153,16 @@ TEST(Importer, WritesTheDialectFromEachFormat) {
        "-5.24070745816217e-5,a\n9.912896710209257e-6,b\n1,a\n",
        "",
        ""},
+      {"ARFF numeric class in ranges of equal frequency",
+       {{"n.arff",
+         "@relation r\n@attribute x {a,b}\n@attribute y numeric\n@data\na,1\nb,2\na,3\nb,4\n"
+         "a,5\nb,6\n"}},
+       {"n.arff"},
+       [](ImportOptions& o) { o.ClassBins = 2; },
+       "<4, >=4.\nx: a, b.\n",
+       "a,<4\nb,<4\na,<4\nb,>=4\na,>=4\nb,>=4\n",
+       "",
+       ""},
   };
   for (const ImportCase& c : cases) {
     SCOPED_TRACE(c.Title);
@@ -334,6 +344,8 @@ TEST(Importer, ADifferentSeedDrawsAnotherSplit) {
 }
 
 TEST(Importer, BadInputsAreNamedByFileAndLineAndNothingIsWritten) {
+  std::string numericClass = "@relation cpu\n@attribute x {a,b}\n@attribute class numeric\n@data\n";
+  for (int i = 0; i < 101; ++i) numericClass += "a," + std::to_string(i * 3) + "\n";
   const struct {
     const char* Title;
     std::vector<InputFile> Files;
@@ -394,6 +406,11 @@ TEST(Importer, BadInputsAreNamedByFileAndLineAndNothingIsWritten) {
        {{"s.arff", "@relation r\n@data\n"}},
        {"s.arff"},
        "s.arff: declares no attribute"},
+      {"ARFF numeric class of more values than a material's classes (imported before)",
+       {{"n.arff", numericClass.c_str()}},
+       {"n.arff"},
+       "n.arff: the class class is numeric, with 101 different values: more than the 100 classes "
+       "a material holds (--class-bins N makes N ranges of it the classes)"},
       {"C4.5 with a class and no feature",
        {{"u.names", "a, b.\n"}, {"u.data", "a\n"}},
        {"u.names"},
@@ -439,6 +456,12 @@ TEST(Importer, OptionsOutsideTheirRangeAreRefused) {
   o.DecimalSeparator = '.';
   o.Intervals = 256;
   EXPECT_EQ(ImportMaterial(o).Error, "import: --intervals must lie between 1 and 255");
+  o.Intervals = 10;
+  o.ClassBins = 1;
+  EXPECT_EQ(ImportMaterial(o).Error, "import: --class-bins must lie between 2 and 100");
+  o.ClassBins = 2;
+  EXPECT_EQ(ImportMaterial(o).Error,
+            "import: --class-bins is for a numeric class; the class c is symbolic");
   EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"c.csv"});
 }
 
