@@ -1,7 +1,8 @@
 // The CSV reader: a header row of column names, the separator detected from it
 // unless given, then one row per example; a column is numeric when every value
 // it holds is a number, with '.' or (when ',' does not separate the fields)
-// ',' as the decimal separator.
+// ',' as the decimal separator. The cells of ImportOptions::NaValues are
+// missing values, unless quoted.
 
 #include <algorithm>
 
@@ -30,8 +31,8 @@ char DetectSeparator(const std::string& header) {
   return best;
 }
 
-void ReadCsv(const std::string& path, char& separator, std::vector<Column>& columns, Examples& ex,
-             bool declareColumns) {
+void ReadCsv(const std::string& path, char& separator, const std::vector<std::string>& naValues,
+             std::vector<Column>& columns, Examples& ex, bool declareColumns) {
   const std::vector<std::string> lines = ReadLines(path);
   ex.File = path;
   size_t l = 0;
@@ -64,7 +65,8 @@ void ReadCsv(const std::string& path, char& separator, std::vector<Column>& colu
     Row row;
     row.Line = lineNo;
     for (const Field& f : fields)
-      row.Cells.push_back({f.Text, !f.Quoted && (f.Text.empty() || f.Text == "?")});
+      row.Cells.push_back({f.Text, !f.Quoted && std::find(naValues.begin(), naValues.end(),
+                                                          f.Text) != naValues.end()});
     ex.Rows.push_back(std::move(row));
   }
   if (declareColumns) {
@@ -106,8 +108,8 @@ Table ReadCsvTable(const ImportOptions& o) {
   Table t;
   const std::string& first = o.Inputs[0];
   char separator = o.Separator;
-  ReadCsv(first, separator, t.Columns, t.Learn, true);
-  if (o.Inputs.size() == 2) ReadCsv(o.Inputs[1], separator, t.Columns, t.Test, false);
+  ReadCsv(first, separator, o.NaValues, t.Columns, t.Learn, true);
+  if (o.Inputs.size() == 2) ReadCsv(o.Inputs[1], separator, o.NaValues, t.Columns, t.Test, false);
   t.HasTest = o.Inputs.size() == 2;
   t.DeclaringFile = first;
   if (t.Columns.empty()) throw ImportFault(first, 0, "declares no attribute");

@@ -29,6 +29,9 @@ struct ImportOptions {
   std::string ClassName;
   // The CSV field separator; 0: detected from the header row.
   char Separator = 0;
+  // The unquoted CSV cells that are missing values ("": the empty field).
+  // ARFF and C4.5 files mark theirs with '?'.
+  std::vector<std::string> NaValues = {"NA", "N/A", "null", "?", ""};
   int Intervals = 10;
   // The separator written in numbers: one the program reads in every locale.
   char DecimalSeparator = '.';
