@@ -40,6 +40,10 @@ struct Column {
   // Whether the file lists the values (C4.5 and ARFF nominal attributes).
   bool Declared = false;
   std::vector<std::string> Values;
+  // A CSV column that is symbolic though some of its cells are numbers: how
+  // many cells are not, and the first few different ones of them.
+  long long NotNumbers = 0;
+  std::vector<std::string> FirstNotNumbers;
 };
 
 struct Examples {

@@ -108,6 +108,21 @@ std::string MapText(const Dialect& d) {
 
 // ---------------------------------------------------------------- the summary
 
+// For a CSV column of numbers that is symbolic for some of its cells: which
+// cells, each quoted and cut to 80 characters; else nothing.
+std::string WhySymbolic(const Dialect& d, const std::string& feature) {
+  const auto f = std::find_if(d.Features.begin(), d.Features.end(),
+                              [&](const Feature& x) { return x.Name == feature; });
+  const importing::Column& col = d.Rows.Columns[f->Column];
+  if (col.FirstNotNumbers.empty()) return "";
+  std::string s = "; " + FormatInt(col.NotNumbers) + " of its cells " +
+                  (col.NotNumbers == 1 ? "is not a number" : "are not numbers") +
+                  ", which makes it symbolic: ";
+  for (size_t i = 0; i < col.FirstNotNumbers.size(); ++i)
+    s += (i == 0 ? "" : ", ") + importing::InQuotes(col.FirstNotNumbers[i].substr(0, 80));
+  return s + " (--na-values names the missing values)";
+}
+
 std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   std::vector<std::string> summary;
   const Counts& learnCounts = d.LearnCounts;
@@ -182,7 +197,8 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   for (const auto& [n, name] : widths)
     if (n > MaxValues)
       summary.push_back("warning: feature " + name + " has " + FormatInt(n) +
-                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values");
+                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values" +
+                        WhySymbolic(d, name));
   if (classCount > MaxClasses)
     summary.push_back("warning: " + FormatInt(classCount) + " classes, more than " +
                       FormatInt(MaxClasses));

@@ -308,8 +308,13 @@ TEST(Importer, TheSummaryCountsWhatWasWrittenDroppedAndFilled) {
 
 TEST(Importer, WarnsWhenTheMaterialPassesTheProgramsLimits) {
   TempDir dir;
-  std::string csv = "wide,c\n";
-  for (int i = 0; i < 300; ++i) csv += "v" + std::to_string(i) + "," + (i % 2 ? "a" : "b") + "\n";
+  // price: numbers but for a few cells, which the warning shows.
+  const std::string longText(100, 'x');
+  std::string csv = "wide,price,c\n";
+  for (int i = 0; i < 300; ++i) {
+    const std::string price = i == 7 || i == 9 ? "n.a." : i == 8 ? longText : std::to_string(i);
+    csv += "v" + std::to_string(i) + "," + price + "," + (i % 2 ? "a" : "b") + "\n";
+  }
   const ImportResult r = ImportInto(dir, {{"w.csv", csv.c_str()}}, {"w.csv"},
                                     [](ImportOptions& o) { o.TestFraction = 0.5; });
   ASSERT_EQ(r.Error, "");
@@ -317,6 +322,10 @@ TEST(Importer, WarnsWhenTheMaterialPassesTheProgramsLimits) {
     return std::find(r.Summary.begin(), r.Summary.end(), line) != r.Summary.end();
   };
   EXPECT_TRUE(has("warning: feature wide has 300 values, more than 255: drop it or merge values"));
+  EXPECT_TRUE(
+      has("warning: feature price has 299 values, more than 255: drop it or merge values; "
+          "3 of its cells are not numbers, which makes it symbolic: 'n.a.', '" +
+          longText.substr(0, 80) + "' (--na-values names the missing values)"));
 }
 
 TEST(Importer, ASingleFileIsSplitByClassFromTheSeed) {
