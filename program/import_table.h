@@ -49,6 +49,9 @@ struct Column {
 struct Examples {
   std::string File;
   std::vector<Row> Rows;
+  // ARFF rows with an instance weight ({w} after the values), which the
+  // material cannot hold: each is one example.
+  long long Weighted = 0;
 };
 
 // What the readers give: every column of the input, the class among them,

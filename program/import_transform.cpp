@@ -227,7 +227,7 @@ void SplitOffTest(Table& t, const ImportOptions& o) {
         static_cast<size_t>(std::llround(static_cast<double>(rows.size()) * o.TestFraction));
     for (size_t k = 0; k < take; ++k) toTest[rows[k]] = true;
   }
-  Examples learn{t.Learn.File, {}};
+  Examples learn{t.Learn.File, {}, t.Learn.Weighted};
   t.Test.File = t.Learn.File;
   for (size_t i = 0; i < t.Learn.Rows.size(); ++i)
     (toTest[i] ? t.Test.Rows : learn.Rows).push_back(std::move(t.Learn.Rows[i]));

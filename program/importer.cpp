@@ -206,6 +206,11 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
     summary.push_back("warning: rules of " + FormatInt(conditionBits + classCount) +
                       " positions, more than " + FormatInt(MaxRuleLength) +
                       ": drop features with many values, such as " + widest(3));
+  for (const Examples* ex : {&d.Rows.Learn, &d.Rows.Test})
+    if (ex->Weighted > 0)
+      summary.push_back("warning: " + FormatInt(ex->Weighted) + " examples of " + ex->File +
+                        " have an instance weight, which the material cannot hold: each counts "
+                        "as one example");
   if (learnCounts.Written == 0)
     summary.push_back("warning: no learning examples; nothing can be learned");
   if (testCounts.Written == 0)

@@ -279,14 +279,41 @@ TEST(Importer, ANumberFitsAFieldExactlyWhereItCanElseNearest) {
   }
 }
 
-TEST(Importer, TheSummaryCountsTheNumbersRounded) {
-  TempDir dir;
-  const ImportResult r =
-      ImportInto(dir, {{"r.csv", "x,c\n-5.240707458162173e-05,a\n1.2345678901234567e-10,b\n1,a\n"}},
-                 {"r.csv"}, [](ImportOptions& o) { o.TestFraction = 0.5; });
-  ASSERT_EQ(r.Error, "");
-  EXPECT_EQ(r.Summary.at(3), "  x: 2 numbers rounded to the 20 characters of a field");
-  EXPECT_TRUE(CheckMaterial(dir.File("out"), '.').empty());
+// What the input holds that the material cannot: a line of the summary, and
+// material that checks clean all the same.
+TEST(Importer, TheSummarySaysWhatTheMaterialCannotHold) {
+  const struct {
+    const char* Title;
+    std::vector<InputFile> Files;
+    std::vector<std::string> Inputs;
+    std::string Line;  // DIR: the folder
+  } cases[] = {
+      {"numbers longer than a field",
+       {{"r.csv", "x,c\n-5.240707458162173e-05,a\n1.2345678901234567e-10,b\n1,a\n1,b\n"}},
+       {"r.csv"},
+       "  x: 2 numbers rounded to the 20 characters of a field"},
+      {"ARFF instance weights (left out without a word before)",
+       {{"w.arff",
+         "@relation r\n@attribute x {p,q}\n@attribute c {a,b}\n@data\np,a,{2}\nq,b {0.5}\nq,b\n"},
+        {"v.arff", "@relation r\n@attribute x {p,q}\n@attribute c {a,b}\n@data\np,a,{3}\n"}},
+       {"w.arff", "v.arff"},
+       "warning: 2 examples of DIR/w.arff have an instance weight, which the material cannot hold: "
+       "each counts as one example"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    TempDir dir;
+    const ImportResult r = ImportInto(dir, c.Files, c.Inputs, [](ImportOptions& o) {
+      if (o.Inputs.size() == 1) o.TestFraction = 0.5;
+    });
+    ASSERT_EQ(r.Error, "");
+    std::string line = c.Line;
+    if (const size_t at = line.find("DIR"); at != std::string::npos)
+      line.replace(at, 3, dir.Path());
+    EXPECT_NE(std::find(r.Summary.begin(), r.Summary.end(), line), r.Summary.end())
+        << testing::PrintToString(r.Summary);
+    EXPECT_TRUE(CheckMaterial(dir.File("out"), '.').empty());
+  }
 }
 
 TEST(Importer, TheSummaryCountsWhatWasWrittenDroppedAndFilled) {
