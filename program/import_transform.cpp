@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "base/number_format.h"
 #include "learner/rule.h"
 #include "material/material.h"
 #include "program/binning.h"
@@ -182,8 +183,8 @@ void ClassOfNumbers(Table& t, const ImportOptions& o) {
     if (values.size() > static_cast<size_t>(MaxClasses))
       throw ImportFault(t.DeclaringFile, 0,
                         "the class " + cls.Name + " is numeric, with " +
-                            std::to_string(values.size()) + " different values: more than the " +
-                            std::to_string(MaxClasses) +
+                            FormatInt(static_cast<int64_t>(values.size())) +
+                            " different values: more than the " + FormatInt(MaxClasses) +
                             " classes a material holds (--class-bins N makes N ranges of it "
                             "the classes)");
     return;
