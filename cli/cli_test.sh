@@ -47,6 +47,7 @@ expect 1 "geseco-cli: --to is required" -- export m r
 expect 1 "geseco-cli: --to: java not in {sql,python,pmml}" -- export m r --to java
 expect 1 "geseco-cli: FILES is required" -- import
 expect 1 "geseco-cli: --missing: never not in {drop,mode,value}" -- import a b --missing never
+expect 1 "geseco-cli: --class-bins: Value 1 not in range 2 to 100" -- import a b --class-bins 1
 expect 1 "geseco-cli: --decimal-separator: one character other than ',', which ends the fields" \
   -- import a.csv out --decimal-separator ,
 # Help: exit 0, on standard output.
@@ -248,6 +249,38 @@ grep -q '^features: 3 kept (1 symbolic, 2 continuous), 1 ignored: id$' "$work/uc
 (cd "$work/uci" && "$cli" check m >out 2>&1) || fail "check: exit $? on imported material"
 (cd "$work/uci" && "$cli" learn m --pop 20 --maxgen 5 --test >out 2>err) || fail "learn of imported material: exit $?"
 grep -q '^Test Performance: ([0-9]*/#20)' "$work/uci/out" || fail "learn of imported material: no test of 20"
+
+# import --missing: each policy as the command line gives it (before, only the
+# default took effect).
+printf 'x,y,c\n1,a,p\n,b,q\n3,,p\n4,b,q\n' >"$work/miss.csv"
+while IFS='|' read -r policy first dat; do
+  (cd "$work" && "$cli" import miss.csv "miss-$policy" --missing "$policy" >"miss-$policy.out" 2>&1) ||
+    fail "import --missing $policy: exit $?"
+  [ "$(head -n 1 "$work/miss-$policy.out")" = "learning file miss-$policy.dat: $first" ] ||
+    fail "import --missing $policy: said $(head -n 1 "$work/miss-$policy.out")"
+  # shellcheck disable=SC2059
+  [ "$(cat "$work/miss-$policy.dat")" = "$(printf "$dat")" ] ||
+    fail "import --missing $policy: wrote $(cat "$work/miss-$policy.dat")"
+done <<'END'
+drop|2 examples from miss.csv, 2 dropped for a missing value|1,a,p\n4,b,q
+mode|4 examples from miss.csv, 2 missing values filled (mode)|1,a,p\n3,b,q\n3,b,p\n4,b,q
+value|4 examples from miss.csv, 2 missing values filled (value)|1,a,p\n3,b,q\n3,missing,p\n4,b,q
+END
+# --na-values: a CSV's own missing values; --class-bins: a numeric class of
+# more values than a material's classes in ranges, refused without it.
+printf 'x,c\n1,a\n-,b\n2,a\n' >"$work/dash.csv"
+(cd "$work" && "$cli" import dash.csv dash --na-values - >dash.out 2>&1) || fail "import --na-values: exit $?"
+grep -q '^learning file dash.dat: 3 examples from dash.csv, 1 missing values filled (value)$' "$work/dash.out" ||
+  fail "import --na-values: said $(cat "$work/dash.out")"
+{
+  printf '@relation cpu\n@attribute x numeric\n@attribute class numeric\n@data\n'
+  for i in $(seq 1 120); do printf '%d,%d\n' $((i % 7)) $((i * 3)); done
+} >"$work/cpu.arff"
+expect 2 "geseco-cli: cpu.arff: the class class is numeric, with 120 different values: more than the 100 classes a material holds (--class-bins N makes N ranges of it the classes)" \
+  -- import cpu.arff cpu
+(cd "$work" && "$cli" import cpu.arff cpu --class-bins 3 --test-fraction 0.3 >cpu.out 2>&1) ||
+  fail "import --class-bins: exit $? ($(cat "$work/cpu.out"))"
+[ "$(sed -n 2p "$work/cpu.nam")" = "<122, 122~242, >=242." ] || fail "import --class-bins: classes $(sed -n 2p "$work/cpu.nam")"
 
 # check: every problem by file, line and field, exit 1; nothing written.
 printf 'a, b.\nx: continuous, 0, 1, 2.\nc: p, q.\n' >"$work/chk.nam"

@@ -90,15 +90,21 @@ void ReadArff(const std::string& path, std::vector<Column>& columns, Examples& e
     if (line[0] == '{') throw ImportFault(path, lineNo, "sparse data rows are not read");
     if (mine.empty()) throw ImportFault(path, lineNo, "data before any @attribute");
     std::vector<Field> fields = SplitFields(line, ',', true, true, path, lineNo);
-    // A weight in braces after the last value is left out.
+    // A weight in braces after the last value is left out, and counted.
+    bool weighted = false;
     if (fields.size() == mine.size() + 1 && !fields.back().Quoted &&
-        fields.back().Text.rfind('{', 0) == 0)
+        fields.back().Text.rfind('{', 0) == 0) {
       fields.pop_back();
+      weighted = true;
+    }
     if (fields.size() == mine.size() && !fields.back().Quoted) {
       const size_t brace = fields.back().Text.find(" {");
-      if (brace != std::string::npos)
+      if (brace != std::string::npos) {
         fields.back().Text = Trim(fields.back().Text.substr(0, brace));
+        weighted = true;
+      }
     }
+    ex.Weighted += weighted;
     if (fields.size() != mine.size())
       throw ImportFault(path, lineNo,
                         FormatInt(static_cast<int64_t>(fields.size())) + " values, " +

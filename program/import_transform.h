@@ -27,6 +27,9 @@ struct Feature {
   std::map<std::string, std::string> Written;
   std::vector<std::string> Order;
   long long Filled = 0;
+  // Continuous: the numbers that a field of the material cannot hold exactly,
+  // rounded (see FieldNumberText).
+  long long Rounded = 0;
 };
 
 // The examples of one file: kept, dropped and the missing values filled.

@@ -20,9 +20,9 @@ using importing::Counts;
 using importing::Dialect;
 using importing::Examples;
 using importing::Feature;
+using importing::FieldNumberText;
 using importing::ImportFault;
 using importing::MapEntry;
-using importing::NumberText;
 using importing::Row;
 
 // What no input can mend.
@@ -35,6 +35,8 @@ void CheckOptions(const ImportOptions& o) {
                       "the decimal separator cannot be ',' or a blank: they split the fields");
   if (!(o.TestFraction >= 0 && o.TestFraction < 1))
     throw ImportFault("import", 0, "--test-fraction must lie in [0, 1)");
+  if (o.ClassBins != 0 && (o.ClassBins < 2 || o.ClassBins > MaxClasses))
+    throw ImportFault("import", 0, "--class-bins must lie between 2 and " + FormatInt(MaxClasses));
 }
 
 std::string PolicyName(MissingPolicy p) {
@@ -61,8 +63,9 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   for (const Feature& f : d.Features) {
     nam += f.Name + ": ";
     if (f.Continuous && !f.Binned) {
-      nam += "continuous, " + NumberText(f.Min, o.DecimalSeparator) + ", " +
-             NumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) + ".\n";
+      nam += "continuous, " + FieldNumberText(f.Min, o.DecimalSeparator) + ", " +
+             FieldNumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) +
+             ".\n";
     } else {
       for (size_t i = 0; i < f.Order.size(); ++i)
         nam += f.Order[i] + (i + 1 < f.Order.size() ? ", " : ".\n");
@@ -83,7 +86,7 @@ std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptio
           const auto range = std::upper_bound(f.Cuts.begin(), f.Cuts.end(), v) - f.Cuts.begin();
           text += f.Ranges[static_cast<size_t>(range)];
         } else {
-          text += NumberText(v, o.DecimalSeparator);
+          text += FieldNumberText(v, o.DecimalSeparator);
         }
       } else {
         text += f.Written.at(cell);
@@ -104,6 +107,21 @@ std::string MapText(const Dialect& d) {
 }
 
 // ---------------------------------------------------------------- the summary
+
+// For a CSV column of numbers that is symbolic for some of its cells: which
+// cells, each quoted and cut to 80 characters; else nothing.
+std::string WhySymbolic(const Dialect& d, const std::string& feature) {
+  const auto f = std::find_if(d.Features.begin(), d.Features.end(),
+                              [&](const Feature& x) { return x.Name == feature; });
+  const importing::Column& col = d.Rows.Columns[f->Column];
+  if (col.FirstNotNumbers.empty()) return "";
+  std::string s = "; " + FormatInt(col.NotNumbers) + " of its cells " +
+                  (col.NotNumbers == 1 ? "is not a number" : "are not numbers") +
+                  ", which makes it symbolic: ";
+  for (size_t i = 0; i < col.FirstNotNumbers.size(); ++i)
+    s += (i == 0 ? "" : ", ") + importing::InQuotes(col.FirstNotNumbers[i].substr(0, 80));
+  return s + " (--na-values names the missing values)";
+}
 
 std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   std::vector<std::string> summary;
@@ -136,6 +154,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   kept += "), " + FormatInt(static_cast<int64_t>(ignored.size())) + " ignored";
   for (size_t i = 0; i < ignored.size(); ++i) kept += (i == 0 ? ": " : ", ") + ignored[i];
   summary.push_back(kept);
+  if (o.ClassBins > 0)
+    summary.push_back("classes: " + FormatInt(static_cast<int64_t>(d.Classes.Order.size())) +
+                      " ranges of " + d.Rows.Columns[d.Rows.Class].Name +
+                      " of about as many learning examples each");
   for (const Feature& f : features)
     if (f.Filled > 0) {
       const std::string& fill = d.FillText.at(f.Column);
@@ -143,6 +165,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
                         " missing values filled with " +
                         (f.Continuous ? "the median " + fill : importing::InQuotes(fill)));
     }
+  for (const Feature& f : features)
+    if (f.Rounded > 0)
+      summary.push_back("  " + f.Name + ": " + FormatInt(f.Rounded) + " numbers rounded to the " +
+                        FormatInt(MaxFieldLength) + " characters of a field");
   int64_t conditionBits = 0;
   std::vector<std::pair<int64_t, std::string>> widths;
   for (const Feature& f : features) {
@@ -171,7 +197,8 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   for (const auto& [n, name] : widths)
     if (n > MaxValues)
       summary.push_back("warning: feature " + name + " has " + FormatInt(n) +
-                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values");
+                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values" +
+                        WhySymbolic(d, name));
   if (classCount > MaxClasses)
     summary.push_back("warning: " + FormatInt(classCount) + " classes, more than " +
                       FormatInt(MaxClasses));
@@ -179,6 +206,11 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
     summary.push_back("warning: rules of " + FormatInt(conditionBits + classCount) +
                       " positions, more than " + FormatInt(MaxRuleLength) +
                       ": drop features with many values, such as " + widest(3));
+  for (const Examples* ex : {&d.Rows.Learn, &d.Rows.Test})
+    if (ex->Weighted > 0)
+      summary.push_back("warning: " + FormatInt(ex->Weighted) + " examples of " + ex->File +
+                        " have an instance weight, which the material cannot hold: each counts "
+                        "as one example");
   if (learnCounts.Written == 0)
     summary.push_back("warning: no learning examples; nothing can be learned");
   if (testCounts.Written == 0)

@@ -201,7 +201,9 @@ class Checker {
                       FormatInt(static_cast<int64_t>(features + 1)));
           return;
         }
-        const std::string field = Cut(rest.substr(0, comma), MaxFieldLength);
+        // As the reader takes it: a number whole, a symbol cut.
+        const std::string field =
+            a.Continuous ? rest.substr(0, comma) : Cut(rest.substr(0, comma), MaxFieldLength);
         rest.erase(0, comma + 1);
         if (!a.Continuous) {
           if (std::find(a.Values.begin(), a.Values.end(), field) == a.Values.end())

@@ -60,10 +60,13 @@ std::string CasesJson(const TMaterial& m, const std::string& casesFile) {
     size_t start = 0;
     for (int32_t f = 1; f <= m.FeatureCount; ++f) {
       const size_t comma = line.find(',', start);
-      const std::string field = line.substr(start, std::min<size_t>(comma - start, MaxFieldLength));
+      const bool symbolic = m.Features[f].Kind == 's';
+      const size_t length = comma - start;
+      const std::string field =
+          line.substr(start, symbolic ? std::min<size_t>(length, MaxFieldLength) : length);
       start = comma + 1;
       double x = 0;
-      if (m.Features[f].Kind != 's' && TryStrToMaterialFloat(field, '.', x))
+      if (!symbolic && TryStrToMaterialFloat(field, '.', x))
         values.push_back(x);
       else
         values.push_back(field);
