@@ -200,18 +200,19 @@ std::string FaultText(const CoreError& e) {
          e.Reason;
 }
 
-}  // namespace
-
-ImportedText ImportInMemory(const ImportOptions& o) {
+// The import of the table `read` gives, with the options checked first.
+template <class ReadTable>
+ImportedText Import(const ImportOptions& o, ReadTable&& read, Dialect* dialect) {
   ImportedText result;
   try {
     CheckOptions(o);
-    const Dialect d = importing::ToDialect(importing::ReadTable(o), o);
+    Dialect d = importing::ToDialect(read(), o);
     result.Nam = NamText(d, o);
     result.Dat = ExamplesText(d, d.Rows.Learn, o);
     result.Tes = ExamplesText(d, d.Rows.Test, o);
     result.Map = MapText(d);
     result.Summary = Summary(d, o);
+    if (dialect != nullptr) *dialect = std::move(d);
   } catch (const ImportFault& e) {
     result = ImportedText{};
     result.Error.File = e.File;
@@ -223,6 +224,18 @@ ImportedText ImportInMemory(const ImportOptions& o) {
     result.Error.Reason = e.what();
   }
   return result;
+}
+
+}  // namespace
+
+ImportedText ImportInMemory(const ImportOptions& o) {
+  return Import(
+      o, [&] { return importing::ReadTable(o); }, nullptr);
+}
+
+ImportedText ImportTable(importing::Table table, const ImportOptions& o, Dialect* dialect) {
+  return Import(
+      o, [&] { return std::move(table); }, dialect);
 }
 
 ImportResult ImportMaterial(const ImportOptions& o) {
