@@ -324,8 +324,10 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         return frame
 
     def _labels(self, y):
-        """classes_, the class number (1-based, in the material's order) of each example,
-        and the own names of the classes in that order."""
+        """classes_, each example's class as a code into the classes (its categories, or
+        in order of their first appearance), the classes, their texts and whether they
+        are declared (a categorical y: the material's classes keep their order; else
+        the import orders them as it meets them, after it dropped examples)."""
         declared = None
         if isinstance(y, (pd.Series, pd.Categorical)) and isinstance(y.dtype, pd.CategoricalDtype):
             declared = list(pd.Series(y).cat.remove_unused_categories().cat.categories)
@@ -345,8 +347,8 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         if len(set(texts)) != len(texts):
             raise ValueError("y holds two classes written alike (such as 1 and '1'): merge them")
         position = {c: i for i, c in enumerate(order)}
-        numbers_ = np.fromiter((position[v] + 1 for v in y), dtype=np.int64, count=len(y))
-        return classes, numbers_, order, texts
+        codes = np.fromiter((position[v] for v in y), dtype=np.int64, count=len(y))
+        return classes, codes, order, texts, declared is not None
 
     # ------------------------------------------------------------ fit
 
@@ -360,11 +362,11 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         if y is None:
             raise ValueError("requires y to be passed, but the target y is None")
         frame, names, kinds = self._frame(X, reset=True)
-        classes, class_numbers, order, texts = self._labels(y)
+        classes, class_numbers, order, texts, declared = self._labels(y)
         if frame.rows != len(class_numbers):
             raise ValueError(f"X has {frame.rows} rows, y {len(class_numbers)}")
         labels = _Frame()
-        labels.add_symbols("class", class_numbers - 1, texts, True)
+        labels.add_symbols("class", class_numbers, texts, declared)
         try:
             model = _Model.fit(frame, labels, intervals, binning, missing, given, bool(self.use_default), threads)
         except ValueError as e:
@@ -389,7 +391,9 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
 
     def _take_rules(self):
         counts = self._model.class_counts()
-        self._counts = counts[:, np.argsort(self._class_column)] if counts.size else counts
+        # By classes_: a class whose examples were all dropped has none.
+        self._counts = np.zeros((counts.shape[0], len(self.classes_)), dtype=np.int64)
+        self._counts[:, self._class_column] = counts
         rules = []
         for d in self._model.rules():
             klass = self._class_label[d["klass"] - 1] if d["klass"] > 0 else None

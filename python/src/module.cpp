@@ -86,7 +86,7 @@ class Frame {
     for (py::ssize_t i = 0; i < v.shape(0); ++i) {
       const int64_t code = v(i);
       if (code < -1 || code >= static_cast<int64_t>(c.Values.size()))
-        Refuse("column " + name + ": a code outside its values");
+        Refuse("column " + importing::InQuotes(name) + ": a code outside its values");
       c.Codes[static_cast<size_t>(i)] = code;
     }
     Add(std::move(c), c.Codes.size());
@@ -98,8 +98,8 @@ class Frame {
  private:
   void Add(FrameColumn c, size_t rows) {
     if (!columns_.empty() && rows != rows_)
-      Refuse("column " + c.Name + " has " + std::to_string(rows) + " rows, the others " +
-             std::to_string(rows_));
+      Refuse("column " + importing::InQuotes(c.Name) + " has " + std::to_string(rows) +
+             " rows, the others " + std::to_string(rows_));
     rows_ = rows;
     columns_.push_back(std::move(c));
   }
@@ -114,7 +114,8 @@ importing::Cell CellOf(const FrameColumn& c, size_t i) {
     const double v = c.Numbers[i];
     if (std::isnan(v)) return {"", true};
     if (!std::isfinite(v))
-      Refuse("column " + c.Name + ": an infinite number, in row " + std::to_string(i + 1));
+      Refuse("column " + importing::InQuotes(c.Name) + ": an infinite number, in row " +
+             std::to_string(i + 1));
     return {importing::NumberText(v, '.'), false};
   }
   const int64_t code = c.Codes[i];
@@ -235,7 +236,9 @@ int32_t NumberValue(const FeatureCoding& c, const TFeature& f, double x) {
 // it only when it leaves the feature out.
 int32_t CellValue(const FeatureCoding& c, const TFeature& f, const FrameColumn& column, size_t i) {
   if (c.Coded == FeatureCoding::Kind::Symbols) {
-    if (column.Numeric) Refuse("column " + column.Name + " was symbolic when the model was fitted");
+    if (column.Numeric)
+      Refuse("column " + importing::InQuotes(column.Name) +
+             " was symbolic when the model was fitted");
     const int64_t code = column.Codes[i];
     if (code < 0) {
       if (!c.Fills) return 0;
@@ -245,13 +248,15 @@ int32_t CellValue(const FeatureCoding& c, const TFeature& f, const FrameColumn& 
     const auto it = c.ValueOf.find(column.Values[static_cast<size_t>(code)]);
     return it == c.ValueOf.end() ? 0 : it->second;
   }
-  if (!column.Numeric) Refuse("column " + column.Name + " was numeric when the model was fitted");
+  if (!column.Numeric)
+    Refuse("column " + importing::InQuotes(column.Name) + " was numeric when the model was fitted");
   double x = column.Numbers[i];
   if (std::isnan(x)) {
     if (!c.Fills) return 0;
     importing::ParseNumber(c.Fill, false, x);
   } else if (!std::isfinite(x)) {
-    Refuse("column " + column.Name + ": an infinite number, in row " + std::to_string(i + 1));
+    Refuse("column " + importing::InQuotes(column.Name) + ": an infinite number, in row " +
+           std::to_string(i + 1));
   }
   return NumberValue(c, f, x);
 }
@@ -373,14 +378,15 @@ std::unique_ptr<Model> Model::Fit(const Frame& features, const Frame& classes,
   const auto featureCount = static_cast<int64_t>(dialect.Features.size());
   if (featureCount > MaxFeatures)
     Refuse(std::to_string(featureCount) + " features, more than " + std::to_string(MaxFeatures) +
-           ": drop " + std::to_string(featureCount - MaxFeatures) + " columns of X");
+           ": drop " + std::to_string(featureCount - MaxFeatures) + " of its columns");
   int64_t positions = 0;
   for (const importing::Feature& f : dialect.Features) {
     const int64_t values =
         f.Continuous && !f.Binned ? o.Intervals : static_cast<int64_t>(f.Order.size());
     positions += values;
     if (values > MaxValues)
-      Refuse("column " + features.Columns()[static_cast<size_t>(f.Column)].Name + " has " +
+      Refuse("column " +
+             importing::InQuotes(features.Columns()[static_cast<size_t>(f.Column)].Name) + " has " +
              std::to_string(values) + " values, more than " + std::to_string(MaxValues) +
              ": drop it or merge values");
   }
