@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "learner/rule.h"
@@ -219,7 +220,7 @@ void FillMissing(Dialect& d, const ImportOptions& o) {
 void CollectSymbols(Feature& f, const Column& col, const Table& t, size_t limit) {
   NameList names(limit);
   std::vector<std::string> originals = col.Values;
-  std::set<std::string> seen(originals.begin(), originals.end());
+  std::unordered_set<std::string> seen(originals.begin(), originals.end());
   for (const Examples* ex : {&t.Learn, &t.Test})
     for (const Row& r : ex->Rows)
       if (seen.insert(r.Cells[f.Column].Text).second) originals.push_back(r.Cells[f.Column].Text);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -71,10 +73,30 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   return nam;
 }
 
+// Each value's written name, looked up once per cell.
+using WrittenNames = std::unordered_map<std::string, const std::string*>;
+
+WrittenNames Lookup(const Feature& f) {
+  WrittenNames names;
+  names.reserve(f.Written.size());
+  for (const auto& [original, written] : f.Written) names.emplace(original, &written);
+  return names;
+}
+
+const std::string& WrittenOf(const WrittenNames& names, const std::string& cell) {
+  const auto it = names.find(cell);
+  if (it == names.end()) throw std::out_of_range("a value without its written name");
+  return *it->second;
+}
+
 std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptions& o) {
+  std::vector<WrittenNames> written;
+  for (const Feature& f : d.Features) written.push_back(Lookup(f));
+  const WrittenNames classes = Lookup(d.Classes);
   std::string text;
   for (const Row& r : ex.Rows) {
-    for (const Feature& f : d.Features) {
+    for (size_t k = 0; k < d.Features.size(); ++k) {
+      const Feature& f = d.Features[k];
       const std::string& cell = r.Cells[f.Column].Text;
       if (f.Continuous) {
         double v = 0;
@@ -86,11 +108,12 @@ std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptio
           text += NumberText(v, o.DecimalSeparator);
         }
       } else {
-        text += f.Written.at(cell);
+        text += WrittenOf(written[k], cell);
       }
       text += ',';
     }
-    text += d.Classes.Written.at(r.Cells[d.Rows.Class].Text) + "\n";
+    text += WrittenOf(classes, r.Cells[d.Rows.Class].Text);
+    text += '\n';
   }
   return text;
 }

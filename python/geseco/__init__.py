@@ -20,7 +20,7 @@ from ._geseco import Frame as _Frame
 from ._geseco import Model as _Model
 from ._geseco import assign_folds as _assign_folds
 
-__all__ = ["RuleListClassifier", "StratifiedFolds", "Rule", "Condition"]
+__all__ = ["RuleListClassifier", "StratifiedFolds", "Rule", "Condition", "read_material"]
 __version__ = "1.06"
 
 # The estimator's learning settings: the parameter, the core's name of the
@@ -85,11 +85,12 @@ def _is_numeric(dtype):
 
 
 def _numbers(column, name):
-    try:
-        values = pd.to_numeric(column, errors="raise")
-    except (ValueError, TypeError) as e:
-        raise ValueError(f"column {name!r} was numeric when the model was fitted: {e}") from None
-    values = values.to_numpy(dtype=np.float64, na_value=np.nan)
+    if column.dtype != np.float64:
+        try:
+            column = pd.to_numeric(column, errors="raise")
+        except (ValueError, TypeError) as e:
+            raise ValueError(f"column {name!r} was numeric when the model was fitted: {e}") from None
+    values = column.to_numpy(dtype=np.float64, na_value=np.nan)
     if np.isinf(values).any():
         raise ValueError(f"column {name!r} holds an infinite number; only NaN stands for missing")
     return values
@@ -335,19 +336,19 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         check_classification_targets(y)
         if y.dtype.kind in "fc" and not np.isfinite(y).all():
             raise ValueError("Input y contains NaN or infinity.")
-        if y.dtype == object and pd.isna(y).any():
+        codes, order = pd.factorize(y, use_na_sentinel=True)
+        if (codes < 0).any():
             raise ValueError("Input y contains NaN: every example needs its class.")
-        classes = np.unique(y)
-        if declared is None:
-            first, order = pd.factorize(y)
-            order = list(order)
-        else:
+        classes = np.unique(order)
+        if declared is not None:
+            # The categories' order, for the codes too.
+            place = {c: i for i, c in enumerate(declared)}
+            codes = np.array([place[c] for c in order], dtype=np.int64)[codes]
             order = declared
+        codes = codes.astype(np.int64)
         texts = [str(c) for c in order]
         if len(set(texts)) != len(texts):
             raise ValueError("y holds two classes written alike (such as 1 and '1'): merge them")
-        position = {c: i for i, c in enumerate(order)}
-        codes = np.fromiter((position[v] for v in y), dtype=np.int64, count=len(y))
         return classes, codes, order, texts, declared is not None
 
     # ------------------------------------------------------------ fit
@@ -379,7 +380,14 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         own = {t: i for i, t in enumerate(texts)}
         self._class_label = [order[own[t]] for t in model.class_names]
         self._class_column = np.searchsorted(classes, np.array(self._class_label, dtype=classes.dtype))
-        self._take_rules()
+        # The rules as objects, made when first asked for.
+        self._memo = {}
+        figures = model.figures()
+        self.learning_curve_ = list(figures["trace"])
+        self.fitted_settings_ = {self._in_own_names(k + ": ")[:-2]: v for k, v in figures["fitted"].items()}
+        self.import_summary_ = list(figures["summary"])
+        self.covered_ = figures["covered"]
+        self.to_cover_ = figures["to_cover"]
         return self
 
     @staticmethod
@@ -389,24 +397,29 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
                 return param + message[len(name) :]
         return message
 
-    def _take_rules(self):
+    @property
+    def _counts(self):
+        """The learning examples by the rule that decides them (row 0: none) and by
+        classes_ (a class whose examples were all dropped has none)."""
         counts = self._model.class_counts()
-        # By classes_: a class whose examples were all dropped has none.
-        self._counts = np.zeros((counts.shape[0], len(self.classes_)), dtype=np.int64)
-        self._counts[:, self._class_column] = counts
-        rules = []
-        for d in self._model.rules():
-            klass = self._class_label[d["klass"] - 1] if d["klass"] > 0 else None
-            row = counts[d["number"]]
-            by_class = {self._class_label[c]: int(row[c]) for c in range(len(row))}
-            rules.append(Rule(d, klass, by_class))
-        self.rules_ = rules
-        figures = self._model.figures()
-        self.learning_curve_ = list(figures["trace"])
-        self.fitted_settings_ = {self._in_own_names(k + ": ")[:-2]: v for k, v in figures["fitted"].items()}
-        self.import_summary_ = list(figures["summary"])
-        self.covered_ = figures["covered"]
-        self.to_cover_ = figures["to_cover"]
+        by_class = np.zeros((counts.shape[0], len(self.classes_)), dtype=np.int64)
+        by_class[:, self._class_column] = counts
+        return by_class
+
+    @property
+    def rules_(self):
+        """The rule list, a Rule per rule in order."""
+        check_is_fitted(self, "_model")
+        if "rules" not in self._memo:
+            counts = self._model.class_counts()
+            rules = []
+            for d in self._model.rules():
+                klass = self._class_label[d["klass"] - 1] if d["klass"] > 0 else None
+                row = counts[d["number"]]
+                by_class = {self._class_label[c]: int(row[c]) for c in range(len(row))}
+                rules.append(Rule(d, klass, by_class))
+            self._memo["rules"] = rules
+        return self._memo["rules"]
 
     # ------------------------------------------------------------ deciding
 
@@ -429,7 +442,7 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         return self._predicted(predicted)
 
     def _predicted(self, predicted):
-        fallback = int(np.argmax(self._counts.sum(axis=0))) if self._counts.size else 0
+        fallback = int(np.argmax(self._counts.sum(axis=0))) if (predicted == 0).any() else 0
         columns = np.where(predicted > 0, self._class_column[np.maximum(predicted, 1) - 1], fallback)
         return self.classes_[columns]
 
@@ -535,3 +548,30 @@ class StratifiedFolds:
 
     def __repr__(self):
         return f"StratifiedFolds(n_splits={self.n_splits}, seed={self.seed}, repeat={self.repeat})"
+
+
+def read_material(stem, part="dat", categorical=False):
+    """X and y of the program's own files: STEM.nam with STEM.dat (part 'dat') or
+    STEM.tes (part 'tes'). Continuous features become numbers, the others text; with
+    `categorical`, symbolic features and the class become categories in the order of
+    STEM.nam, so that a model learns on the material's own value lists."""
+    with open(stem + ".nam", encoding="latin-1") as f:
+        lines = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+    classes = [c.strip() for c in lines[0].rstrip(".").split(",")]
+    names, kinds = [], []
+    for line in lines[1:]:
+        name, rest = line.split(":", 1)
+        values = [v.strip() for v in rest.strip().rstrip(".").split(",")]
+        names.append(name.strip())
+        kinds.append(None if values[0] == "continuous" else values)
+    data = pd.read_csv(f"{stem}.{part}", header=None, dtype=str, keep_default_na=False, encoding="latin-1")
+    X = pd.DataFrame({name: data[j].str.strip() for j, name in enumerate(names)})
+    for name, values in zip(names, kinds):
+        if values is None:
+            X[name] = X[name].astype(float)
+        elif categorical:
+            X[name] = pd.Categorical(X[name], categories=values)
+    y = data[len(names)].str.strip()
+    if categorical:
+        y = pd.Series(pd.Categorical(y, categories=classes))
+    return X, y

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -199,13 +200,42 @@ std::vector<std::string> OwnNames(const importing::Feature& f) {
   return names;
 }
 
-Coding CodingOf(const importing::Dialect& d, const importing::Table& table, MissingPolicy missing) {
+// What fills a missing value of each feature column's cases, from the table
+// before the import (none under Drop). A number's is the lower median, taken
+// from the column's numbers, which its cells hold exactly.
+std::vector<std::string> FillsOf(const Frame& frame, const importing::Table& table,
+                                 MissingPolicy missing) {
+  std::vector<std::string> fills(table.Columns.size());
+  if (missing == MissingPolicy::Drop) return fills;
+  for (size_t c = 0; c < frame.Columns().size(); ++c) {
+    const FrameColumn& column = frame.Columns()[c];
+    if (!column.Numeric) {
+      fills[c] = importing::FillText(table, static_cast<int>(c), missing);
+      continue;
+    }
+    std::vector<double> v;
+    v.reserve(column.Numbers.size());
+    for (double x : column.Numbers)
+      if (!std::isnan(x)) v.push_back(x);
+    if (v.empty()) {
+      fills[c] = importing::FillText(table, static_cast<int>(c), missing);
+      continue;
+    }
+    const auto mid = v.begin() + static_cast<std::ptrdiff_t>((v.size() - 1) / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    fills[c] = importing::NumberText(*mid, '.');
+  }
+  return fills;
+}
+
+Coding CodingOf(const importing::Dialect& d, const Frame& frame,
+                const std::vector<std::string>& fills, MissingPolicy missing) {
   Coding coding;
   coding.Missing = missing;
   for (const importing::Feature& f : d.Features) {
     FeatureCoding c;
     c.Column = f.Column;
-    c.Name = table.Columns[static_cast<size_t>(f.Column)].Name;
+    c.Name = frame.Columns()[static_cast<size_t>(f.Column)].Name;
     if (f.Continuous && !f.Binned) {
       c.Coded = FeatureCoding::Kind::Intervals;
     } else if (f.Binned) {
@@ -217,7 +247,7 @@ Coding CodingOf(const importing::Dialect& d, const importing::Table& table, Miss
       c.Values = OwnNames(f);
     }
     c.Fills = missing != MissingPolicy::Drop;
-    if (c.Fills) c.Fill = importing::FillText(table, f.Column, missing);
+    c.Fill = fills[static_cast<size_t>(f.Column)];
     c.Index();
     coding.Features.push_back(std::move(c));
   }
@@ -326,12 +356,18 @@ class Model {
   std::unique_ptr<TMaterial> WithTest(const Frame& cases,
                                       const std::vector<int32_t>& classes) const;
   void CodeRow(const Frame& cases, size_t i, std::vector<double>& row) const;
+  // The rule list decided on the learning examples, counted once.
+  const Evaluation& LearnEvaluation() const {
+    if (!learnEvaluation_) learnEvaluation_ = Evaluate(*rules_, *m_, m_->LearnExamples);
+    return *learnEvaluation_;
+  }
 
   std::string nam_, dat_;
   Coding coding_;
   std::unique_ptr<TMaterial> m_;
   std::unique_ptr<TRuleSet> rules_;
   LearnFigures figures_;
+  mutable std::optional<Evaluation> learnEvaluation_;
 };
 
 std::string SettingText(const py::handle& value) {
@@ -364,12 +400,12 @@ std::unique_ptr<Model> Model::Fit(const Frame& features, const Frame& classes,
   ImportOptions o = import;
   o.OutStem = FrameStem;
   o.DecimalSeparator = '.';
+  const std::vector<std::string> fills = FillsOf(features, table, o.Missing);
   importing::Dialect dialect;
-  ImportedText text = ImportTable(table, o, &dialect);
+  ImportedText text = ImportTable(std::move(table), o, &dialect);
   if (text.Error.Failed()) Refuse(text.Error.Text());
   dialect.Rows = importing::Table();
-  model->coding_ = CodingOf(dialect, table, o.Missing);
-  table = importing::Table();
+  model->coding_ = CodingOf(dialect, features, fills, o.Missing);
   model->nam_ = std::move(text.Nam);
   model->dat_ = std::move(text.Dat);
   model->figures_.Summary = std::move(text.Summary);
@@ -490,8 +526,7 @@ py::dict FiguresDict(const RuleFigures& f) {
 py::list Model::Rules() const {
   const TMaterial& m = *m_;
   const RuleDescriber describer(m);
-  const std::vector<RuleFigures> learning =
-      RuleFiguresOn(m, *rules_, Evaluate(*rules_, m, m.LearnExamples));
+  const std::vector<RuleFigures> learning = RuleFiguresOn(m, *rules_, LearnEvaluation());
   py::list rules;
   for (int32_t r = 1; r <= rules_->RuleSetCount; ++r) {
     const TRuleSetEntry& entry = rules_->RuleSet[static_cast<size_t>(r)];
@@ -528,7 +563,7 @@ py::list Model::Rules() const {
 
 py::array_t<int64_t> Model::ClassCounts() const {
   const TMaterial& m = *m_;
-  const Evaluation e = Evaluate(*rules_, m, m.LearnExamples);
+  const Evaluation& e = LearnEvaluation();
   const auto rows = static_cast<py::ssize_t>(rules_->RuleSetCount) + 1;
   const auto columns = static_cast<py::ssize_t>(m.ClassCount);
   py::array_t<int64_t> counts({rows, columns});
