@@ -283,7 +283,7 @@ void BoundOrBin(Feature& f, const Table& t, const ImportOptions& o, std::vector<
 }  // namespace
 
 std::string FillText(const Table& t, int column, MissingPolicy policy) {
-  const std::string missingValue = "missing";
+  std::string missingValue = "missing";
   const Column& col = t.Columns[column];
   if (col.Numeric) {
     std::vector<double> values;

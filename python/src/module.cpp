@@ -20,7 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/guard.h"
 #include "base/learn_settings.h"
 #include "base/number_format.h"
 #include "learner/rule.h"
@@ -73,7 +72,8 @@ class Frame {
     const auto v = data.unchecked<1>();
     c.Numbers.resize(static_cast<size_t>(v.shape(0)));
     for (py::ssize_t i = 0; i < v.shape(0); ++i) c.Numbers[static_cast<size_t>(i)] = v(i);
-    Add(std::move(c), c.Numbers.size());
+    const size_t rows = c.Numbers.size();
+    Add(std::move(c), rows);
   }
 
   void AddSymbols(const std::string& name, const py::array_t<int64_t, py::array::forcecast>& codes,
@@ -90,7 +90,8 @@ class Frame {
         Refuse("column " + importing::InQuotes(name) + ": a code outside its values");
       c.Codes[static_cast<size_t>(i)] = code;
     }
-    Add(std::move(c), c.Codes.size());
+    const size_t rows = c.Codes.size();
+    Add(std::move(c), rows);
   }
 
   size_t Rows() const { return rows_; }
@@ -627,7 +628,7 @@ std::string Model::Report(const Frame& cases,
 }
 
 std::string Model::RuleText() const {
-  const std::string report = RuleReport(*m_, *rules_, FrameStem, false, ReportFormat::Text);
+  std::string report = RuleReport(*m_, *rules_, FrameStem, false, ReportFormat::Text);
   // The rules, without the header and the note that there is no test.
   const size_t from = report.find("\nR1 ");
   const size_t to = report.rfind("\nNo test examples");
@@ -780,14 +781,6 @@ ImportOptions ImportOptionsOf(int intervals, const std::string& binning,
 
 PYBIND11_MODULE(_geseco, module) {
   module.doc() = "The core of geseco: see the package geseco for the estimator.";
-  py::register_exception_translator([](std::exception_ptr p) {
-    try {
-      if (p) std::rethrow_exception(p);
-    } catch (const Failure& e) {
-      PyErr_SetString(PyExc_RuntimeError, e.what());
-    }
-  });
-
   py::class_<Frame>(module, "Frame", "Columns of equal length, as the model reads them.")
       .def(py::init<>())
       .def("add_numbers", &Frame::AddNumbers, py::arg("name"), py::arg("numbers"),
