@@ -3,6 +3,7 @@ the deciding rule behind predict, apply and predict_proba, missing and unknown
 values of cases, the fitted model across pickle and deepcopy, and bad input."""
 
 import copy
+import os
 import pickle
 import sqlite3
 
@@ -200,3 +201,13 @@ def test_cases_unlike_the_fit_are_refused_and_an_unfitted_model_says_so(fitted):
     for call in (lambda: fresh.predict(X), fresh.to_sql, lambda: fresh.report(X, y)):
         with pytest.raises(NotFittedError):
             call()
+
+
+def test_the_readmes_example_runs(monkeypatch, capsys):
+    source = os.path.dirname(os.environ.get("GESECO_EXAMPLES", "")) or pytest.skip("GESECO_EXAMPLES unset")
+    with open(os.path.join(source, "README.md")) as f:
+        code = f.read().split("\n## Python\n", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    monkeypatch.chdir(source)
+    exec(code, {})
+    printed = capsys.readouterr().out
+    assert "R1 IF" in printed and "CASE" in printed
