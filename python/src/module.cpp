@@ -817,8 +817,4 @@ PYBIND11_MODULE(_geseco, module) {
              py::arg("repeat") = 0,
              "The fold (1..folds) of each example by its class number, as cross-validation "
              "deals them from the cv seed.");
-  py::list settings;
-  for (const LearnSettingInfo& info : LearnSettingInfos())
-    settings.append(py::make_tuple(info.Name, info.Type, info.Help, info.Range));
-  module.attr("learn_settings") = settings;
 }
