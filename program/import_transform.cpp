@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "base/number_format.h"
@@ -262,42 +263,11 @@ void RoundToFields(Dialect& d, const ImportOptions& o) {
 // median, a symbol by the policy.
 void FillMissing(Dialect& d, const ImportOptions& o) {
   Table& t = d.Rows;
-  const std::string missingValue = "missing";
   for (Feature& f : d.Features) {
-    const Column& col = t.Columns[f.Column];
     bool anyMissing = false;
     for (const Examples* ex : {&t.Learn, &t.Test})
       for (const Row& r : ex->Rows) anyMissing = anyMissing || r.Cells[f.Column].Missing;
-    if (!anyMissing) continue;
-    if (f.Continuous) {
-      std::vector<double> values;
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) {
-          double v = 0;
-          ParseNumber(r.Cells[f.Column].Text, false, v);
-          values.push_back(v);
-        }
-      d.FillText[f.Column] = NumberText(Median(values), '.');
-    } else if (o.Missing == MissingPolicy::Mode) {
-      std::map<std::string, long long> count;
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) ++count[r.Cells[f.Column].Text];
-      std::string best;
-      long long bestCount = 0;
-      auto consider = [&](const std::string& v) {
-        const auto it = count.find(v);
-        if (it != count.end() && it->second > bestCount) {
-          best = v;
-          bestCount = it->second;
-        }
-      };
-      for (const std::string& v : col.Values) consider(v);
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) consider(r.Cells[f.Column].Text);
-      d.FillText[f.Column] = bestCount > 0 ? best : missingValue;
-    } else {
-      d.FillText[f.Column] = missingValue;
-    }
+    if (anyMissing) d.FillText[f.Column] = FillText(t, f.Column, o.Missing);
   }
   for (auto [ex, counts] : {std::pair{&t.Learn, &d.LearnCounts}, std::pair{&t.Test, &d.TestCounts}})
     for (Row& r : ex->Rows)
@@ -315,7 +285,7 @@ void FillMissing(Dialect& d, const ImportOptions& o) {
 void CollectSymbols(Feature& f, const Column& col, const Table& t, size_t limit) {
   NameList names(limit);
   std::vector<std::string> originals = col.Values;
-  std::set<std::string> seen(originals.begin(), originals.end());
+  std::unordered_set<std::string> seen(originals.begin(), originals.end());
   for (const Examples* ex : {&t.Learn, &t.Test})
     for (const Row& r : ex->Rows)
       if (seen.insert(r.Cells[f.Column].Text).second) originals.push_back(r.Cells[f.Column].Text);
@@ -376,6 +346,38 @@ void BoundOrBin(Feature& f, const Table& t, const ImportOptions& o, std::vector<
 }
 
 }  // namespace
+
+std::string FillText(const Table& t, int column, MissingPolicy policy) {
+  std::string missingValue = "missing";
+  const Column& col = t.Columns[column];
+  if (col.Numeric) {
+    std::vector<double> values;
+    for (const Row& r : t.Learn.Rows)
+      if (!r.Cells[column].Missing) {
+        double v = 0;
+        ParseNumber(r.Cells[column].Text, false, v);
+        values.push_back(v);
+      }
+    return NumberText(Median(values), '.');
+  }
+  if (policy != MissingPolicy::Mode) return missingValue;
+  std::map<std::string, long long> count;
+  for (const Row& r : t.Learn.Rows)
+    if (!r.Cells[column].Missing) ++count[r.Cells[column].Text];
+  std::string best;
+  long long bestCount = 0;
+  auto consider = [&](const std::string& v) {
+    const auto it = count.find(v);
+    if (it != count.end() && it->second > bestCount) {
+      best = v;
+      bestCount = it->second;
+    }
+  };
+  for (const std::string& v : col.Values) consider(v);
+  for (const Row& r : t.Learn.Rows)
+    if (!r.Cells[column].Missing) consider(r.Cells[column].Text);
+  return bestCount > 0 ? best : missingValue;
+}
 
 Dialect ToDialect(Table t, const ImportOptions& o) {
   if (o.TestFraction > 0 && t.HasTest)

@@ -56,4 +56,11 @@ struct Dialect {
 
 Dialect ToDialect(Table t, const ImportOptions& o);
 
+// What fills a missing value of column `column` of the feature (or of a case
+// coded as its examples later), from the learning rows as they stand: for a
+// number the lower median of the values there, for a symbol under Mode the
+// most frequent value (the first declared, then the first met, of equal
+// ones), otherwise or without any value "missing".
+std::string FillText(const Table& t, int column, MissingPolicy policy);
+
 }  // namespace importing

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -74,10 +76,30 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   return nam;
 }
 
+// Each value's written name, looked up once per cell.
+using WrittenNames = std::unordered_map<std::string, const std::string*>;
+
+WrittenNames Lookup(const Feature& f) {
+  WrittenNames names;
+  names.reserve(f.Written.size());
+  for (const auto& [original, written] : f.Written) names.emplace(original, &written);
+  return names;
+}
+
+const std::string& WrittenOf(const WrittenNames& names, const std::string& cell) {
+  const auto it = names.find(cell);
+  if (it == names.end()) throw std::out_of_range("a value without its written name");
+  return *it->second;
+}
+
 std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptions& o) {
+  std::vector<WrittenNames> written;
+  for (const Feature& f : d.Features) written.push_back(Lookup(f));
+  const WrittenNames classes = Lookup(d.Classes);
   std::string text;
   for (const Row& r : ex.Rows) {
-    for (const Feature& f : d.Features) {
+    for (size_t k = 0; k < d.Features.size(); ++k) {
+      const Feature& f = d.Features[k];
       const std::string& cell = r.Cells[f.Column].Text;
       if (f.Continuous) {
         double v = 0;
@@ -89,11 +111,12 @@ std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptio
           text += FieldNumberText(v, o.DecimalSeparator);
         }
       } else {
-        text += f.Written.at(cell);
+        text += WrittenOf(written[k], cell);
       }
       text += ',';
     }
-    text += d.Classes.Written.at(r.Cells[d.Rows.Class].Text) + "\n";
+    text += WrittenOf(classes, r.Cells[d.Rows.Class].Text);
+    text += '\n';
   }
   return text;
 }
@@ -232,18 +255,19 @@ std::string FaultText(const CoreError& e) {
          e.Reason;
 }
 
-}  // namespace
-
-ImportedText ImportInMemory(const ImportOptions& o) {
+// The import of the table `read` gives, with the options checked first.
+template <class ReadTable>
+ImportedText Import(const ImportOptions& o, ReadTable&& read, Dialect* dialect) {
   ImportedText result;
   try {
     CheckOptions(o);
-    const Dialect d = importing::ToDialect(importing::ReadTable(o), o);
+    Dialect d = importing::ToDialect(read(), o);
     result.Nam = NamText(d, o);
     result.Dat = ExamplesText(d, d.Rows.Learn, o);
     result.Tes = ExamplesText(d, d.Rows.Test, o);
     result.Map = MapText(d);
     result.Summary = Summary(d, o);
+    if (dialect != nullptr) *dialect = std::move(d);
   } catch (const ImportFault& e) {
     result = ImportedText{};
     result.Error.File = e.File;
@@ -255,6 +279,18 @@ ImportedText ImportInMemory(const ImportOptions& o) {
     result.Error.Reason = e.what();
   }
   return result;
+}
+
+}  // namespace
+
+ImportedText ImportInMemory(const ImportOptions& o) {
+  return Import(
+      o, [&] { return importing::ReadTable(o); }, nullptr);
+}
+
+ImportedText ImportTable(importing::Table table, const ImportOptions& o, Dialect* dialect) {
+  return Import(
+      o, [&] { return std::move(table); }, dialect);
 }
 
 ImportResult ImportMaterial(const ImportOptions& o) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "base/test_support.h"
 #include "material/material.h"
 #include "program/import_table.h"
+#include "program/import_transform.h"
 #include "program/material_checker.h"
 #include "program/program_test_support.h"
 
@@ -576,6 +578,70 @@ TEST(Importer, BinnedMaterialLoadsAndLearns) {
     ASSERT_TRUE(s.ui.Errors().empty()) << nam;
     LearnBriefly(s, nam);
   }
+}
+
+// A front end's table in memory imports as the same data in a CSV file does,
+// under every missing-value policy, binned or not; the dialect it hands back
+// codes further cases, and FillText gives what fills their missing values.
+TEST(Importer, ATableInMemoryImportsAsTheSameFileDoes) {
+  const char* csv =
+      "size,colour name,c\n1.5,red,p\n,dark blue,q\n0.1,,p\n2,red,q\n0.30000000000000004,red,p\n";
+  importing::Table table;
+  table.DeclaringFile = "frame";
+  table.Columns.resize(3);
+  table.Columns[0].Name = "size";
+  table.Columns[0].Numeric = true;
+  table.Columns[1].Name = "colour name";
+  table.Columns[2].Name = "c";
+  table.Class = 2;
+  const std::vector<std::vector<std::string>> rows = {{"1.5", "red", "p"},
+                                                      {"", "dark blue", "q"},
+                                                      {"0.1", "", "p"},
+                                                      {"2", "red", "q"},
+                                                      {"0.30000000000000004", "red", "p"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    importing::Row row;
+    row.Line = static_cast<long long>(i) + 2;
+    for (const std::string& text : rows[i]) row.Cells.push_back({text, text.empty()});
+    table.Learn.Rows.push_back(row);
+  }
+  table.Learn.File = "frame";
+  TempDir dir;
+  WriteFile(dir.File("s.csv"), csv);
+  for (MissingPolicy missing : {MissingPolicy::Value, MissingPolicy::Mode, MissingPolicy::Drop})
+    for (Binning bins : {Binning::None, Binning::Mdl}) {
+      ImportOptions o;
+      o.Inputs = {dir.File("s.csv")};
+      o.OutStem = dir.File("out");
+      o.Missing = missing;
+      o.Bins = bins;
+      const ImportedText file = ImportInMemory(o);
+      importing::Dialect dialect;
+      const ImportedText memory = ImportTable(table, o, &dialect);
+      ASSERT_FALSE(memory.Error.Failed()) << memory.Error.Text();
+      EXPECT_EQ(WithoutFirstLine(memory.Nam), WithoutFirstLine(file.Nam));
+      EXPECT_EQ(memory.Dat, file.Dat);
+      EXPECT_EQ(memory.Tes, file.Tes);
+      EXPECT_EQ(memory.Map, file.Map);
+      EXPECT_EQ(memory.Summary.size(), file.Summary.size());
+      ASSERT_EQ(dialect.Features.size(), 2u);
+      EXPECT_EQ(dialect.Features[1].Written.count("dark blue"), missing != MissingPolicy::Drop);
+      EXPECT_EQ(dialect.Features[0].Binned, bins != Binning::None);
+    }
+  EXPECT_EQ(importing::FillText(table, 0, MissingPolicy::Value), "0.30000000000000004");
+  EXPECT_EQ(importing::FillText(table, 1, MissingPolicy::Mode), "red");
+  EXPECT_EQ(importing::FillText(table, 1, MissingPolicy::Value), "missing");
+  importing::Table empty = table;
+  empty.Learn.Rows.clear();
+  EXPECT_EQ(importing::FillText(empty, 1, MissingPolicy::Mode), "missing");
+  // An import that fails hands back no dialect and names the table.
+  importing::Table bare = table;
+  bare.Columns[0].Ignored = bare.Columns[1].Ignored = true;
+  ImportOptions o;
+  o.OutStem = "out";
+  const ImportedText failed = ImportTable(bare, o);
+  EXPECT_EQ(failed.Error.File, "frame");
+  EXPECT_EQ(failed.Nam, "");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Sourced by start.sh and check.sh.
 
 # libqt6opengl6-dev: the CMake package of qt6-charts-dev asks for Qt6OpenGL, which it does not depend on.
-geseco_packages="cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3 parallel xvfb xauth fonts-liberation2 imagemagick x11-apps"
+# pybind11-dev to python3-joblib: the Python module, built for /usr/bin/python3, and its tests.
+geseco_packages="cmake ninja-build g++ qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev libgtest-dev libgmock-dev libcli11-dev nlohmann-json3-dev python3 parallel xvfb xauth fonts-liberation2 imagemagick x11-apps pybind11-dev python3-dev python3-pybind11 python3-numpy python3-pandas python3-sklearn python3-pytest python3-joblib"
 
 geseco_missing_packages() {
   local missing=""
