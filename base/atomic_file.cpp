@@ -1,6 +1,8 @@
 #include "base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,17 +97,44 @@ void AtomicFile::Drain() {
   buffer_.clear();
 }
 
-void AtomicFile::Commit(Durability durability) {
+void AtomicFile::Prepare(Durability durability) {
+  if (prepared_) return;
   if (fd_ < 0) Fail("commit of a closed file");
   Drain();
   const bool synced = durability == Durability::System || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!synced || !closed) {
+    Discard();
+    Fail("cannot write " + target_);
+  }
+  prepared_ = true;
+}
+
+void AtomicFile::Commit(Durability durability) {
+  Prepare(durability);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     Discard();
     Fail("cannot replace " + target_);
   }
   temporary_.clear();
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string target = ResolvedTarget(path);
+  const std::string folder = FolderOf(target);
+  const std::string prefix = "." + BaseNameOf(target) + ".tmp";
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    // Only a writer that is gone: kill(pid, 0) fails with ESRCH.
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ::unlink((folder + name).c_str());
+  }
+  ::closedir(dir);
 }
 
 void AtomicFile::Discard() {

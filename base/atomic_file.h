@@ -27,7 +27,11 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view text);
-  // Puts the whole file in place of the target.
+  // Writes out the rest and flushes the temporary file, without putting it in
+  // place: a failure to write comes here, so that several files can be made
+  // complete before any of them replaces its target.
+  void Prepare(Durability durability = Durability::Disk);
+  // Puts the whole file in place of the target (preparing it first).
   void Commit(Durability durability = Durability::Disk);
 
   // The temporary file's name (for the tests).
@@ -41,7 +45,12 @@ class AtomicFile {
   std::string temporary_;
   std::string buffer_;
   int fd_ = -1;
+  bool prepared_ = false;
 };
+
+// Removes the temporary files that writers of `path` which are no longer
+// running left beside it (a writer killed before it could clean up).
+void RemoveStaleTemporaries(const std::string& path);
 
 // Replaces the file at `path` by `text` through an AtomicFile: whole or not at
 // all. A failure is a Failure, and the file holds what it held before. A

@@ -165,6 +165,26 @@ expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a
 expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a rule set holds" -- \
   classify direct/flowers.arff direct/too-many.rls direct/cases --test-fraction 0.3 --split-seed 4
 
+# import on a disk that fills: every file is complete before any replaces
+# its target, so the old material stands whole; temporaries of writers that
+# are gone are removed by the next import of the stem.
+mkdir -p "$work/fill"
+(cd "$work/fill" && "$cli" import "$work/direct/plants.csv" plants >/dev/null) || fail "import plants: exit $?"
+cp "$work/fill/plants.nam" "$work/fill/plants.nam.before"
+cp "$work/fill/plants.dat" "$work/fill/plants.dat.before"
+for i in $(seq 10); do cat "$examples/iris/iris.dat"; done | sed 's/^/1/' |
+  { printf 'sl,sw,pl,pw,class\n'; cat; } >"$work/fill/big.csv"
+: >"$work/fill/.plants.nam.tmp999999999-0"
+: >"$work/fill/.plants.dat.tmp$$-0"
+(ulimit -f 8; cd "$work/fill" && "$cli" import big.csv plants >/dev/null 2>err)
+[ $? -eq 2 ] || fail "import on a full disk: not exit 2"
+cmp -s "$work/fill/plants.nam" "$work/fill/plants.nam.before" &&
+  cmp -s "$work/fill/plants.dat" "$work/fill/plants.dat.before" ||
+  fail "import on a full disk: the old material was changed"
+[ -e "$work/fill/.plants.nam.tmp999999999-0" ] && fail "import: a dead writer's temporary was left"
+[ -e "$work/fill/.plants.dat.tmp$$-0" ] || fail "import: a running writer's temporary was removed"
+[ "$(ls -A "$work/fill" | grep -c '\.tmp')" -eq 1 ] || fail "import on a full disk left temporaries: $(ls -A "$work/fill")"
+
 # learn on a disk that fills (a file size limit): the first failed write ends
 # the run with its box and exit 2, and the run log ends with a whole line.
 mkdir -p "$work/full"

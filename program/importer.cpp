@@ -300,16 +300,20 @@ ImportResult ImportMaterial(const ImportOptions& o) {
     result.Error = FaultText(text.Error);
     return result;
   }
-  // Written whole, or none of them.
-  const std::string files[] = {o.OutStem + ".nam", o.OutStem + ".dat", o.OutStem + ".tes",
-                               o.OutStem + ".map.csv"};
-  const std::string* texts[] = {&text.Nam, &text.Dat, &text.Tes, &text.Map};
+  // Written whole, or none of them: every file is complete on the disk before
+  // the first replaces its target, so a full disk or a failed write leaves
+  // the old material as it was. The names file goes in place last.
+  const std::string files[] = {o.OutStem + ".dat", o.OutStem + ".tes", o.OutStem + ".map.csv",
+                               o.OutStem + ".nam"};
+  const std::string* texts[] = {&text.Dat, &text.Tes, &text.Map, &text.Nam};
+  for (const std::string& file : files) RemoveStaleTemporaries(file);
   std::vector<std::unique_ptr<AtomicFile>> out;
   size_t at = 0;
   try {
     for (; at < 4; ++at) {
       out.push_back(std::make_unique<AtomicFile>(files[at]));
       out.back()->Write(*texts[at]);
+      out.back()->Prepare();
     }
     for (at = 0; at < 4; ++at) out[at]->Commit();
   } catch (const std::exception& e) {
