@@ -105,6 +105,16 @@ TEST(Importer, WritesTheDialectFromEachFormat) {
        "light_red,1000,x\nblue,-2,y\nblue,-2,x\n",
        "blue,0.25,y\n",
        "feature,the colour,the_colour,the colour\nvalue,the_colour,light_red,light red\n"},
+      {"ARFF with a comment after the values of a data line, and a quoted %",
+       {{"c.arff",
+         "@relation r\n@attribute n {'5%', b}\n@attribute c {p,q}\n@data\n"
+         "'5%',p % the first\nb,q%the second\n"}},
+       {"c.arff"},
+       Keep,
+       "p, q.\nn: 5%, b.\n",
+       "5%,p\nb,q\n",
+       "",
+       ""},
       {"ARFF with a string attribute left out",
        {{"g.arff",
          "@relation r\n@attribute note string\n@attribute n integer\n@attribute c {p,q}\n"
