@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "base/conversions.h"
+#include "base/core_error.h"
 #include "base/text_file.h"
 #include "material/material.h"
 
@@ -35,7 +36,7 @@ std::string Lower(std::string s) {
 }
 
 std::string InQuotes(const std::string& s) {
-  return "'" + s + "'";
+  return QuoteValue(s);
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/conversions.h"
+#include "base/core_error.h"
 #include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -130,7 +131,7 @@ class Checker {
         for (int i = 0; ok && i < 2; ++i)
           if (!TryStrToMaterialFloat(values[static_cast<size_t>(i) + 1], separator_, bound[i])) {
             Problem(path, n, what + ", " + fields[i],
-                    "'" + values[static_cast<size_t>(i) + 1] + "' is not a number");
+                    QuoteValue(values[static_cast<size_t>(i) + 1]) + " is not a number");
             ok = false;
           }
         if (ok && !(bound[0] < bound[1])) {
@@ -139,7 +140,8 @@ class Checker {
         }
         int32_t intervals = 0;
         if (values.size() >= 4 && (!TryStrToInt(values[3], intervals) || intervals <= 0)) {
-          Problem(path, n, what + ", NFeatures", "'" + values[3] + "' is no whole number above 0");
+          Problem(path, n, what + ", NFeatures",
+                  QuoteValue(values[3]) + " is no whole number above 0");
           ok = false;
         } else if (intervals > MaxValues) {
           Problem(path, n, what + ", NFeatures",
@@ -207,20 +209,20 @@ class Checker {
         rest.erase(0, comma + 1);
         if (!a.Continuous) {
           if (std::find(a.Values.begin(), a.Values.end(), field) == a.Values.end())
-            Problem(path, n, where, "'" + field + "' is not a value of the names file");
+            Problem(path, n, where, QuoteValue(field) + " is not a value of the names file");
           continue;
         }
         double value = 0;
         if (!TryStrToMaterialFloat(field, separator_, value)) {
-          Problem(path, n, where, "'" + field + "' is not a number; the line is not read");
+          Problem(path, n, where, QuoteValue(field) + " is not a number; the line is not read");
           return;
         }
         if (a.Bounded && (value < a.Min || value > a.Max))
-          Problem(path, n, where, "'" + field + "' lies outside Min-Max");
+          Problem(path, n, where, QuoteValue(field) + " lies outside Min-Max");
       }
       const std::vector<std::string>& classes = attributes_[0].Values;
       if (std::find(classes.begin(), classes.end(), Cut(rest, MaxNameLength)) == classes.end())
-        Problem(path, n, "class", "'" + rest + "' is not a class of the names file");
+        Problem(path, n, "class", QuoteValue(rest) + " is not a class of the names file");
     });
     if (beyond > 0)
       Problem(path, 0, "",
