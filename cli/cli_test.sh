@@ -109,7 +109,11 @@ expect 2 "geseco-cli: bad.dat: Out of Min-Max range error of feature 1: 2,b" -- 
 mkdir -p "$work/direct"
 {
   printf '@relation iris\n'
-  for a in sepallength sepalwidth petallength petalwidth; do printf '@attribute %s numeric\n' "$a"; done
+  # A name the material files cannot hold: the import shortens it, and what
+  # the commands write names it as given.
+  for a in sepallength sepalwidth petallength "'petal width in centimetres'"; do
+    printf '@attribute %s numeric\n' "$a"
+  done
   printf '@attribute class {Iris-setosa,Iris-versicolor,Iris-virginica}\n@data\n'
   cat "$examples/iris/iris.dat" "$examples/iris/iris.tes"
 } >"$work/direct/flowers.arff"
@@ -148,6 +152,11 @@ for args in "report %s flowers.rls" "report %s flowers.rls --format json" "expor
   cmp -s <(sed 's/imported-flowers.nam/flowers.arff/' "$work/direct/imported.out") "$work/direct/direct.out" ||
     fail "$(printf "$args" flowers.arff): differs from the imported stem's"
 done
+grep -q '^petal_width_in_centimetre: ' "$work/direct/imported-flowers.nam" ||
+  fail "import: the long name was not shortened"
+(cd "$work/direct" && "$cli" export imported-flowers flowers.rls --to python) >"$work/direct/rules.py"
+grep -q '"petal width in centimetres"' "$work/direct/rules.py" || fail "export: not the original name"
+grep -q 'petal_width' "$work/direct/rules.py" && fail "export: the shortened name"
 expect 0 "" -- check direct/flowers.arff
 printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n' >"$work/bad.arff"
 [ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||

@@ -15,6 +15,8 @@
 #include "base/test_support.h"
 #include "base/text_file.h"
 #include "program/case_classification.h"
+#include "program/importer.h"
+#include "program/material_source.h"
 #include "program/quiet_load.h"
 #include "program/small_material.h"
 
@@ -278,6 +280,117 @@ TEST(RuleExportDatasets, ExportedRulesClassifyTheTestFileAsClassifyDoes) {
     for (const ExportTarget target : kTargets)
       ASSERT_EQ(ExportedLines(*loaded.Material, *loaded.Rules, target, stem + ".tes", dir),
                 expected);
+  }
+}
+
+// The shared data sets' ARFF copies carry the material's names; the names
+// their READMEs list as replaced, restored, are names the material files
+// cannot hold (a class of 27 characters, features of 26 and more), which the
+// importer shortens.
+struct DataNames {
+  const char* Name;
+  std::vector<std::pair<std::string, std::string>> Originals;  // the copies' name, the data's
+  // The first rule rejects a value of this feature and predicts this class.
+  const char* Feature;
+  const char* Class;
+};
+
+// `text` with every name of `originals`, a whole token between ',', '{', '}'
+// and blanks, replaced by its original.
+std::string WithOriginals(const std::string& text,
+                          const std::vector<std::pair<std::string, std::string>>& originals) {
+  std::string out, token;
+  auto flush = [&] {
+    for (const auto& [copy, original] : originals)
+      if (token == copy) token = original;
+    out += token;
+    token.clear();
+  };
+  for (const char c : text) {
+    if (std::string(",{} \t\r\n").find(c) == std::string::npos) {
+      token += c;
+      continue;
+    }
+    flush();
+    out += c;
+  }
+  flush();
+  return out;
+}
+
+// Rules exported from material imported from such data classify the data's
+// own test rows, in a table with the data's column names (SQLite, Python
+// dicts, PMML), exactly as classify does, and classify names the classes as
+// the data does: from the ARFF file imported in memory, and from the stem
+// with the importer's map beside it.
+TEST(RuleExportDatasets, ExportsAndClassifyNameEverythingAsTheDataDoes) {
+  if (!testing_support::HaveDatasets()) GTEST_SKIP() << testing_support::NoDatasets();
+  if (!HavePython()) GTEST_SKIP() << "no python3 to run the exported rules";
+  const DataNames cases[] = {
+      {"soybean",
+       {{"diaporthe-pod&stem", "diaporthe-pod-&-stem-blight"},
+        {"diaporthe-stem-cankr", "diaporthe-stem-canker"},
+        {"phyllosticta-lf-spot", "phyllosticta-leaf-spot"}},
+       "date",
+       "diaporthe-pod-&-stem-blight"},
+      {"vote",
+       {{"water-project-cost", "water-project-cost-sharing"},
+        {"budget-resolution", "adoption-of-the-budget-resolution"},
+        {"religious-groups", "religious-groups-in-schools"},
+        {"anti-satellite-ban", "anti-satellite-test-ban"},
+        {"aid-to-contras", "aid-to-nicaraguan-contras"},
+        {"synfuels-cutback", "synfuels-corporation-cutback"},
+        {"superfund-sue", "superfund-right-to-sue"},
+        {"export-act-s-africa", "export-administration-act-south-africa"}},
+       "water-project-cost-sharing",
+       "republican"},
+  };
+  std::mt19937_64 random(5);
+  for (const DataNames& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const std::string arff = testing_support::DatasetsDir() + "/" + c.Name + "/arff/" + c.Name;
+    WriteFile(dir.File("learn.arff"), WithOriginals(ReadFile(arff + "-train.arff"), c.Originals));
+    const std::string test = WithOriginals(ReadFile(arff + "-test.arff"), c.Originals);
+    WriteFile(dir.File("test.arff"), test);
+    // The test rows as cases, with the data's values and classes and '?'.
+    WriteFile(dir.File("cases"), test.substr(test.find("@data\n") + 6));
+    ImportOptions import;
+    import.Inputs = {dir.File("learn.arff"), dir.File("test.arff")};
+    import.OutStem = dir.File("stem");
+    ASSERT_EQ(ImportMaterial(import).Error, "");
+    for (const std::string& input : {dir.File("learn.arff"), dir.File("stem")}) {
+      SCOPED_TRACE(input);
+      QuietLoadParts parts;
+      parts.WithOriginalNames = true;
+      const QuietLoad material = LoadMaterialQuietly(input, {}, parts);
+      ASSERT_TRUE(material.Ok()) << material.Error.Text();
+      const TMaterial& m = *material.Material;
+      int32_t f = 1, k = 1;
+      while (f < m.FeatureCount && material.Names.Feature(m, f) != c.Feature) ++f;
+      while (k < m.ClassCount && material.Names.Class(m, k) != c.Class) ++k;
+      ASSERT_EQ(material.Names.Feature(m, f), c.Feature);
+      ASSERT_EQ(material.Names.Class(m, k), c.Class);
+      ASSERT_NE(m.Features[f].Name == c.Feature && m.Features[0].Values[k] == c.Class, true)
+          << "the import shortened neither name";
+      std::string first = AnyCase(m);
+      Reject(m, first, f, static_cast<int32_t>(random() % m.NValues(f)));
+      Predict(m, first, k);
+      std::vector<std::string> rules = RandomRules(m, random);
+      rules.insert(rules.begin(), first);
+      WriteFile(dir.File("rules"), RuleFile(rules));
+      parts.RulesFile = dir.File("rules");
+      const QuietLoad load = LoadMaterialQuietly(input, {}, parts);
+      ASSERT_TRUE(load.Ok()) << load.Error.Text();
+      const std::string expected = ClassifiedLines(
+          ClassifyCaseFile(*load.Material, *load.Rules, dir.File("cases"), load.Names));
+      EXPECT_NE(expected.find("," + std::string(c.Class) + "\n"), std::string::npos) << expected;
+      const std::string json = CasesJson(*load.Material, dir.File("cases"), &load.Names);
+      for (const ExportTarget target : kTargets)
+        EXPECT_EQ(ExportedLines(*load.Material, *load.Rules, target, json, dir, load.Names),
+                  expected)
+            << ReadFile(dir.File("out"));
+    }
   }
 }
 
