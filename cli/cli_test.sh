@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # geseco-cli from outside: its exit codes and one-line messages for usage
 # errors, learn against geseco_bench with the same options, and classify's
-# message for a case it cannot read.
+# rows for cases it cannot read.
 #   cli/cli_test.sh BUILD EXAMPLES
 set -u
 build=$(cd "$1" && pwd)
@@ -110,7 +110,11 @@ expect 2 "geseco-cli: bad.dat: Out of Min-Max range error of feature 1: 2,b" -- 
 mkdir -p "$work/direct"
 {
   printf '@relation iris\n'
-  for a in sepallength sepalwidth petallength petalwidth; do printf '@attribute %s numeric\n' "$a"; done
+  # A name the material files cannot hold: the import shortens it, and what
+  # the commands write names it as given.
+  for a in sepallength sepalwidth petallength "'petal width in centimetres'"; do
+    printf '@attribute %s numeric\n' "$a"
+  done
   printf '@attribute class {Iris-setosa,Iris-versicolor,Iris-virginica}\n@data\n'
   cat "$examples/iris/iris.dat" "$examples/iris/iris.tes"
 } >"$work/direct/flowers.arff"
@@ -149,6 +153,11 @@ for args in "report %s flowers.rls" "report %s flowers.rls --format json" "expor
   cmp -s <(sed 's/imported-flowers.nam/flowers.arff/' "$work/direct/imported.out") "$work/direct/direct.out" ||
     fail "$(printf "$args" flowers.arff): differs from the imported stem's"
 done
+grep -q '^petal_width_in_centimetre: ' "$work/direct/imported-flowers.nam" ||
+  fail "import: the long name was not shortened"
+(cd "$work/direct" && "$cli" export imported-flowers flowers.rls --to python) >"$work/direct/rules.py"
+grep -q '"petal width in centimetres"' "$work/direct/rules.py" || fail "export: not the original name"
+grep -q 'petal_width' "$work/direct/rules.py" && fail "export: the shortened name"
 expect 0 "" -- check direct/flowers.arff
 printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n' >"$work/bad.arff"
 [ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||
@@ -196,15 +205,22 @@ grep -q "^ERROR BOX: " "$work/full/err" || fail "learn on a full disk: no box: $
 [ "$(tail -c 2 "$work/full/vote.log" | od -An -c | tr -d ' ')" = '\r\n' ] ||
   fail "learn on a full disk: the run log ends in a cut line"
 
-# classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
-printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
-expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \
+# classify: a number beyond Min-Max (7.9 for the first feature) and a missing
+# value are classified; a case it cannot read gets its error in its row, the
+# rest go on, and the exit status is 1.
+printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n7.95,3,6.5,2.2,\n5,?,1.4,,?\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/cases"
+expect 1 "geseco-cli: cases: 2 cases could not be read; the error column says why" \
   -- classify cli/iris cli/iris.bst cases
-printf '5,3.6,1.4,0.2,Iris-setosa\n\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/unknown"
-expect 2 "geseco-cli: unknown:3: Attribute name Iris-sativa not in NAM-file!" \
-  -- classify cli/iris cli/iris.bst unknown
 (cd "$work" && "$cli" classify cli/iris cli/iris.bst cases --out csv 2>/dev/null)
-[ ! -e "$work/csv" ] || fail "classify: wrote its output after an error"
+[ "$(sed -n 1p "$work/csv")" = "line,class,rule,precision,probability,error" ] ||
+  fail "classify: header $(sed -n 1p "$work/csv")"
+[ "$(sed -n 3p "$work/csv")" = '2,,,,,"Converting error during processing line 6.3,wide,6,2.5,"' ] ||
+  fail "classify: row $(sed -n 3p "$work/csv")"
+grep -q '^3,Iris-[a-z]*,[0-9a-z]*,[0-9.]*,[0-9.]*,$' "$work/csv" || fail "classify: 7.95 not classified"
+grep -q '^4,Iris-[a-z]*,[0-9a-z]*,[0-9.]*,[0-9.]*,$' "$work/csv" || fail "classify: missing values not classified"
+[ "$(sed -n 6p "$work/csv")" = "5,,,,,Attribute name Iris-sativa not in NAM-file!" ] ||
+  fail "classify: row $(sed -n 6p "$work/csv")"
+expect 2 "geseco-cli: absent: cannot be read" -- classify cli/iris cli/iris.bst absent
 
 # report: a failure names the file; the report of the learned rules in each
 # format.

@@ -25,6 +25,7 @@ LoadedMaterial Loaded(QuietLoad load, const std::string& stem) {
   loaded.Material = std::move(load.Material);
   loaded.Material->Stem = stem;
   loaded.HaveTest = load.HaveTest;
+  loaded.Names = std::move(load.Names);
   if (load.Ok())
     CountClassFractions(*loaded.Material);
   else
@@ -42,6 +43,7 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                             const MaterialParts& parts) {
   QuietLoadParts load;
   load.TestWhenPresent = parts.TestWhenPresent;
+  load.WithOriginalNames = parts.WithOriginalNames;
   const std::string extension = ImportExtension(input);
   if (extension.empty()) return Loaded(LoadQuietly(input, load), input);
   // 1 - The import, to the texts of the files it would write.
@@ -58,10 +60,11 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
     return failed;
   }
   // 2 - The texts read as the files would be.
-  LoadedMaterial loaded =
-      Loaded(LoadQuietlyFrom(o.OutStem,
-                             {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)}, load),
-             o.OutStem);
+  LoadedMaterial loaded = Loaded(LoadQuietlyFrom(o.OutStem,
+                                                 {std::move(text.Nam), std::move(text.Dat),
+                                                  std::move(text.Tes), std::move(text.Map)},
+                                                 load),
+                                 o.OutStem);
   loaded.Summary = std::move(text.Summary);
   return loaded;
 }
@@ -80,6 +83,7 @@ QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& imp
     failed.Error = text.Error;
     return failed;
   }
-  return LoadQuietlyFrom(o.OutStem, {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)},
-                         parts);
+  return LoadQuietlyFrom(
+      o.OutStem,
+      {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes), std::move(text.Map)}, parts);
 }

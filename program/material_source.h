@@ -23,6 +23,8 @@ struct LoadedMaterial {
   CoreError Error;
   // For an imported file: the importer's summary lines.
   std::vector<std::string> Summary;
+  // The names the person gave, when MaterialParts asked for them.
+  OriginalNames Names;
 
   bool Ok() const { return !Error.Failed(); }
 };
@@ -35,6 +37,10 @@ struct MaterialParts {
   // examples, as import's second input. Empty: none, but the X.test beside a
   // C4.5 X.names is taken as import takes it. Not used for a stem.
   std::string TestInput;
+  // The originals of the names the importer replaced: for an importer's input
+  // from its import, for a stem from STEM.map.csv when it exists (a map that
+  // is there must fit the material).
+  bool WithOriginalNames = false;
 };
 
 // Whether `input` names a file the importer reads (X.arff, X.csv, X.names,
@@ -55,9 +61,9 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                             const MaterialParts& parts = {});
 
 // The material of `input` with what `parts` asks for (a rule file that must
-// fit it among them), for the commands that work beside the program: what
-// LoadQuietly reads for a stem, and for an import input the same read from
-// the texts of its import in memory. The material's examples are cut into
-// their intervals; no class fractions are counted.
+// fit it among them, the original names), for the commands that work beside
+// the program: what LoadQuietly reads for a stem, and for an import input the
+// same read from the texts of its import in memory. The material's examples
+// are cut into their intervals; no class fractions are counted.
 QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& import,
                               const QuietLoadParts& parts);

@@ -467,7 +467,7 @@ std::unique_ptr<Model> Model::Fit(const Frame& features, const Frame& classes,
 void Model::Load() {
   QuietLoadParts parts;
   parts.TestWhenPresent = false;
-  QuietLoad load = LoadQuietlyFrom(FrameStem, {nam_, dat_, ""}, parts);
+  QuietLoad load = LoadQuietlyFrom(FrameStem, {nam_, dat_, "", ""}, parts);
   if (!load.Ok())
     Refuse(load.Error.Text());
   m_ = std::move(load.Material);
