@@ -155,6 +155,7 @@ void WriteWholeFile(const std::string& path, std::string_view text, Durability d
     if (std::fclose(out) != 0 || !written) Fail(path + ": cannot be written");
     return;
   }
+  RemoveStaleTemporaries(path);
   AtomicFile file(path);
   file.Write(text);
   file.Commit(durability);
