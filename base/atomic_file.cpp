@@ -1,6 +1,5 @@
 #include "base/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "base/guard.h"
 
@@ -124,17 +124,15 @@ void RemoveStaleTemporaries(const std::string& path) {
   const std::string target = ResolvedTarget(path);
   const std::string folder = FolderOf(target);
   const std::string prefix = "." + BaseNameOf(target) + ".tmp";
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = entry.path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
     // Only a writer that is gone: kill(pid, 0) fails with ESRCH.
     if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      ::unlink((folder + name).c_str());
+      std::filesystem::remove(entry.path(), ec);
   }
-  ::closedir(dir);
 }
 
 void AtomicFile::Discard() {
