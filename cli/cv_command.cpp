@@ -693,8 +693,9 @@ int RunTune(CvOptions& o) {
   if (o.Plan.Grid.empty()) {
     // The default grid, without the settings given as options.
     for (auto& [name, values] : DefaultTuneGrid(examples)) {
-      const bool given = std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
-                                     [&](const CvSetting& s) { return s.first == name; });
+      const bool given =
+          std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
+                      [&name = name](const CvSetting& s) { return s.first == name; });
       if (!given) o.Plan.Grid.emplace_back(name, values);
     }
   }
