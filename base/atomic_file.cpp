@@ -126,7 +126,8 @@ void RemoveStaleTemporaries(const std::string& path) {
   const std::string prefix = "." + BaseNameOf(target) + ".tmp";
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return;
-  while (const dirent* entry = ::readdir(dir)) {
+  // readdir is unsafe only on a stream that threads share; this one is the call's own.
+  while (const dirent* entry = ::readdir(dir)) {  // NOLINT(concurrency-mt-unsafe)
     const std::string name = entry->d_name;
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);

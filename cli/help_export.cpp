@@ -201,6 +201,7 @@ std::string ManPage(const CLI::App& app, const std::string& source) {
   if (!summary.empty() && summary.back() == '.') summary.pop_back();
   const std::vector<HelpCommand> commands = DescribeCommands(app);
   std::vector<std::string> names;
+  names.reserve(commands.size());
   for (const HelpCommand& c : commands) names.push_back(Bold(c.Name));
 
   std::string out =
