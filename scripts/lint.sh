@@ -93,8 +93,8 @@ fi
 if [ "$record" = 1 ]; then
   if [ $tidy_status -ne 0 ]; then
     echo "lint.sh: not recorded, clang-tidy found something" >&2
-  elif [ -n "$(git status --porcelain --untracked-files=no)" ]; then
-    echo "lint.sh: not recorded, the working tree differs from HEAD" >&2
+  elif [ -n "$(git status --porcelain --untracked-files=no -- '*.cpp' '*.h' .clang-tidy)" ]; then
+    echo "lint.sh: not recorded, the C++ files of the working tree differ from HEAD" >&2
     status=1
   else
     echo "$(git rev-parse HEAD) $tidy_version" >"$record_file"
