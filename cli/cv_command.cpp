@@ -693,8 +693,9 @@ int RunTune(CvOptions& o) {
   if (o.Plan.Grid.empty()) {
     // The default grid, without the settings given as options.
     for (auto& [name, values] : DefaultTuneGrid(examples)) {
-      const bool given = std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
-                                     [&](const CvSetting& s) { return s.first == name; });
+      const bool given =
+          std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
+                      [&name = name](const CvSetting& s) { return s.first == name; });
       if (!given) o.Plan.Grid.emplace_back(name, values);
     }
   }
@@ -869,6 +870,7 @@ int Collect(const std::string& dir) {
   std::error_code ec;
   const int classes = static_cast<int>(material.ClassNames.size());
   std::vector<std::vector<int>> folds;
+  folds.reserve(static_cast<size_t>(o.Plan.Repeats));
   for (int r = 0; r < o.Plan.Repeats; ++r)
     folds.push_back(AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, r)));
   std::vector<std::string> from(runs.size());
