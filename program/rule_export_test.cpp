@@ -73,8 +73,8 @@ std::string CasesJson(const TMaterial& m, const std::string& casesFile,
       // number read whole; the user's own names are taken whole.
       const bool symbolic = m.Features[f].Kind == 's';
       const size_t length = comma - start;
-      const std::string field = line.substr(
-          start, data || !symbolic ? length : std::min<size_t>(length, MaxFieldLength));
+      const std::string field =
+          line.substr(start, data || !symbolic ? length : std::min<size_t>(length, MaxFieldLength));
       start = comma + 1;
       // Missing as classify takes it: empty or '?' where the feature has no
       // value '?'.

@@ -468,8 +468,7 @@ void Model::Load() {
   QuietLoadParts parts;
   parts.TestWhenPresent = false;
   QuietLoad load = LoadQuietlyFrom(FrameStem, {nam_, dat_, "", ""}, parts);
-  if (!load.Ok())
-    Refuse(load.Error.Text());
+  if (!load.Ok()) Refuse(load.Error.Text());
   m_ = std::move(load.Material);
   CountClassFractions(*m_);
   // The names that the material's files could not hold are the columns' own
