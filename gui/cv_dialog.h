@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,6 +17,7 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QTimer;
 class UserInterface;
 struct Program;
 
@@ -22,6 +26,8 @@ struct Program;
 // grid of them, on worker threads; shows the progress, the table and a chart
 // of the mean score with its deviation per grid point. The material and the
 // rule set of the program are not touched: every run works on its own copy.
+// While the runs go, the progress follows the generations of the runs under
+// way and, once runs have finished, estimates the time left.
 class CrossValidationDialog : public QDialog {
   Q_OBJECT
 
@@ -50,13 +56,21 @@ class CrossValidationDialog : public QDialog {
   bool StartRuns();
   // Asks the runs under way to stop; the finished ones are shown.
   void CancelRuns();
+  // Brings the progress up to the runs' counts at once.
+  void ShowProgress();
+
+ Q_SIGNALS:
+  void RunsStarted();
+  // With the words of the status line.
+  void RunsEnded(const QString& status);
 
  protected:
   void reject() override;
 
  private:
   void Finished(const std::vector<CvRunResult>& runs);
-  void ShowTable(const std::string& csv);
+  // The table of `csv`, or only its header.
+  void ShowTable(const std::string& csv, bool headerOnly = false);
   void ShowChart(const std::vector<CvRunResult>& runs);
 
   std::string stem_;
@@ -66,10 +80,16 @@ class CrossValidationDialog : public QDialog {
   CvMaterial material_;
   std::vector<CvPoint> points_;
   std::atomic<bool> cancel_{false};
+  std::unique_ptr<CvCounts> counts_;
+  int total_ = 0;
+  int jobs_ = 1;
+  QElapsedTimer clock_;
+  QTimer* poll_;
   std::thread worker_;
 };
 
 // The handler of "Tools > Cross-validate...": refused during a learning run,
-// and without loaded material; otherwise the dialog, modally, while learning
-// runs are refused.
-void CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent);
+// and without loaded material (nullptr); otherwise the dialog, shown beside
+// its parent and not modal, which deletes itself when closed. Learning runs
+// are refused while it exists.
+CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent);

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
@@ -52,6 +53,7 @@
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
 #include "gui/rule_table.h"
+#include "gui/run_status.h"
 #include "program/learning_state.h"
 #include "program/program.h"
 #include "ruleset/rule_text.h"
@@ -147,9 +149,10 @@ QStringList MemoLines(QPlainTextEdit* memo) {
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-// "Load C45 Material" with the names file stem + ".nam" chosen in the dialog,
-// which is then closed with OK. Returns the texts of the boxes that appeared.
-QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
+// "Load C45 Material" (the button, or `item`) with the names file stem +
+// ".nam" chosen in the dialog, which is then closed with OK. Returns the texts
+// of the boxes that appeared.
+QStringList LoadThroughTheDialog(Gui& g, const std::string& stem, QAction* item = nullptr) {
   g.Ui.Chooser = [stem](FileDialog, QWidget*, const QStringList&, int) {
     return QString::fromStdString(stem + ".nam");
   };
@@ -158,7 +161,10 @@ QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
     g.Loader.Control(Button::NamNameB)->click();
     g.Loader.Control(Button::LoaderExitB)->click();
   });
-  g.Window.Control(Button::LoadNamesB)->click();
+  if (item)
+    item->trigger();
+  else
+    g.Window.Control(Button::LoadNamesB)->click();
   if (answerer.TimedOut) answerer.Texts << QStringLiteral("timed out");
   return answerer.Texts;
 }
@@ -204,17 +210,20 @@ void AddControlRows(Form form, const char* client) {
           exactly(r.Label.Caption), "", r.Label.Description, r.Enabled, false, false, {});
     // The loader's creation handler shows the memory in use.
     const QString text = r.Id == Edit::LoaderEdit1 ? L1("^[0-9]+$") : exactly(r.Text);
-    add(r.Name, r.Parent, "QLineEdit", geometry(r.At), text, r.Hint, "", r.Enabled, r.ReadOnly,
-        false, {});
+    // The edits the program writes take no typing.
+    add(r.Name, r.Parent, "QLineEdit", geometry(r.At), text, r.Hint, "", r.Enabled,
+        r.ReadOnly || !r.ChangesParameter, false, {});
   }
   for (const MemoRow& r : MemoRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QPlainTextEdit", geometry(r.At), exactly(""), r.Hint, "", true, false,
           r.ScrollBars, {});
+  // "Stop learning" waits for a run, "Test rules" for rules.
   for (const ButtonRow& r : ButtonRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QPushButton", geometry(r.At), exactly(r.Caption), r.Hint, "",
-          r.Enabled, false, false, r.Font);
+          r.Enabled && r.Id != Button::StopLearningB && r.Id != Button::TestRulesB, false, false,
+          r.Font);
   for (const CheckBoxRow& r : CheckBoxRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QCheckBox", geometry(r.At), exactly(r.Caption), r.Hint, "", true,
@@ -291,16 +300,18 @@ QStringList ControlsInOrder(Form form) {
   return names;
 }
 
-// The tab order and the stacking order of a form's controls follow the
-// tables' order; `root` holds every control of the form.
-void CheckOrder(Form form, QWidget* root) {
+// The stacking order of a form's controls follows the tables' order, and so
+// does the tab order unless `tabbed` gives it; `root` holds every control of
+// the form.
+void CheckOrder(Form form, QWidget* root, QStringList tabbed = {}) {
   const QStringList all = ControlsInOrder(form);
   // Tab order: the window's focus chain, of the controls that take the focus by Tab.
-  QStringList tabbed, chain;
+  QStringList chain;
+  const bool tableOrder = tabbed.isEmpty();
   for (const QString& name : all) {
     auto* control = root->findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
-    if (control->focusPolicy() & Qt::TabFocus) tabbed << name;
+    if (tableOrder && (control->focusPolicy() & Qt::TabFocus)) tabbed << name;
   }
   QWidget* window = root->window();
   QWidget* w = window;
@@ -334,10 +345,13 @@ class MainWindowTest : public QObject {
   void ControlsFollowTheTablesOrder();
   void EveryControlIsFoundByItsEnum();
   void MainWindowFormAndMenu();
+  void FileItemsDoWhatTheirCaptionsSay();
   void FileDialogFilters();
   void FileDialogIsShownOnItsEntry();
   void AboutBoxIsBuiltForEachShowing();
   void TypingReadsTheParameters();
+  void ParameterEditsMarkWhatTheyWillNotTake_data();
+  void ParameterEditsMarkWhatTheyWillNotTake();
   void WorkerUpdatesArriveInOrder();
   void WorkerErrorBoxBlocksTheWorker();
   void ExitServesTheRunThenClosesTheLog_data();
@@ -379,7 +393,31 @@ void MainWindowTest::MainWindowControls() {
 
 void MainWindowTest::ControlsFollowTheTablesOrder() {
   Gui g;
-  CheckOrder(Form::Main, g.Window.centralWidget());
+  // Tab goes the way of a load, the parameters and a run, then the panes;
+  // the edits the program writes are passed by.
+  CheckOrder(Form::Main, g.Window.centralWidget(),
+             {L1("LoadNamesB"),
+              L1("LoadRulesB"),
+              L1("SaveRulesB"),
+              L1("RandomSeedE"),
+              L1("BitStringChanceE"),
+              L1("NPopElementsE"),
+              L1("MaxGenerationsE"),
+              L1("PatientFactorE"),
+              L1("CoveringWeightE"),
+              L1("RuleRelThresholdE"),
+              L1("MinCoveringE"),
+              L1("CheckBox1"),
+              L1("ShowRulesCB"),
+              L1("ShowPopCB"),
+              L1("TraceClassificationCB"),
+              L1("LearnRulesB"),
+              L1("StopLearningB"),
+              L1("TestRulesB"),
+              L1("Memo2"),
+              L1("Memo3"),
+              L1("Memo1"),
+              L1("ExitB")});
   CheckOrder(Form::Loader, &g.Loader);
 }
 
@@ -434,7 +472,9 @@ void MainWindowTest::EveryControlIsFoundByItsEnum() {
 void MainWindowTest::MainWindowFormAndMenu() {
   Gui g;
   QCOMPARE(g.Window.windowTitle(), L1("Genetic Algorithm (Ortolan) to learn a set of rules v1.06"));
-  QCOMPARE(g.Window.frameGeometry(), QRect(292, 128, 695, 519));
+  // The designed window, with the status bar below its client area.
+  QCOMPARE(g.Window.frameGeometry(), QRect(292, 128, 695, 519 + g.Window.statusBar()->height()));
+  QVERIFY(g.Window.statusBar()->isVisible());
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->toolTip(),
            L1("load the features and the possible values"));
   QCOMPARE(g.Window.font().pixelSize(), 11);
@@ -447,37 +487,95 @@ void MainWindowTest::MainWindowFormAndMenu() {
   }
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
-  const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 4);
-  QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1], g.Window.View1->menuAction());
-  QCOMPARE(top[1]->text(), L1("&View"));
-  QCOMPARE(top[2]->menu(), g.Window.Tools1);
-  QCOMPARE(top[2]->text(), L1("&Tools"));
-  QCOMPARE(top[3], g.Window.Help1);
-  QCOMPARE(top[3]->text(), L1("&About"));
-  QStringList views;
-  for (QAction* item : g.Window.View1->actions())
-    views << item->objectName() + L1("=") + item->text();
-  QCOMPARE(views,
-           QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table")}));
-  QCOMPARE(g.Window.Tools1->actions(),
-           QList<QAction*>({g.Window.ImportMaterial1, g.Window.RuleReport1, g.Window.ClassifyCases1,
-                            g.Window.CrossValidate1}));
-  QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
-  QCOMPARE(g.Window.ClassifyCases1->text(), L1("&Classify cases..."));
-  QStringList items;
-  for (QAction* item : g.Window.File1->actions())
-    items << item->objectName() + L1("=") + item->text();
-  QCOMPARE(items, QStringList({L1("LoadC45material1=load &C45 material"),
-                               L1("LoadOldruleset1=load &Old rule set"),
-                               L1("Saverules1=&Save rules"), L1("Exit1=&Exit")}));
-  // Choosing them does nothing: no box, no dialog, the window goes on.
-  for (QAction* item : g.Window.File1->actions()) item->trigger();
-  QTest::qWait(20);
-  QVERIFY(!QApplication::activeModalWidget());
-  QVERIFY(g.Window.isVisible());
-  QVERIFY(g.Window.Control(Memo::Memo2)->toPlainText().isEmpty());
+  const auto entries = [](const QList<QAction*>& items) {
+    QStringList list;
+    for (QAction* item : items)
+      list << (item->isSeparator()
+                   ? L1("-")
+                   : item->objectName() + L1("=") + item->text() +
+                         (item->shortcut().isEmpty() ? QString()
+                                                     : L1(" ") + item->shortcut().toString()));
+    return list;
+  };
+  QCOMPARE(entries(g.Window.menuBar()->actions()),
+           QStringList({L1("=&File"), L1("=&View"), L1("=&Rules"), L1("=&Tools"), L1("=&Help"),
+                        L1("Help1=&About")}));
+  QCOMPARE(entries(g.Window.File1->actions()),
+           QStringList({L1("LoadC45material1=load &C45 material Ctrl+O"),
+                        L1("LoadOldruleset1=load &Old rule set"),
+                        L1("Saverules1=&Save rules Ctrl+S"), L1("-"), L1("Exit1=&Exit Ctrl+Q")}));
+  QCOMPARE(entries(g.Window.View1->actions()),
+           QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table"),
+                        L1("Evaluation1=&Evaluation"), L1("-"), L1("StatusBar1=&Status bar")}));
+  QCOMPARE(
+      entries(g.Window.Rules1->actions()),
+      QStringList({L1("LearnRules1=&Learn rules F5"), L1("StopLearning1=&Stop learning Shift+F5"),
+                   L1("TestRules1=&Test rules Ctrl+T"), L1("-"), L1("ClearRules1=&Clear rules")}));
+  QCOMPARE(entries(g.Window.Tools1->actions()),
+           QStringList({L1("ImportMaterial1=&Import material..."),
+                        L1("RuleReport1=&Rule report..."), L1("ClassifyCases1=&Classify cases..."),
+                        L1("CrossValidate1=&Cross-validate...")}));
+  QCOMPARE(entries(g.Window.HelpMenu1->actions()), QStringList({L1("UsingIt1=&Using geseco F1")}));
+
+  // The items of the buttons are enabled with them; nothing that needs
+  // material, rules or a run is enabled at the start.
+  const std::pair<QAction*, Button> withButtons[] = {
+      {g.Window.LoadC45material1, Button::LoadNamesB},
+      {g.Window.LoadOldruleset1, Button::LoadRulesB},
+      {g.Window.Saverules1, Button::SaveRulesB},
+      {g.Window.Exit1, Button::ExitB},
+      {g.Window.LearnRules1, Button::LearnRulesB},
+      {g.Window.StopLearning1, Button::StopLearningB},
+      {g.Window.TestRules1, Button::TestRulesB}};
+  for (const auto& [item, button] : withButtons) {
+    QCOMPARE(item->isEnabled(), g.Window.Control(button)->isEnabled());
+    g.Ui.SetEnabled(button, !item->isEnabled());
+    QCOMPARE(item->isEnabled(), g.Window.Control(button)->isEnabled());
+    g.Ui.SetEnabled(button, !item->isEnabled());
+  }
+  QStringList enabled;
+  for (QMenu* menu : {g.Window.File1, g.Window.Rules1, g.Window.Tools1})
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && item->isEnabled()) enabled << item->objectName();
+  QCOMPARE(enabled, QStringList({L1("LoadC45material1"), L1("Exit1"), L1("ImportMaterial1"),
+                                 L1("CrossValidate1")}));
+}
+
+// The File items are the buttons' commands: the loader dialog, the rule
+// file's dialog, the rule file written, the end.
+void MainWindowTest::FileItemsDoWhatTheirCaptionsSay() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("weathernum", dir.Path());
+  int quits = 0;
+  g.Window.QuitApplication = [&] { ++quits; };
+  QCOMPARE(LoadThroughTheDialog(g, stem, g.Window.LoadC45material1), QStringList());
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).first(), L1("Load C45 material"));
+  QVERIFY(g.P->Material.LearnCount() > 0);
+  QVERIFY(g.Window.LoadOldruleset1->isEnabled());
+
+  // Learnt rules saved through the item; read back through the other.
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("2"));
+  g.Window.LearnRules1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(g.Window.Saverules1->isEnabled());
+  g.Window.Saverules1->trigger();
+  QVERIFY(std::filesystem::is_regular_file(stem + ".rls"));
+  QStringList asked;
+  g.Ui.Chooser = [&](FileDialog dialog, QWidget*, const QStringList& filters, int index) {
+    asked << QString::number(static_cast<int>(dialog)) + L1(":") + filters.value(index - 1);
+    return QString::fromStdString(stem + ".rls");
+  };
+  ModalAnswerer answerer(PressOk);
+  g.Window.LoadOldruleset1->trigger();
+  QCOMPARE(asked, QStringList(QString::number(static_cast<int>(FileDialog::MainOpenDialog1)) +
+                              L1(":Rules (*.rls)")));
+  QCOMPARE(g.Ui.Pictures().Table.CountedOn, RuleTableReport::Counts::RuleFile);
+  QCOMPARE(answerer.Texts, QStringList());
+
+  g.Window.Exit1->trigger();
+  QCOMPARE(quits, 1);
+  QVERIFY(!g.P->Log.IsFileOpen());
 }
 
 void MainWindowTest::FileDialogFilters() {
@@ -581,14 +679,99 @@ void MainWindowTest::TypingReadsTheParameters() {
   QTest::mouseClick(g.Window.Control(CheckBox::CheckBox1), Qt::LeftButton);
   QCOMPARE(params.UseDefault, true);
 
-  // An empty edit gives the routine's box; what was read before stays.
+  // An empty edit is marked, not boxed; what was read before stays.
   ModalAnswerer answerer(PressOk);
   g.Window.Control(Edit::NPopElementsE)->clear();
   QVERIFY(!answerer.TimedOut);
-  QCOMPARE(answerer.Texts, QStringList({L1("Error in Init Parameters!")}));
-  QCOMPARE(answerer.Reasons, QStringList({L1("'' is not a valid integer value")}));
+  QCOMPARE(answerer.Texts, QStringList());
+  QVERIFY(g.Window.Control(Edit::NPopElementsE)->property("invalid").toBool());
   QCOMPARE(params.PopSize, 300);
   QCOMPARE(params.UseDefault, true);
+}
+
+// Every parameter edit shows a text the reading will not take at once,
+// without a box, and says what the program holds meanwhile; "Learn rules"
+// then shows the reading's own box and starts no run.
+void MainWindowTest::ParameterEditsMarkWhatTheyWillNotTake_data() {
+  QTest::addColumn<int>("edit");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("reason");  // a part of the tooltip
+  QTest::addColumn<QStringList>("boxes");
+  QTest::addColumn<double>("chance");  // the run parameters meanwhile
+  QTest::addColumn<double>("threshold");
+  QTest::addColumn<int>("generations");
+  const auto edit = [](Edit e) { return static_cast<int>(e); };
+  const QString real = L1("is not a valid real number (the decimal separator is '.')");
+  const QString whole = L1("is not a valid whole number");
+  const QStringList realBox = {L1("Not a valid real number! (delimiter?)")};
+  const QStringList guardBox = {L1("Error in Init Parameters!")};
+  QTest::newRow("chance emptied") << edit(Edit::BitStringChanceE) << QString() << real << realBox
+                                  << 0.5 << 50.0 << 40;
+  QTest::newRow("chance 0,7") << edit(Edit::BitStringChanceE) << L1("0,7") << real << realBox << 0.5
+                              << 50.0 << 40;
+  QTest::newRow("fitness x") << edit(Edit::RuleRelThresholdE) << L1("x") << real << realBox << 0.5
+                             << 50.0 << 40;
+  QTest::newRow("generations -") << edit(Edit::MaxGenerationsE) << L1("-") << whole << guardBox
+                                 << 0.7 << 60.0 << 40;
+  QTest::newRow("seed 1.5") << edit(Edit::RandomSeedE) << L1("1.5") << whole << guardBox << 0.7
+                            << 60.0 << 40;
+  QTest::newRow("patience emptied")
+      << edit(Edit::PatientFactorE) << QString() << whole << guardBox << 0.7 << 60.0 << 40;
+  QTest::newRow("covering 5a") << edit(Edit::MinCoveringE) << L1("5a") << whole << guardBox << 0.7
+                               << 60.0 << 40;
+  QTest::newRow("population 1") << edit(Edit::NPopElementsE) << L1("1")
+                                << L1("must lie between 2 and 1500")
+                                << QStringList({L1("The number of population elements must lie "
+                                                   "between 2 and 1500.")})
+                                << 0.7 << 60.0 << 40;
+}
+
+void MainWindowTest::ParameterEditsMarkWhatTheyWillNotTake() {
+  QFETCH(int, edit);
+  QFETCH(QString, typed);
+  QFETCH(QString, reason);
+  QFETCH(QStringList, boxes);
+  QFETCH(double, chance);
+  QFETCH(double, threshold);
+  QFETCH(int, generations);
+  Gui g;
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("weather", dir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.7"));
+  g.Window.Control(Edit::RuleRelThresholdE)->setText(L1("60"));
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("40"));
+  QLineEdit* control = g.Window.Control(static_cast<Edit>(edit));
+  const QString hint = control->toolTip();
+  ModalAnswerer answerer(PressOk);
+  // Keystroke by keystroke: the focus stays in the edit.
+  control->setFocus();
+  control->selectAll();
+  if (typed.isEmpty())
+    QTest::keyClick(control, Qt::Key_Backspace);
+  else
+    QTest::keyClicks(control, typed);
+  QCOMPARE(control->text(), typed);
+  QCOMPARE(answerer.Texts, QStringList());
+  QVERIFY(!QApplication::activeModalWidget());
+  QVERIFY(control->property("invalid").toBool());
+  QVERIFY(!control->styleSheet().isEmpty());
+  QVERIFY2(control->toolTip().contains(reason), qPrintable(control->toolTip()));
+  QCOMPARE(g.P->Params.BitString1Chance, chance);
+  QCOMPARE(g.P->Params.RuleRelThreshold, threshold);
+  QCOMPARE(g.P->Params.MaxGenerations, generations);
+
+  // "Learn rules": the box the reading gives, no run.
+  g.Window.Control(Button::LearnRulesB)->click();
+  QCOMPARE(answerer.Texts, boxes);
+  QVERIFY(!LearningActive(*g.P));
+  QVERIFY(!answerer.TimedOut);
+
+  // Mended, the mark goes and the value is read.
+  control->setText(L1("30"));
+  QVERIFY(!control->property("invalid").toBool());
+  QVERIFY(control->styleSheet().isEmpty());
+  QCOMPARE(control->toolTip(), hint);
+  QCOMPARE(control->font(), g.Window.Control(Edit::MinCoveringE)->font());
 }
 
 // --- the port from the learning worker --------------------------------------------
@@ -866,6 +1049,19 @@ void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
 
 void MainWindowTest::ToolsAskThenWriteOrAreRefusedDuringARun() {
   Gui g;
+  // Without rules the rule tools cannot be chosen.
+  QVERIFY(!g.Window.RuleReport1->isEnabled() && !g.Window.ClassifyCases1->isEnabled());
+  TempDir dir;
+  const std::string stem = CopyExample("weather", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  WriteFile(stem + ".rls", std::string(size_t(g.P->Material.RuleLength), '1') + "\r\n");
+  g.Ui.Chooser = [&](FileDialog, QWidget*, const QStringList&, int) {
+    return QString::fromStdString(stem + ".rls");
+  };
+  g.Window.Control(Button::LoadRulesB)->click();
+  QCOMPARE(g.P->Rules.RuleSetCount, 1);
+  QVERIFY(g.Window.RuleReport1->isEnabled() && g.Window.ClassifyCases1->isEnabled());
+  g.Window.Control(Memo::Memo2)->clear();
   // The real dialogs open; Cancel writes nothing.
   QStringList shown;
   ModalAnswerer answerer([&](QWidget* modal) {
@@ -1083,10 +1279,11 @@ void MainWindowTest::PopulationSizeOutsideItsLimitsIsMarkedNotBoxed() {
   g.Window.Control(Button::LearnRulesB)->click();
   QCOMPARE(answerer.Texts, QStringList({limits}));
   QVERIFY(!LearningActive(*g.P));
-  // Conversion failures keep their box.
+  // A text that does not convert is marked too, as not a number.
   edit->setText(L1("12x"));
-  QCOMPARE(answerer.Texts, QStringList({limits, L1("Error in Init Parameters!")}));
+  QCOMPARE(answerer.Texts, QStringList({limits}));
   QCOMPARE(edit->property("outOfRange").toBool(), false);
+  QVERIFY(edit->property("invalid").toBool());
   edit->setText(L1("30"));
   QCOMPARE(g.P->Params.PopSize, 30);
   QVERIFY(edit->styleSheet().isEmpty());
@@ -1115,8 +1312,13 @@ void MainWindowTest::RefusalsShowABalloonAtTheButton() {
     QLabel* balloon = g.Ui.Balloon();
     QVERIFY(balloon && balloon->isVisible());
     QCOMPARE(balloon->text(), text);
-    const QPoint under = pressed->mapToGlobal(QPoint(pressed->width() / 2, pressed->height()));
-    QCOMPARE(balloon->pos(), under);
+    // Part of the window, at the button's edge: below it, or above where the
+    // window ends first.
+    QCOMPARE(balloon->window(), &g.Window);
+    QVERIFY(g.Window.rect().contains(balloon->geometry()));
+    const QRect at(pressed->mapTo(&g.Window, QPoint(0, 0)), pressed->size());
+    QVERIFY(balloon->geometry().top() == at.bottom() + 1 ||
+            balloon->geometry().bottom() == at.top() - 1);
   }
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(QTest::qWaitFor([&] { return !g.Ui.Balloon()->isVisible(); },
@@ -1362,8 +1564,10 @@ void MainWindowTest::GrabForms() {
 
 // --- Tools > Cross-validate... ------------------------------------------------
 
-// The dialog runs a small sweep and shows its table and chart; "Learn rules"
-// is refused while it is open; Cancel keeps the runs that finished.
+// The dialog, beside the window and not modal, runs a small sweep and shows
+// its table (named columns from the start) and chart (bars with error bars);
+// "Learn rules" is refused while it is open; the window shows the work; Cancel
+// keeps the runs that finished.
 void MainWindowTest::CrossValidateThroughTheToolsMenu() {
   Gui g;
   TempDir dir;
@@ -1371,51 +1575,63 @@ void MainWindowTest::CrossValidateThroughTheToolsMenu() {
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
   g.Window.Control(Memo::Memo2)->clear();
-  int rows = -1, series = -1, cancelledRows = -1;
-  bool ended = false, cancelledEnded = false, badGrid = false;
-  QString badGridStatus;
-  QString status, cancelledStatus;
-  QStringList refused;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<CrossValidationDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    dialog->Folds->setValue(3);
-    dialog->Jobs->setValue(2);
-    dialog->Grid->setText(L1("size=1"));
-    badGrid = !dialog->StartRuns() && !dialog->Running();
-    badGridStatus = dialog->Status->text();
-    dialog->Grid->setText(L1("pop=20,40"));
-    dialog->StartB->click();
-    g.Window.Control(Button::LearnRulesB)->click();
-    refused = MemoLines(g.Window.Control(Memo::Memo2));
-    ended =
-        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
-    rows = dialog->Table->rowCount();
-    series = static_cast<int>(dialog->Chart->chart()->series().size());
-    status = dialog->Status->text();
-    // Many runs, cancelled at once.
-    dialog->Grid->clear();
-    dialog->Repeats->setValue(200);
-    dialog->StartB->click();
-    dialog->CancelB->click();
-    cancelledEnded =
-        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
-    cancelledRows = dialog->Table->rowCount();
-    cancelledStatus = dialog->Status->text();
-    dialog->CloseB->click();
-  });
   g.Window.CrossValidate1->trigger();
-  QCOMPARE(refused,
+  CrossValidationDialog* dialog = g.Window.CrossValidation();
+  QVERIFY(dialog && dialog->isVisible());
+  QVERIFY(!QApplication::activeModalWidget());
+  // A second choice of the item brings the same dialog up.
+  g.Window.CrossValidate1->trigger();
+  QCOMPARE(g.Window.CrossValidation(), dialog);
+
+  dialog->Folds->setValue(3);
+  dialog->Jobs->setValue(2);
+  dialog->Grid->setText(L1("size=1"));
+  QVERIFY(!dialog->StartRuns() && !dialog->Running());
+  QCOMPARE(dialog->Status->text(),
+           L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
+  dialog->Grid->setText(L1("pop=20,40"));
+  dialog->StartB->click();
+  QVERIFY(dialog->Running());
+  QCOMPARE(dialog->Table->horizontalHeaderItem(0)->text(), L1("rank"));
+  QCOMPARE(g.Window.cursor().shape(), Qt::BusyCursor);
+  QVERIFY(g.Window.RunStatus->Busy());
+  g.Window.Control(Button::LearnRulesB)->click();
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)),
            QStringList(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+  QVERIFY(
+      QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000));
   QVERIFY(!LearningActive(*g.P));
-  QVERIFY(ended && cancelledEnded);
-  QVERIFY(badGrid);
-  QCOMPARE(badGridStatus, L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
-  QCOMPARE(rows, 2);
-  QCOMPARE(series, 3);
-  QCOMPARE(status, L1("6 of 6 runs done"));
-  QVERIFY2(cancelledStatus.endsWith(L1(" runs done (cancelled)")), qPrintable(cancelledStatus));
-  QVERIFY(cancelledRows >= 2 && cancelledRows < 602);
+  QCOMPARE(dialog->Table->rowCount(), 2);
+  QVERIFY2(dialog->Status->text().startsWith(L1("6 of 6 runs done in ")),
+           qPrintable(dialog->Status->text()));
+  QVERIFY(!g.Window.RunStatus->Busy());
+  QCOMPARE(g.Window.cursor().shape(), Qt::ArrowCursor);
+  // A bar per point, and an error bar (caps and line, one path) at each.
+  const QList<QAbstractSeries*> series = dialog->Chart->chart()->series();
+  QCOMPARE(series.size(), 3);
+  for (int i : {1, 2}) {
+    const QList<QPointF> path = static_cast<QXYSeries*>(series[i])->points();
+    QCOMPARE(path.size(), 6);
+    QCOMPARE(path[2].x(), double(i - 1));
+    QVERIFY(path[3].y() >= path[2].y());
+  }
+  auto* scoreAxis =
+      qobject_cast<QValueAxis*>(dialog->Chart->chart()->axes(Qt::Vertical).constFirst());
+  QVERIFY(scoreAxis->max() <= 100 && scoreAxis->max() - scoreAxis->min() < 100);
+
+  // Many runs, cancelled at once.
+  dialog->Grid->clear();
+  dialog->Repeats->setValue(200);
+  dialog->StartB->click();
+  dialog->CancelB->click();
+  QVERIFY(
+      QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000));
+  QVERIFY2(dialog->Status->text().contains(L1(" runs done (cancelled)")),
+           qPrintable(dialog->Status->text()));
+  QVERIFY(dialog->Table->rowCount() >= 2 && dialog->Table->rowCount() < 602);
+  QPointer<CrossValidationDialog> closed = dialog;
+  dialog->CloseB->click();
+  QVERIFY(QTest::qWaitFor([&] { return closed.isNull(); }, 2000));
   QVERIFY(!g.P->Learning.CrossValidating);
   // Closed, it refuses nothing.
   g.Window.Control(Edit::MaxGenerationsE)->setText(L1("5"));
