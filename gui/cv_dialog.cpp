@@ -119,6 +119,7 @@ CrossValidationDialog::CrossValidationDialog(std::string stem, CvPoint base, boo
   Table->setObjectName(QStringLiteral("Table"));
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->verticalHeader()->hide();
+  Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
   layout->addWidget(Table, 1);
   Chart = new QChartView(this);
   Chart->setObjectName(QStringLiteral("Chart"));

@@ -191,7 +191,7 @@ void TGeSeCo::BuildMenu() {
   ImportMaterial1 = Item(Tools1, "ImportMaterial1", "&Import material...");
   RuleReport1 = Item(Tools1, "RuleReport1", "&Rule report...");
   ClassifyCases1 = Item(Tools1, "ClassifyCases1", "&Classify cases...");
-  CrossValidate1 = Item(Tools1, "CrossValidate1", "&Cross-validate...");
+  CrossValidate1 = Item(Tools1, "CrossValidate1", "Cross-&validate...");
   HelpMenu1 = Menu(bar, "HelpMenu1", "&Help");
   UsingIt1 = Item(HelpMenu1, "UsingIt1", "&Using geseco", QKeySequence::HelpContents);
   Help1 = bar->addAction(QStringLiteral("&About"));
@@ -394,11 +394,13 @@ void TGeSeCo::TestRulesClick() {
   std::vector<std::string> classes;
   for (int32_t c = 1; c <= m.ClassCount && c <= MaxClasses; ++c)
     classes.push_back(m.Features[0].Values[c]);
-  EvaluationView->Show(Evaluate(p_.Rules, m, m.TestExamples), classes,
-                       QStringLiteral("The test of %1 rules on the %2 test examples of %3")
-                           .arg(p_.Rules.RuleSetCount)
-                           .arg(m.TestCount())
-                           .arg(FromCore(m.TesFile)));
+  EvaluationView->Show(
+      Evaluate(p_.Rules, m, m.TestExamples), classes,
+      QStringLiteral("The test of the %1 rules (the default rule among them) on the %2 "
+                     "test examples of %3")
+          .arg(p_.Rules.RuleSetCount)
+          .arg(m.TestCount())
+          .arg(FromCore(m.TesFile)));
 }
 
 void TGeSeCo::ClearRulesClick() {

@@ -514,7 +514,7 @@ void MainWindowTest::MainWindowFormAndMenu() {
   QCOMPARE(entries(g.Window.Tools1->actions()),
            QStringList({L1("ImportMaterial1=&Import material..."),
                         L1("RuleReport1=&Rule report..."), L1("ClassifyCases1=&Classify cases..."),
-                        L1("CrossValidate1=&Cross-validate...")}));
+                        L1("CrossValidate1=Cross-&validate...")}));
   QCOMPARE(entries(g.Window.HelpMenu1->actions()), QStringList({L1("UsingIt1=&Using geseco F1")}));
 
   // The items of the buttons are enabled with them; nothing that needs

@@ -24,10 +24,10 @@ std::string ParameterRefusal(Edit edit, const std::string& text, char separator)
     double value = 0;
     if (TryStrToFloat(text, separator, value)) return "";
     return quoted + " is not a valid real number (the decimal separator is '" +
-           std::string(1, separator) + "'). " + meanwhile;
+           std::string(1, separator) + "').\n" + meanwhile;
   }
   int32_t value = 0;
-  if (!TryStrToInt(text, value)) return quoted + " is not a valid whole number. " + meanwhile;
+  if (!TryStrToInt(text, value)) return quoted + " is not a valid whole number.\n" + meanwhile;
   if (edit == Edit::NPopElementsE && !PopSizeFits(value)) return PopSizeLimits() + ".";
   return "";
 }

@@ -15,6 +15,6 @@ const std::vector<Edit>& ParameterEdits();
 
 // Why the reading would not take `text` in `edit`, or "" when it would: a
 // whole number or a real (with `separator`) that does not convert, and a
-// population size outside its limits. The reason says what the program holds
-// meanwhile.
+// population size outside its limits. The reason says on a second line what
+// the program holds meanwhile.
 std::string ParameterRefusal(Edit edit, const std::string& text, char separator);

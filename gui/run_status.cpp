@@ -26,6 +26,7 @@ QProgressBar* Bar(QStatusBar* bar, const char* name, const QString& format) {
 }  // namespace
 
 QString DurationText(qint64 ms) {
+  if (ms < 60000) return QStringLiteral("%1 s").arg(static_cast<double>(ms) / 1000.0, 0, 'f', 1);
   const qint64 seconds = ms / 1000;
   const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
   if (h > 0)
@@ -56,6 +57,7 @@ TRunStatus::TRunStatus(const RunPictures& pictures, QStatusBar* bar)
   bar->setFixedHeight(bar->sizeHint().height());
   Covered->hide();
   Generation->hide();
+  Elapsed->hide();
 }
 
 void TRunStatus::RunStarted(int32_t maxGenerations) {
@@ -84,7 +86,7 @@ void TRunStatus::RunEnded(bool stopped) {
                               .arg(p.Generations.size());
   Message->setText((stopped ? QStringLiteral("Stopped: ") : QStringLiteral("Done: ")) + figures);
   Generation->hide();
-  Elapsed->setText(ElapsedText());
+  ShowElapsed();
 }
 
 void TRunStatus::WorkStarted(const QString& message) {
@@ -93,7 +95,7 @@ void TRunStatus::WorkStarted(const QString& message) {
   Message->setText(message);
   Covered->hide();
   Generation->hide();
-  Elapsed->setText(ElapsedText());
+  ShowElapsed();
   poll_->start();
 }
 
@@ -101,19 +103,20 @@ void TRunStatus::WorkEnded(const QString& message) {
   poll_->stop();
   busy_ = false;
   Message->setText(message);
-  Elapsed->setText(ElapsedText());
+  ShowElapsed();
 }
 
 void TRunStatus::ShowMessage(const QString& message) {
   Message->setText(message);
 }
 
-QString TRunStatus::ElapsedText() const {
-  return clock_.isValid() ? DurationText(clock_.elapsed()) : QString();
+void TRunStatus::ShowElapsed() {
+  if (clock_.isValid()) Elapsed->setText(DurationText(clock_.elapsed()));
+  Elapsed->setVisible(clock_.isValid());
 }
 
 void TRunStatus::Refresh() {
-  if (busy_) Elapsed->setText(ElapsedText());
+  if (busy_) ShowElapsed();
   if (!learning_) return;
   const RunPictures& p = pictures_;
   if (p.CurveRevision == shownRevision_) return;

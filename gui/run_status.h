@@ -42,7 +42,7 @@ class TRunStatus : public QObject {
   QLabel* Elapsed;
 
  private:
-  QString ElapsedText() const;
+  void ShowElapsed();
 
   const RunPictures& pictures_;
   QTimer* poll_;
@@ -53,5 +53,5 @@ class TRunStatus : public QObject {
   uint64_t shownRevision_ = ~uint64_t{0};
 };
 
-// "1:05" or "1:02:05" for a number of milliseconds.
+// "4.2 s", "1:05" or "1:02:05" for a number of milliseconds.
 QString DurationText(qint64 ms);
