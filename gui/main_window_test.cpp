@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -24,8 +26,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -48,14 +53,17 @@
 #include "gui/about_box.h"
 #include "gui/cv_dialog.h"
 #include "gui/form_support.h"
+#include "gui/help_page.h"
 #include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
+#include "gui/result_windows.h"
 #include "gui/rule_table.h"
 #include "gui/run_status.h"
 #include "program/learning_state.h"
 #include "program/program.h"
+#include "ruleset/evaluation.h"
 #include "ruleset/rule_text.h"
 
 using namespace testing_support;
@@ -167,6 +175,20 @@ QStringList LoadThroughTheDialog(Gui& g, const std::string& stem, QAction* item 
     g.Window.Control(Button::LoadNamesB)->click();
   if (answerer.TimedOut) answerer.Texts << QStringLiteral("timed out");
   return answerer.Texts;
+}
+
+// The vote example's small runs: a chance of 0.9 for a '1', 60 rules in the
+// population, rules covering at least 10 learning examples.
+void SmallVoteRuns(Gui& g) {
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("60"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+}
+
+// "Learn rules", then the end of the run taken up.
+bool LearnAndWait(Gui& g) {
+  g.Window.Control(Button::LearnRulesB)->click();
+  return QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000);
 }
 
 // One data row per control that the tables put on `form`: group boxes, the
@@ -375,6 +397,16 @@ class MainWindowTest : public QObject {
   void ImportMaterialFromTheToolsMenuAndLoadIt();
   void CrossValidateThroughTheToolsMenu();
   void CrossValidateRefusedDuringARun();
+  void PanesTakeNoTypingAndTabMovesOn();
+  void ClearRulesStartsAfresh();
+  void CommandsAreEnabledAndTheWorkShows();
+  void DroppedMaterialLoads();
+  void StatusBarFollowsTheFigures();
+  void ResultsAreShownInWindows();
+  void ChartsHaveReadableAxes();
+  void BinnedCurveKeepsTheExtremes();
+  void WindowsOpenBesideInsideTheScreen();
+  void HelpShowsUsingIt();
   void GrabForms();
 };
 
@@ -1480,6 +1512,345 @@ void MainWindowTest::TheViewMenuFollowsTheRun() {
   QVERIFY2(score.startsWith(QStringLiteral("Test Performance: (%1/").arg(okSum)),
            qPrintable(score));
   QCOMPARE(answerer.Texts, QStringList());
+}
+
+// --- what a desktop user expects --------------------------------------------------
+
+// The panes and the edits the program writes keep their text under typing;
+// Tab leaves every pane for the next control instead of inserting a tab.
+void MainWindowTest::PanesTakeNoTypingAndTabMovesOn() {
+  Gui g;
+  g.Window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&g.Window));
+  const std::pair<Memo, const char*> panes[] = {
+      {Memo::Memo2, "Memo3"}, {Memo::Memo3, "Memo1"}, {Memo::Memo1, "ExitB"}};
+  for (const auto& [memo, next] : panes) {
+    QPlainTextEdit* pane = g.Window.Control(memo);
+    g.Ui.AddLine(memo, "a line");
+    pane->setFocus();
+    QVERIFY(pane->hasFocus());
+    QTest::keyClicks(pane, L1("typed"));
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(pane->toPlainText(), L1("a line"));
+    QTest::keyClick(pane, Qt::Key_Tab);
+    QCOMPARE(pane->toPlainText(), L1("a line"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), L1(next));
+  }
+  QPlainTextEdit* loaderPane = g.Loader.Control(Memo::LoaderMemo1);
+  QVERIFY(loaderPane->isReadOnly() && loaderPane->tabChangesFocus());
+  for (Edit edit : {Edit::Edit12, Edit::Edit7, Edit::Edit10, Edit::StemFileE}) {
+    QLineEdit* written = g.Window.Control(edit);
+    QVERIFY(written->isReadOnly());
+    QVERIFY(!(written->focusPolicy() & Qt::TabFocus));
+  }
+}
+
+// Rules > Clear rules empties the rule set, and "Learn rules" then learns
+// what the first run after the load learnt, where it would otherwise go on
+// from the rules there.
+void MainWindowTest::ClearRulesStartsAfresh() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  QVERIFY(!g.Window.ClearRules1->isEnabled());
+  SmallVoteRuns(g);
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("30"));
+  const auto learn = [&] {
+    g.Window.LearnRules1->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  };
+  learn();
+  const std::string first = ReadFile(stem + ".bst");
+  const QString rules = g.Window.Control(Memo::Memo3)->toPlainText();
+  QVERIFY(g.Window.ClearRules1->isEnabled());
+  g.Window.ClearRules1->trigger();
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).last(),
+           L1("The rule set was emptied: the next learning run starts afresh."));
+  QCOMPARE(g.P->Rules.RuleSetCount, 0);
+  QVERIFY(g.Ui.Pictures().Table.Rules.empty());
+  QVERIFY(!g.Window.Control(Button::TestRulesB)->isEnabled());
+  QVERIFY(!g.Window.Control(Button::SaveRulesB)->isEnabled());
+  QVERIFY(!g.Window.ClearRules1->isEnabled());
+  learn();
+  QCOMPARE(ReadFile(stem + ".bst"), first);
+  QCOMPARE(g.Window.Control(Memo::Memo3)->toPlainText(), rules);
+}
+
+// Stop only during a run, Test and the rule tools with rules; the busy
+// cursor and the status bar while the run goes, how it ended afterwards.
+void MainWindowTest::CommandsAreEnabledAndTheWorkShows() {
+  Gui g;
+  const auto enabled = [&] {
+    return QStringList{
+        g.Window.Control(Button::StopLearningB)->isEnabled() ? L1("stop") : QString(),
+        g.Window.Control(Button::TestRulesB)->isEnabled() ? L1("test") : QString(),
+        g.Window.RuleReport1->isEnabled() ? L1("report") : QString(),
+        g.Window.ClassifyCases1->isEnabled() ? L1("classify") : QString()}
+        .join(L1(" "))
+        .simplified();
+  };
+  QCOMPARE(enabled(), QString());
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", dir.Path())), QStringList());
+  QCOMPARE(enabled(), QString());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(LearningActive(*g.P));
+  QCOMPARE(enabled(), L1("stop"));
+  QCOMPARE(g.Window.cursor().shape(), Qt::BusyCursor);
+  TRunStatus& status = *g.Window.RunStatus;
+  QVERIFY(status.Busy());
+  QVERIFY(status.Covered->isVisibleTo(&g.Window) && status.Generation->isVisibleTo(&g.Window));
+  g.Window.StopLearning1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY2(status.Message->text().startsWith(L1("Stopped: ")), qPrintable(status.Message->text()));
+  QVERIFY(!status.Busy());
+  QCOMPARE(g.Window.cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(enabled(), g.P->Rules.RuleSetCount > 0 ? L1("test report classify") : QString());
+
+  // A run that ends on its own is done.
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("20"));
+  g.Window.Control(Edit::PatientFactorE)->setText(L1("5"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY2(status.Message->text().startsWith(L1("Done: ")), qPrintable(status.Message->text()));
+  QCOMPARE(status.Covered->value(), g.P->Rules.CoveredCount);
+  QCOMPARE(enabled(), L1("test report classify"));
+}
+
+// The bars follow the figures of the run: the examples covered of those to
+// cover, the generation of the search under way of the most a search takes.
+void MainWindowTest::StatusBarFollowsTheFigures() {
+  RunPictures pictures;
+  QStatusBar bar;
+  TRunStatus status(pictures, &bar);
+  bar.show();
+  pictures.StartRun(10, 200);
+  status.RunStarted(500);
+  pictures.StartSearch(1);
+  for (int generation = 1; generation <= 7; ++generation)
+    pictures.AddGeneration(generation, 50, 40);
+  status.Refresh();
+  QCOMPARE(status.Message->text(), L1("Learning rules: searching for rule 1"));
+  QCOMPARE(status.Generation->value(), 7);
+  QCOMPARE(status.Generation->maximum(), 500);
+  QCOMPARE(status.Covered->value(), 10);
+  QCOMPARE(status.Covered->maximum(), 200);
+  pictures.AddRule(1, 120, 200);
+  pictures.StartSearch(2);
+  status.Refresh();
+  QCOMPARE(status.Covered->value(), 120);
+  QCOMPARE(status.Generation->value(), 0);
+  QVERIFY(status.Elapsed->isVisibleTo(&bar));
+  pictures.EndRun();
+  status.RunEnded(false);
+  QCOMPARE(status.Message->text(), L1("Done: 1 rules taken, 120 of 200 covered, 7 generations"));
+  QVERIFY(!status.Busy() && !status.Generation->isVisibleTo(&bar));
+  QCOMPARE(DurationText(4200), L1("4.2 s"));
+  QCOMPARE(DurationText(65000), L1("1:05"));
+  QCOMPARE(DurationText(3725000), L1("1:02:05"));
+}
+
+// A names, ARFF or CSV file dropped on the window is loaded; a file that
+// does not read leaves the material as it was.
+void MainWindowTest::DroppedMaterialLoads() {
+  const std::pair<const char*, bool> names[] = {
+      {"m.nam", true},  {"m.arff", true}, {"m.CSV", true},    {"m.dat", false},
+      {"m.tes", false}, {"m.txt", false}, {"none.csv", false}};
+  TempDir dir;
+  for (const auto& [name, loads] : names) {
+    if (std::string(name) != "none.csv") WriteFile(dir.File(name), "x\n");
+    QCOMPARE(TGeSeCo::LoadsWhenDropped(QString::fromStdString(dir.File(name))), loads);
+  }
+
+  Gui g;
+  WriteFile(dir.File("d.csv"),
+            "x,colour,class\n1,red,a\n2,blue,b\n3,red,a\n4,blue,b\n5,red,a\n6,blue,b\n7,red,a\n"
+            "8,blue,b\n9,red,a\n10,blue,b\n");
+  const auto drop = [&](const std::string& file) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    const QPoint at = g.Window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&g.Window, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&g.Window, &dropped);
+    QTest::qWait(20);
+    return enter.isAccepted();
+  };
+  ModalAnswerer answerer(PressOk);
+  QVERIFY(drop(dir.File("d.csv")));
+  QCOMPARE(answerer.Texts, QStringList());
+  QCOMPARE(g.P->Material.LearnCount() + g.P->Material.TestCount(), 10);
+  QVERIFY(g.P->Material.TestCount() > 0);
+  QCOMPARE(g.P->Material.Stem, dir.File("d"));
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).first(), L1("Load C45 material"));
+  QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
+
+  // A names file of the program's own, and one that does not read.
+  const std::string vote = CopyExample("vote", dir.Path());
+  QVERIFY(drop(vote + ".nam"));
+  QCOMPARE(g.P->Material.LearnCount(), 290);
+  WriteFile(dir.File("bad.csv"), "x,class\n1\n");
+  QVERIFY(drop(dir.File("bad.csv")));
+  QCOMPARE(answerer.Texts.size(), 1);
+  QVERIFY2(answerer.Texts[0].startsWith(L1("The material of ")), qPrintable(answerer.Texts[0]));
+  QCOMPARE(g.P->Material.LearnCount(), 290);
+  QCOMPARE(g.P->Material.Stem, vote);
+  QVERIFY(!drop(dir.File("m.dat")));
+  QVERIFY(!answerer.TimedOut);
+}
+
+// The last test's evaluation in View > Evaluation, the rule report and the
+// classified cases in windows of their own, each saved whole.
+void MainWindowTest::ResultsAreShownInWindows() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  SmallVoteRuns(g);
+  QVERIFY(LearnAndWait(g));
+  ModalAnswerer answerer(PressOk);
+  g.Window.TestRules1->trigger();
+  TEvaluationView& view = *g.Window.EvaluationView;
+  const Evaluation e = Evaluate(g.P->Rules, g.P->Material, g.P->Material.TestExamples);
+  const int n = e.ClassCount;
+  QCOMPARE(view.Matrix->rowCount(), n + 1);
+  QCOMPARE(view.Matrix->item(n, n + 1)->text(), QString::number(g.P->Material.TestCount()));
+  int diagonal = 0;
+  for (int c = 0; c < n; ++c) diagonal += view.Matrix->item(c, c)->text().toInt();
+  QCOMPARE(diagonal, e.Correct);
+  const QString score =
+      MemoLines(g.Window.Control(Memo::Memo2)).filter(L1("Test Performance: (")).last();
+  QVERIFY2(score.startsWith(QStringLiteral("Test Performance: (%1/").arg(e.Correct)),
+           qPrintable(score));
+  QCOMPARE(view.Classes->rowCount(), n);
+  QCOMPARE(view.Classes->item(0, 0)->text(), L1("democrat"));
+  g.Window.Evaluation1->trigger();
+  QVERIFY(view.isVisible());
+
+  g.Window.ChooseReportFormat = [] { return ReportFormat::Csv; };
+  g.Window.RuleReport1->trigger();
+  TResultWindow& report = *g.Window.ReportWindow;
+  QVERIFY(report.isVisible());
+  const std::string written = ReadFile(stem + ".report.csv");
+  QCOMPARE(report.Text->toPlainText().remove(QLatin1Char('\r')).trimmed(),
+           QString::fromStdString(written).remove(QLatin1Char('\r')).trimmed());
+  QVERIFY(report.SaveTo(QString::fromStdString(dir.File("copy.csv"))));
+  QCOMPARE(ReadFile(dir.File("copy.csv")), written);
+
+  g.Window.ChooseCasesFile = [&] { return stem + ".tes"; };
+  g.Window.ClassifyCases1->trigger();
+  TResultWindow& cases = *g.Window.CasesWindow;
+  QVERIFY(cases.isVisible());
+  QCOMPARE(cases.Table->rowCount(), g.P->Material.TestCount());
+  QCOMPARE(cases.Table->horizontalHeaderItem(0)->text(), L1("line"));
+  QCOMPARE(cases.Table->item(0, 0)->text(), L1("1"));
+  QVERIFY(cases.SaveTo(QString::fromStdString(dir.File("cases.csv"))));
+  QCOMPARE(ReadFile(dir.File("cases.csv")), ReadFile(stem + ".tes.classified.csv"));
+  QCOMPARE(answerer.Texts, QStringList());
+}
+
+// Integer axes tick at whole numbers, the fitness axis ends at the highest
+// fitness, the search under way is named only while it goes.
+void MainWindowTest::ChartsHaveReadableAxes() {
+  Gui g;
+  TLearningCurve& curve = *g.Window.LearningCurve;
+  curve.show();
+  const auto axis = [](QChartView* view, Qt::Orientation side) {
+    return qobject_cast<QValueAxis*>(view->chart()->axes(side).constFirst());
+  };
+  const auto wholeTicks = [](QValueAxis* a) {
+    return a->tickType() == QValueAxis::TicksDynamic && a->tickInterval() >= 1 &&
+           a->tickInterval() == std::round(a->tickInterval());
+  };
+  curve.Refresh();
+  QVERIFY(wholeTicks(axis(curve.FitnessView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Vertical)));
+
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", dir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("60"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        g.Ui.Drain();
+        return g.Ui.Pictures().Search > 0 || !LearningActive(*g.P);
+      },
+      10000));
+  curve.Refresh();
+  QVERIFY2(curve.Status->text().contains(L1("search for rule")) || !LearningActive(*g.P),
+           qPrintable(curve.Status->text()));
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  curve.Refresh();
+  QVERIFY2(!curve.Status->text().contains(L1("search for rule")), qPrintable(curve.Status->text()));
+  double top = 0;
+  for (const RunPictures::GenerationPoint& p : g.Ui.Pictures().Generations)
+    top = std::max(top, p.MaxFit);
+  QCOMPARE(axis(curve.FitnessView, Qt::Vertical)->max(), top);
+  QCOMPARE(axis(curve.FitnessView, Qt::Vertical)->min(), 0.0);
+  QVERIFY(wholeTicks(axis(curve.FitnessView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Horizontal)));
+}
+
+void MainWindowTest::BinnedCurveKeepsTheExtremes() {
+  QList<QPointF> few;
+  for (int i = 1; i <= 100; ++i) few << QPointF(i, i % 7);
+  QCOMPARE(BinnedCurve(few, 2000), few);
+  QList<QPointF> many;
+  for (int i = 1; i <= 50000; ++i) many << QPointF(i, std::sin(i / 300.0) + (i == 31337 ? 5 : 0));
+  const QList<QPointF> binned = BinnedCurve(many, 2000);
+  QVERIFY(binned.size() <= 2000 && binned.size() > 1000);
+  const auto highest = [](const QList<QPointF>& points) {
+    return std::max_element(points.begin(), points.end(),
+                            [](QPointF a, QPointF b) { return a.y() < b.y(); })
+        ->y();
+  };
+  QCOMPARE(highest(binned), highest(many));
+  QVERIFY(std::is_sorted(binned.begin(), binned.end(),
+                         [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+  QCOMPARE(binned.first(), many.first());
+}
+
+// Each window of its own opens inside the screen's room; the rule table's
+// conditions show whole in their tooltip.
+void MainWindowTest::WindowsOpenBesideInsideTheScreen() {
+  Gui g;
+  const QRect room = g.Window.screen()->availableGeometry();
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           g.Window.LearningCurve, g.Window.RuleTable, g.Window.EvaluationView,
+           g.Window.ReportWindow, g.Window.HelpPage()}) {
+    g.Window.ShowBeside(window);
+    QVERIFY2(room.contains(window->frameGeometry()), qPrintable(window->objectName()));
+  }
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  SmallVoteRuns(g);
+  QVERIFY(LearnAndWait(g));
+  g.Window.RuleTable->Refresh();
+  const RuleRow& first = g.Ui.Pictures().Table.Rules.front();
+  QStringList lines;
+  for (const std::string& line : first.Conditions) lines << QString::fromStdString(line);
+  QCOMPARE(g.Window.RuleTable->Table->item(0, 1)->toolTip(), lines.join(L1(" AND\n")));
+}
+
+void MainWindowTest::HelpShowsUsingIt() {
+  const QString text = L1("# t\n\n## Start\na\n## Using it\n1. step\n\n### more\nb\n## Next\nc\n");
+  QCOMPARE(MarkdownSection(text, L1("Using it")), L1("## Using it\n1. step\n\n### more\nb\n"));
+  QCOMPARE(MarkdownSection(text, L1("Next")), L1("## Next\nc\n"));
+  QCOMPARE(MarkdownSection(text, L1("Missing")), QString());
+  Gui g;
+  g.Window.UsingIt1->trigger();
+  THelpPage* help = g.Window.HelpPage();
+  QVERIFY(help->isVisible());
+  QVERIFY(help->Browser->toPlainText().startsWith(L1("Using it")));
+  QVERIFY(help->Browser->toPlainText().contains(L1("Load the material.")));
 }
 
 void MainWindowTest::GrabForms() {
