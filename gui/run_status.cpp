@@ -38,7 +38,7 @@ QString DurationText(qint64 ms) {
 }
 
 TRunStatus::TRunStatus(const RunPictures& pictures, QStatusBar* bar)
-    : QObject(bar), pictures_(pictures) {
+    : QObject(bar), pictures_(pictures), bar_(bar) {
   Message = new QLabel(bar);
   Message->setObjectName(QStringLiteral("StatusMessage"));
   Covered = Bar(bar, "CoveredProgress", QStringLiteral("covered %v of %m"));
@@ -116,6 +116,8 @@ void TRunStatus::ShowElapsed() {
 }
 
 void TRunStatus::Refresh() {
+  // A hidden status bar costs nothing.
+  if (!bar_->isVisible()) return;
   if (busy_) ShowElapsed();
   if (!learning_) return;
   const RunPictures& p = pictures_;

@@ -45,6 +45,7 @@ class TRunStatus : public QObject {
   void ShowElapsed();
 
   const RunPictures& pictures_;
+  QStatusBar* bar_;
   QTimer* poll_;
   QElapsedTimer clock_;
   bool busy_ = false;
