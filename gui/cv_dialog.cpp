@@ -17,6 +17,8 @@
 #include <QPen>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -58,15 +60,20 @@ std::string PointLabel(const CvPoint& point) {
 }  // namespace
 
 CrossValidationDialog::CrossValidationDialog(std::string stem, CvPoint base, bool useDefault,
-                                             QWidget* parent)
-    : QDialog(parent), stem_(std::move(stem)), base_(std::move(base)), useDefault_(useDefault) {
+                                             QWidget* parent, std::optional<ImportOptions> import)
+    : QDialog(parent),
+      stem_(std::move(stem)),
+      import_(std::move(import)),
+      base_(std::move(base)),
+      useDefault_(useDefault) {
   setObjectName(QStringLiteral("CrossValidationDialog"));
   setWindowTitle(QStringLiteral("Cross-validate"));
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
       Q("Stratified cross-validation of " + std::filesystem::path(stem_).filename().string() +
-        ".dat with the parameters of the main window; each fold is a whole learning run on its "
-        "own copy of the material."),
+        (import_ ? "" : ".dat") +
+        " with the parameters of the main window; each fold is a whole learning run on its own "
+        "copy of the material."),
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -166,7 +173,9 @@ bool CrossValidationDialog::StartRuns() {
     if (!gridded) plan.Base.push_back(setting);
   }
   std::string error;
-  if (!LoadCvMaterial(stem_, false, material_, error)) {
+  const bool loaded = import_ ? LoadCvMaterial(stem_, *import_, false, material_, error)
+                              : LoadCvMaterial(stem_, false, material_, error);
+  if (!loaded) {
     Status->setText(Q(error));
     return false;
   }
@@ -293,6 +302,17 @@ void CrossValidationDialog::ShowTable(const std::string& csv, bool headerOnly) {
     for (size_t c = 0; c < rows[r].size() && c < header.size(); ++c)
       Table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Q(rows[r][c])));
   Table->resizeColumnsToContents();
+  // Wide enough for every column where the screen has the room.
+  int wanted = 2 * Table->frameWidth() + Table->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < Table->columnCount(); ++c) wanted += Table->columnWidth(c);
+  const int room = screen() ? screen()->availableGeometry().width() - 40 : wanted;
+  const int grow = std::min(wanted, room) - Table->viewport()->width();
+  if (grow > 0 && isVisible()) {
+    resize(width() + grow, height());
+    const QRect area = screen()->availableGeometry();
+    if (frameGeometry().right() > area.right())
+      move(std::max(area.left(), area.right() + 1 - frameGeometry().width()), y());
+  }
 }
 
 void CrossValidationDialog::ShowChart(const std::vector<CvRunResult>& runs) {
@@ -361,12 +381,13 @@ void CrossValidationDialog::ShowChart(const std::vector<CvRunResult>& runs) {
   delete old;
 }
 
-CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent) {
+CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent,
+                                           const std::optional<ImportedInput>& imported) {
   if (LearningActive(p)) {
     ui.AddLine(Memo::Memo2, RefusedDuringRun("Cross-validate"));
     return nullptr;
   }
-  if (p.Material.RuleLength == 0 || p.Material.NamFile.empty()) {
+  if (p.Material.RuleLength == 0 || (p.Material.NamFile.empty() && !imported)) {
     ui.AddLine(Memo::Memo2, "\"Cross-validate\" needs loaded material; load it first.");
     return nullptr;
   }
@@ -376,7 +397,10 @@ CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidge
   std::filesystem::path stem = p.Material.NamFile;
   stem.replace_extension();
   auto* dialog =
-      new CrossValidationDialog(stem.string(), base, ui.IsChecked(CheckBox::CheckBox1), parent);
+      imported ? new CrossValidationDialog(imported->Input, base, ui.IsChecked(CheckBox::CheckBox1),
+                                           parent, imported->Options)
+               : new CrossValidationDialog(stem.string(), base, ui.IsChecked(CheckBox::CheckBox1),
+                                           parent);
   dialog->setModal(false);
   // Learning runs are refused while the dialog exists.
   std::atomic<bool>& refusing = p.Learning.CrossValidating;

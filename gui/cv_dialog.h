@@ -5,6 +5,7 @@
 #include <QString>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,9 +33,11 @@ class CrossValidationDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // `stem`: the loaded names file without ".nam"; `base`: the learning
+  // `stem`: the loaded names file without ".nam", or with `import` an ARFF or
+  // CSV file imported in memory with those options; `base`: the learning
   // settings every run takes.
-  CrossValidationDialog(std::string stem, CvPoint base, bool useDefault, QWidget* parent = nullptr);
+  CrossValidationDialog(std::string stem, CvPoint base, bool useDefault, QWidget* parent = nullptr,
+                        std::optional<ImportOptions> import = std::nullopt);
   ~CrossValidationDialog() override;
 
   QSpinBox* Folds;
@@ -74,6 +77,7 @@ class CrossValidationDialog : public QDialog {
   void ShowChart(const std::vector<CvRunResult>& runs);
 
   std::string stem_;
+  std::optional<ImportOptions> import_;
   CvPoint base_;
   bool useDefault_;
   CvPlan plan_;
@@ -91,5 +95,11 @@ class CrossValidationDialog : public QDialog {
 // The handler of "Tools > Cross-validate...": refused during a learning run,
 // and without loaded material (nullptr); otherwise the dialog, shown beside
 // its parent and not modal, which deletes itself when closed. Learning runs
-// are refused while it exists.
-CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent);
+// are refused while it exists. `imported`, when given, is the ARFF or CSV
+// file the material was imported from in memory, with its options.
+struct ImportedInput {
+  std::string Input;
+  ImportOptions Options;
+};
+CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent,
+                                           const std::optional<ImportedInput>& imported = {});

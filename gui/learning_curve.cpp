@@ -30,9 +30,10 @@ namespace {
 
 // How often a shown chart looks for new figures.
 constexpr int PollMs = 200;
-// Beyond this many generations a curve is drawn from bins of generations,
-// each by its lowest and highest point, which keeps its shape at any width.
-constexpr size_t MaxPointsDrawn = 2000;
+// Beyond two points for every pixel of the chart a curve is drawn from bins
+// of generations, each by its lowest and highest point, which keeps its shape
+// at any width; never fewer than this many points.
+constexpr size_t MinPointsDrawn = 400;
 
 QValueAxis* Axis(QChart* chart, Qt::Alignment side, const QString& title) {
   auto* axis = new QValueAxis(chart);
@@ -215,8 +216,10 @@ void TLearningCurve::Refresh() {
     coveredPoints << QPointF(r.Rule, r.Covered);
   }
   if (!p.Rules.empty()) coveredPoints.first().setX(p.Rules.front().Rule - 1);
-  maxFit_->replace(BinnedCurve(maxPoints, MaxPointsDrawn));
-  avgFit_->replace(BinnedCurve(avgPoints, MaxPointsDrawn));
+  const size_t drawn =
+      std::max(MinPointsDrawn, 2 * static_cast<size_t>(std::max(0, FitnessView->width())));
+  maxFit_->replace(BinnedCurve(maxPoints, drawn));
+  avgFit_->replace(BinnedCurve(avgPoints, drawn));
   taken_->replace(takenPoints);
   covered_->replace(coveredPoints);
   coveredPoints_->replace(coveredPoints.mid(1));

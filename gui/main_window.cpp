@@ -455,7 +455,8 @@ void TGeSeCo::CrossValidateClick() {
     ShowBeside(cv_);
     return;
   }
-  cv_ = CrossValidate1Click(p_, ui_, this);
+  const bool dropped = dropped_ && p_.Material.Stem == droppedStem_;
+  cv_ = CrossValidate1Click(p_, ui_, this, dropped ? dropped_ : std::nullopt);
   if (!cv_) return;
   connect(cv_, &CrossValidationDialog::RunsStarted, this, [this] {
     setCursor(Qt::BusyCursor);
@@ -494,6 +495,11 @@ void TGeSeCo::LoadDroppedFile(const QString& path) {
     }
     LoadReadMaterial(p_, ui_, std::move(*loaded.Material));
     for (const std::string& line : loaded.Summary) ui_.AddLine(Memo::Memo2, line);
+    dropped_.reset();
+    if (IsImportInput(input)) {
+      dropped_ = ImportedInput{input, options};
+      droppedStem_ = p_.Material.Stem;
+    }
   });
 }
 

@@ -160,6 +160,10 @@ class TGeSeCo : public QMainWindow, public FormControls {
   std::vector<Anchor> anchors_;
   THelpPage* helpPage_ = nullptr;
   QPointer<CrossValidationDialog> cv_;
+  // The ARFF or CSV file last dropped, and the stem of its material:
+  // cross-validation reads the same input while that material is loaded.
+  std::optional<ImportedInput> dropped_;
+  std::string droppedStem_;
   bool closing_ = false;      // an Exit is under way
   bool ending_ = false;       // the application has been told to end
   bool running_ = false;      // the window has taken up the start of a run

@@ -1666,9 +1666,9 @@ void MainWindowTest::DroppedMaterialLoads() {
   }
 
   Gui g;
-  WriteFile(dir.File("d.csv"),
-            "x,colour,class\n1,red,a\n2,blue,b\n3,red,a\n4,blue,b\n5,red,a\n6,blue,b\n7,red,a\n"
-            "8,blue,b\n9,red,a\n10,blue,b\n");
+  std::string csv = "x,colour,class\n";
+  for (int i = 1; i <= 20; ++i) csv += std::to_string(i) + (i % 2 ? ",red,a\n" : ",blue,b\n");
+  WriteFile(dir.File("d.csv"), csv);
   const auto drop = [&](const std::string& file) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
@@ -1683,11 +1683,21 @@ void MainWindowTest::DroppedMaterialLoads() {
   ModalAnswerer answerer(PressOk);
   QVERIFY(drop(dir.File("d.csv")));
   QCOMPARE(answerer.Texts, QStringList());
-  QCOMPARE(g.P->Material.LearnCount() + g.P->Material.TestCount(), 10);
-  QVERIFY(g.P->Material.TestCount() > 0);
+  QCOMPARE(g.P->Material.LearnCount(), 14);
+  QCOMPARE(g.P->Material.TestCount(), 6);
   QCOMPARE(g.P->Material.Stem, dir.File("d"));
   QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).first(), L1("Load C45 material"));
   QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
+  // Cross-validation reads the dropped file as it was imported.
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("2"));
+  g.Window.CrossValidate1->trigger();
+  CrossValidationDialog* cv = g.Window.CrossValidation();
+  QVERIFY(cv);
+  cv->Folds->setValue(2);
+  QVERIFY2(cv->StartRuns(), qPrintable(cv->Status->text()));
+  QVERIFY(QTest::qWaitFor([&] { return !cv->Running(); }, 60000));
+  QCOMPARE(cv->Table->item(0, 2)->text(), L1("7"));  // the learning examples of fold 1
+  cv->close();
 
   // A names file of the program's own, and one that does not read.
   const std::string vote = CopyExample("vote", dir.Path());
@@ -1889,7 +1899,7 @@ void MainWindowTest::GrabForms() {
   pop->setText(L1("500"));
 
   // The learning curve during and after a run of the vote material, the
-  // balloon of a test refused during it, then the rule table and the window
+  // balloon of a load refused during it, then the rule table and the window
   // enlarged.
   TempDir voteDir;
   QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", voteDir.Path())), QStringList());
@@ -1902,7 +1912,7 @@ void MainWindowTest::GrabForms() {
   g.Window.activateWindow();
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return g.Ui.Pictures().Generations.size() > 5; }, 10000));
-  QTest::mouseClick(g.Window.Control(Button::TestRulesB), Qt::LeftButton);
+  QTest::mouseClick(g.Window.Control(Button::LoadNamesB), Qt::LeftButton);
   QTest::qWait(30);
   QScreen* screen = QGuiApplication::primaryScreen();
   QVERIFY(screen->grabWindow(0).save(folder + L1("/geseco-refusal-balloon.png")));
@@ -1931,6 +1941,90 @@ void MainWindowTest::GrabForms() {
   QVERIFY(QTest::qWaitFor([&] { return !cv.Running() && cv.StartB->isEnabled(); }, 60000));
   QVERIFY(QTest::qWaitForWindowExposed(&cv));
   QVERIFY(cv.grab().save(folder + L1("/geseco-cross-validation.png")));
+  cv.close();
+
+  // The states a desktop user meets, as the screen shows them: windows
+  // beside the main window, menus, the mark of an edit.
+  g.Window.resize(g.Window.minimumSize());
+  g.Window.activateWindow();
+  const auto shot = [&](const char* name) {
+    QTest::qWait(150);
+    return screen->grabWindow(0).save(folder + L1("/") + L1(name));
+  };
+  const auto popUp = [&](QMenu* menu, const char* name) {
+    menu->popup(
+        g.Window.mapToGlobal(g.Window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+    QVERIFY(shot(name));
+    menu->hide();
+  };
+  popUp(g.Window.File1, "geseco-file-menu.png");
+  popUp(g.Window.Rules1, "geseco-rules-menu.png");
+  QLineEdit* chance = g.Window.Control(Edit::BitStringChanceE);
+  chance->setFocus();
+  chance->selectAll();
+  QTest::keyClick(chance, Qt::Key_Backspace);
+  QTest::keyClicks(chance, L1("0,9"));
+  QToolTip::showText(chance->mapToGlobal(QPoint(0, chance->height() + 4)), chance->toolTip(),
+                     chance);
+  QVERIFY(shot("geseco-parameter-marked.png"));
+  QToolTip::hideText();
+  chance->setText(L1("0.9"));
+
+  // A run under way, stopped, then one done, its test and evaluation.
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("1500"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("3"));
+  g.Window.ClearRules1->trigger();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        g.Ui.Drain();
+        return g.Ui.Pictures().Generations.size() > 8 || !LearningActive(*g.P);
+      },
+      20000));
+  g.Window.RunStatus->Refresh();
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-status-running.png")));
+  g.Window.StopLearning1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-status-stopped.png")));
+  g.Window.ClearRules1->trigger();
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-rules-cleared.png")));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("200"));
+  QVERIFY(LearnAndWait(g));
+  ModalAnswerer answerer(PressOk);
+  g.Window.TestRules1->trigger();
+  g.Window.Evaluation1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.EvaluationView));
+  QVERIFY(shot("geseco-evaluation.png"));
+  g.Window.EvaluationView->hide();
+  g.Window.ChooseReportFormat = [] { return ReportFormat::Text; };
+  g.Window.RuleReport1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.ReportWindow));
+  QVERIFY(g.Window.ReportWindow->grab().save(folder + L1("/geseco-report.png")));
+  g.Window.ReportWindow->hide();
+  const std::string voteStem = g.P->Material.Stem;
+  g.Window.ChooseCasesFile = [&] { return voteStem + ".tes"; };
+  g.Window.ClassifyCases1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.CasesWindow));
+  QVERIFY(g.Window.CasesWindow->grab().save(folder + L1("/geseco-classified.png")));
+  g.Window.CasesWindow->hide();
+
+  // Cross-validation beside the window, under way and done.
+  g.Window.CrossValidate1->trigger();
+  CrossValidationDialog* dialog = g.Window.CrossValidation();
+  QVERIFY(dialog);
+  dialog->Folds->setValue(5);
+  dialog->Jobs->setValue(2);
+  dialog->Grid->setText(L1("mincover=3,10,30"));
+  dialog->StartB->click();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog));
+  QVERIFY(dialog->grab().save(folder + L1("/geseco-cv-running.png")));
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->Running(); }, 120000));
+  QVERIFY(shot("geseco-cv-done.png"));
+  dialog->close();
+  g.Window.UsingIt1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.HelpPage()));
+  QVERIFY(g.Window.HelpPage()->grab().save(folder + L1("/geseco-help.png")));
+  QCOMPARE(answerer.Texts, QStringList());
 }
 
 // --- Tools > Cross-validate... ------------------------------------------------
