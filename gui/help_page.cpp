@@ -1,8 +1,14 @@
 #include "gui/help_page.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTextImageFormat>
 #include <QVBoxLayout>
 
 QString MarkdownSection(const QString& markdown, const QString& heading) {
@@ -13,6 +19,29 @@ QString MarkdownSection(const QString& markdown, const QString& heading) {
   const qsizetype to = markdown.indexOf(QStringLiteral("\n## "), from + start.size() - 1);
   return markdown.mid(from, to < 0 ? -1 : to + 1 - from);
 }
+
+namespace {
+
+// Pictures wider than `width` pixels are shown that wide.
+void FitPictures(QTextDocument* document, int width) {
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (!fragment.charFormat().isImageFormat()) continue;
+      QTextImageFormat picture = fragment.charFormat().toImageFormat();
+      const QImage image(QStringLiteral(":/help/") + picture.name());
+      if (image.isNull() || image.width() <= width) continue;
+      picture.setWidth(width);
+      picture.setHeight(image.height() * width / image.width());
+      QTextCursor cursor(document);
+      cursor.setPosition(fragment.position());
+      cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+      cursor.setCharFormat(picture);
+    }
+  }
+}
+
+}  // namespace
 
 THelpPage::THelpPage(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName(QStringLiteral("HelpPage"));
@@ -30,6 +59,7 @@ THelpPage::THelpPage(QWidget* parent) : QWidget(parent, Qt::Window) {
     Browser->setPlainText(QStringLiteral("The README of geseco tells how to use it."));
   else
     Browser->setMarkdown(section);
+  FitPictures(Browser->document(), 560);
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   connect(close, &QPushButton::clicked, this, &QWidget::close);
   auto* layout = new QVBoxLayout(this);

@@ -1916,6 +1916,7 @@ void MainWindowTest::GrabForms() {
   QTest::qWait(30);
   QScreen* screen = QGuiApplication::primaryScreen();
   QVERIFY(screen->grabWindow(0).save(folder + L1("/geseco-refusal-balloon.png")));
+  if (g.Ui.Balloon()) g.Ui.Balloon()->hide();
   QVERIFY(QTest::qWaitFor(
       [&] { return g.Ui.Pictures().Rules.size() >= 3 || !LearningActive(*g.P); }, 60000));
   g.Window.LearningCurve->Refresh();

@@ -59,8 +59,10 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   if [ -x "$build/gui_tests" ]; then
-    GESECO_GRAB_DIR="$out" "$build/gui_tests" GrabForms >/dev/null 2>&1 ||
+    GESECO_GRAB_DIR="$out" "$build/gui_tests" GrabForms >"$work/grab.log" 2>&1 || {
+      grep -A3 FAIL "$work/grab.log" >&2
       echo "the GUI tests could not take their pictures" >&2
+    }
   fi
   [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
 ' _ "$build" "$out" "$work"
@@ -68,7 +70,9 @@ xvfb-run -a -s "-screen 0 1280x900x24" bash -c '
 if [ -x /usr/bin/convert ]; then
   for shot in main keys-file-menu keys-rules-menu keys-marked keys-help file-menu rules-menu \
       parameter-marked refusal-balloon evaluation cv-done; do
+    # The empty screen around the windows, black, becomes a quiet grey.
     [ -f "$out/geseco-$shot.png" ] && /usr/bin/convert "$out/geseco-$shot.png" -trim +repage \
+      -bordercolor black -border 1 -fill "#8c96a0" -draw "color 0,0 floodfill" -shave 1x1 \
       "$out/geseco-$shot.png"
   done
 fi
