@@ -32,7 +32,7 @@ void FitPictures(QTextDocument* document, int width) {
       const QImage image(QStringLiteral(":/help/") + picture.name());
       if (image.isNull() || image.width() <= width) continue;
       picture.setWidth(width);
-      picture.setHeight(image.height() * width / image.width());
+      picture.setHeight(static_cast<double>(image.height()) * width / image.width());
       QTextCursor cursor(document);
       cursor.setPosition(fragment.position());
       cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);

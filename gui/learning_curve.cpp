@@ -90,7 +90,7 @@ QList<QPointF> BinnedCurve(const QList<QPointF>& points, size_t maxPoints) {
   if (n <= maxPoints || maxPoints < 2) return points;
   const size_t bin = (n + maxPoints / 2 - 1) / (maxPoints / 2);
   QList<QPointF> binned;
-  binned.reserve(static_cast<qsizetype>(2 * (n / bin + 1)));
+  binned.reserve(2 * static_cast<qsizetype>(n / bin + 1));
   for (size_t from = 0; from < n; from += bin) {
     const size_t to = std::min(n, from + bin);
     size_t low = from, high = from;

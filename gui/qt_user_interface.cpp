@@ -196,7 +196,11 @@ void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
   // window of its own, which would float over other windows: the balloon
   // moves with its window and is covered by what covers it.
   QWidget* window = at->window();
-  if (balloon_ && balloon_->parentWidget() != window) delete balloon_;
+  if (balloon_ && balloon_->parentWidget() != window) {
+    QLabel* other = balloon_;
+    balloon_ = nullptr;
+    delete other;
+  }
   if (!balloon_) {
     balloon_ = new QLabel(window);
     balloon_->setObjectName(QStringLiteral("RefusalBalloon"));
