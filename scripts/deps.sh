@@ -10,8 +10,9 @@ if [ "${CI:-}" = true ]; then
   geseco_packages="$geseco_packages dpkg-dev lintian man-db"
 fi
 # The compiler of the sanitizer build that serves the tests and the libFuzzer
-# harnesses alike (scripts/fuzz.sh): clang 14 does not compile every C++20
-# form the code uses (a lambda capturing a structured binding).
+# harnesses alike (scripts/fuzz.sh): clang 16, whose C++20 is nearer to
+# gcc 12's than clang 14's (which, for one, cannot capture a structured binding
+# in a lambda), with its sanitizers and libFuzzer.
 geseco_clang=clang++-16
 geseco_clang_packages="clang-16 libclang-rt-16-dev"
 

@@ -4,14 +4,16 @@
 # .clang-format, and the committed .clang-tidy checks find nothing.
 #   scripts/lint.sh [--all] [--record] [BUILD_DIR]   (a configured build folder with compile_commands.json)
 #
-# clang-tidy reads, on every run, each file of the programs and libraries that
-# the build compiles (which checks every header of the project too, through the
-# files that include it), and the test files (*_test.cpp) that differ from the
-# base: the newer of the last tag and the commit named in .ci/tidy-checked, a
-# commit on which every file was found clean. Every test file is read as well
-# with --all, without a base, or when .clang-tidy, this script or clang-tidy's
-# version differs from the base's. --record (after a clean pass of every file,
-# on a committed tree) writes HEAD into .ci/tidy-checked, to be committed.
+# clang-tidy reads the files whose findings can differ from those of the base:
+# the newer of the last tag and the commit named in .ci/tidy-checked, a commit
+# on which every file was found clean. A file is read when it, or a file of the
+# project it includes (as the build last compiled it), differs from the base,
+# when the build has not compiled it yet, or when CMake now compiles it
+# otherwise than at the base (its flags, defines or include folders). Every
+# file is read with --all, without a base, or when .clang-tidy, this script or
+# clang-tidy's version differs from the base's. --record (after a clean pass of
+# every file, on a tree whose C++ files are committed) writes HEAD into
+# .ci/tidy-checked, to be committed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 all=${GESECO_TIDY_ALL:-0}
@@ -39,8 +41,10 @@ fi
 
 tidy_version=$(clang-tidy --version | sed -n 's/.*LLVM version \([0-9.]*\).*/\1/p')
 record_file=.ci/tidy-checked
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 
-# The base of the test files' pass, and why every test file is read instead.
+# The base, and why every file is read instead.
 base="" why=""
 if [ "$all" = 1 ]; then
   why="--all"
@@ -65,25 +69,61 @@ fi
 
 # Only the files this build compiles: the fuzz harnesses are built by clang
 # only (scripts/fuzz.sh), and a benchmark whose library is missing is not built.
-compiled=$(git ls-files '*.cpp' | while read -r file; do
+git ls-files '*.cpp' | while read -r file; do
   if grep -q "\"file\": \"$root/$file\"" "$build/compile_commands.json"; then echo "$file"; fi
-done)
-programs=$(echo "$compiled" | grep -v '_test\.cpp$' || true)
-tests=$(echo "$compiled" | grep '_test\.cpp$' || true)
-if [ -z "$why" ]; then
-  # Committed changes since the base, and those of the working tree.
-  changed=$(git diff --name-only "$base" -- '*_test.cpp')
-  tests=$(echo "$tests" | grep -x -F -f <(echo "$changed") || true)
-  echo "clang-tidy: $(echo "$programs" | grep -c .) program files, and the $(echo "$tests" | grep -c .) test files changed since $(git rev-parse --short "$base")"
-else
+done >"$scratch/compiled"
+
+if [ -n "$why" ]; then
+  cp "$scratch/compiled" "$scratch/selected"
   echo "clang-tidy: every file ($why)"
+else
+  { git diff --name-only "$base"; git ls-files --others --exclude-standard; } | sort -u >"$scratch/changed"
+  # Each compiled file with the project's files it includes, from the build's
+  # dependency records: "hit FILE" when one of them changed, "seen FILE" else.
+  ninja -C "$build" -t deps 2>/dev/null | awk -v root="$root/" -v build="$build/" '
+    function flush() { if (source != "") print (hit ? "hit " : "seen ") source; source = ""; hit = 0 }
+    FNR == NR { changed[$0] = 1; next }
+    /^[^ ]/ { flush(); next }
+    {
+      if (index($1, root) != 1 || index($1, build) == 1) next
+      file = substr($1, length(root) + 1)
+      if (source == "" && file ~ /\.cpp$/) source = file
+      if (file in changed) hit = 1
+    }
+    END { flush() }' "$scratch/changed" - | sort -u >"$scratch/deps"
+  sed -n 's/^hit //p' "$scratch/deps" >"$scratch/selected"
+  sed -n 's/^[a-z]* //p' "$scratch/deps" | sort -u | comm -23 <(sort -u "$scratch/compiled") - >>"$scratch/selected"
+  # CMake's commands for each file at the base and now, configured alike in
+  # scratch folders, when a CMake file changed.
+  if git diff --name-only "$base" | grep -q -E '(^|/)CMakeLists\.txt$|\.cmake$'; then
+    mkdir "$scratch/base" "$scratch/now"
+    git archive "$base" | tar -x -C "$scratch/base"
+    git ls-files -z | tar -c --null -T - | tar -x -C "$scratch/now"
+    for tree in base now; do
+      cmake -S "$scratch/$tree" -B "$scratch/$tree-build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DGESECO_DATASETS_DIR=/datasets >/dev/null 2>&1 || true
+      # file TAB command, with the folders made alike.
+      python3 - "$scratch/$tree" "$scratch/$tree-build" <<'EOF' >"$scratch/$tree.commands" || true
+import json, sys
+source, build = sys.argv[1], sys.argv[2]
+for entry in json.load(open(build + "/compile_commands.json")):
+    if entry["file"].startswith(source + "/"):
+        command = entry.get("command") or " ".join(entry["arguments"])
+        print(entry["file"][len(source) + 1:] + "\t" + command.replace(build, "BUILD").replace(source, "SOURCE"))
+EOF
+    done
+    sort "$scratch/base.commands" >"$scratch/base.sorted"
+    sort "$scratch/now.commands" | comm -13 "$scratch/base.sorted" - | cut -f1 >>"$scratch/selected"
+  fi
+  sort -u "$scratch/selected" | comm -12 - <(sort -u "$scratch/compiled") >"$scratch/chosen"
+  mv "$scratch/chosen" "$scratch/selected"
+  echo "clang-tidy: the $(grep -c . "$scratch/selected" || true) of $(grep -c . "$scratch/compiled") files whose findings can differ from those at $(git rev-parse --short "$base")"
 fi
 
-findings=$(mktemp)
-trap 'rm -f "$findings"' EXIT
+findings=$scratch/findings
 # The test files first: they take longest, and so end with the rest.
-printf '%s\n' $tests $programs | grep . |
-  xargs -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$findings" 2>&1 || true
+{ grep '_test\.cpp$' "$scratch/selected" || true; grep -v '_test\.cpp$' "$scratch/selected" || true; } |
+  xargs -r -P "$(nproc)" -n 1 clang-tidy -p "$build" --quiet >"$findings" 2>&1 || true
 tidy_status=0
 if grep -q -E '(warning|error): ' "$findings"; then
   grep -E -A3 '(warning|error): ' "$findings" >&2
