@@ -165,3 +165,84 @@ bool SyncToDisk(const std::string& path) {
   const bool synced = ::fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
 }
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "geseco replacement of ";
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+bool WriterGone(long pid) {
+  return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A temporary of the form AtomicFile gives `target`: ".NAME.tmpPID-N" beside it.
+bool TemporaryOf(const std::string& temporary, const std::string& target) {
+  const std::string prefix = FolderOf(target) + "." + BaseNameOf(target) + ".tmp";
+  return !BaseNameOf(target).empty() && temporary.size() > prefix.size() &&
+         temporary.compare(0, prefix.size(), prefix) == 0 &&
+         temporary.find('/', prefix.size()) == std::string::npos;
+}
+
+}  // namespace
+
+std::string ReplacementJournal(const std::string& firstPath) {
+  return FolderOf(firstPath) + "." + BaseNameOf(firstPath) + ".replacing";
+}
+
+void CommitTogether(const std::vector<AtomicFile*>& files, const std::string& journal) {
+  for (AtomicFile* file : files) file->Prepare();
+  // The journal names each file's temporary and target, absolute, each ended
+  // by a zero byte (a file name may hold a line end, never a zero byte).
+  std::string text = std::string(kJournalHeader) + std::to_string(::getpid()) + "\n";
+  for (const AtomicFile* file : files) {
+    text += Absolute(file->temporary_);
+    text += '\0';
+    text += Absolute(file->target_);
+    text += '\0';
+  }
+  WriteWholeFile(journal, text);
+  std::string failed;
+  for (AtomicFile* file : files) {
+    // After a failed rename the temporaries stay for the journal's reader,
+    // which completes the set.
+    if (failed.empty() && ::rename(file->temporary_.c_str(), file->target_.c_str()) != 0)
+      failed = file->target_;
+    file->temporary_.clear();
+  }
+  if (!failed.empty())
+    Fail("cannot replace " + failed + " (the next import or load of it completes the files)");
+  ::unlink(journal.c_str());
+}
+
+bool CompleteReplacement(const std::string& journal) {
+  std::FILE* in = std::fopen(journal.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+  std::fclose(in);
+  const size_t lineEnd = text.find('\n');
+  if (text.compare(0, kJournalHeader.size(), kJournalHeader) != 0 || lineEnd == std::string::npos)
+    return false;
+  const long pid = std::strtol(text.c_str() + kJournalHeader.size(), nullptr, 10);
+  if (!WriterGone(pid) && pid != ::getpid()) return false;
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (size_t at = lineEnd + 1; at < text.size();) {
+    const size_t end1 = text.find('\0', at);
+    const size_t end2 = end1 == std::string::npos ? end1 : text.find('\0', end1 + 1);
+    if (end2 == std::string::npos) return false;
+    renames.emplace_back(text.substr(at, end1 - at), text.substr(end1 + 1, end2 - end1 - 1));
+    at = end2 + 1;
+  }
+  for (const auto& [temporary, target] : renames)
+    if (!TemporaryOf(temporary, target)) return false;
+  for (const auto& [temporary, target] : renames)
+    if (::access(temporary.c_str(), F_OK) == 0) (void)::rename(temporary.c_str(), target.c_str());
+  ::unlink(journal.c_str());
+  return true;
+}

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A file written whole or not at all. The text goes to a temporary file in the
 // target's folder, which takes the target's name only once every byte of it
@@ -37,6 +38,9 @@ class AtomicFile {
   // The temporary file's name (for the tests).
   const std::string& TemporaryPath() const { return temporary_; }
 
+  // Puts several files in place together (see ReplacementJournal).
+  friend void CommitTogether(const std::vector<AtomicFile*>& files, const std::string& journal);
+
  private:
   void Drain();
   void Discard();
@@ -61,3 +65,24 @@ void WriteWholeFile(const std::string& path, std::string_view text,
 // Flushes the file at path to the disk; false when it cannot be opened or
 // flushed.
 bool SyncToDisk(const std::string& path);
+
+// Files that only make sense together (a names file and its example files)
+// are replaced through a journal beside the first of them: once every one is
+// complete on the disk, the journal lists each temporary with its target, the
+// renames follow and the journal goes. A writer killed during the renames
+// leaves the journal, and CompleteReplacement, called by the next writer or
+// reader of the set before it touches a file, finishes the renames: a reader
+// never sees one file of the new set beside another of the old.
+std::string ReplacementJournal(const std::string& firstPath);
+
+// Prepares every file, writes the journal, puts each file in place and removes
+// the journal. A failure before the journal is written leaves every target as
+// it was; a failed rename after it leaves the journal for CompleteReplacement.
+void CommitTogether(const std::vector<AtomicFile*>& files, const std::string& journal);
+
+// Finishes the replacement a writer that is no longer running began, if its
+// journal is there: each temporary still present takes its target's name, and
+// the journal is removed. A journal of a writer still running is left alone.
+// Only entries of this program's form are followed: a temporary named for its
+// target, in the target's folder. True when a replacement was completed.
+bool CompleteReplacement(const std::string& journal);

@@ -194,6 +194,34 @@ cmp -s "$work/fill/plants.nam" "$work/fill/plants.nam.before" &&
 [ -e "$work/fill/.plants.dat.tmp$$-0" ] || fail "import: a running writer's temporary was removed"
 [ "$(ls -A "$work/fill" | grep -c '\.tmp')" -eq 1 ] || fail "import on a full disk left temporaries: $(ls -A "$work/fill")"
 
+# import killed at each of its renames (strace stops it there): the next
+# reader, check, finds the old set whole or finishes the new one from the
+# journal, and nothing is left beside the files.
+if strace -f -o /dev/null true 2>/dev/null; then
+  mkdir -p "$work/killed"
+  (cd "$work/killed" && "$cli" import ../fill/big.csv m --test-fraction 0.3 >/dev/null) ||
+    fail "import for the kill test failed"
+  for f in nam dat tes map.csv; do cp "$work/killed/m.$f" "$work/killed/old.$f"; done
+  head -60 "$work/fill/big.csv" >"$work/killed/small.csv"
+  for when in 1 2 3 4 5 6; do
+    for f in nam dat tes map.csv; do cp "$work/killed/old.$f" "$work/killed/m.$f"; done
+    (cd "$work/killed" && strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
+      -e inject=rename,renameat,renameat2:signal=SIGKILL:when=$when \
+      "$cli" import small.csv m --test-fraction 0.3 >/dev/null 2>&1)
+    "$cli" check "$work/killed/m" >/dev/null 2>&1 || fail "import killed at rename $when: check refuses the set"
+    olds=0
+    for f in nam dat tes; do cmp -s "$work/killed/m.$f" "$work/killed/old.$f" && olds=$((olds + 1)); done
+    [ $olds -eq 0 ] || [ $olds -eq 3 ] || fail "import killed at rename $when: $olds of 3 files old"
+    # A kill before the journal was in place leaves temporaries, which the
+    # next import removes.
+    (cd "$work/killed" && "$cli" import small.csv m >/dev/null 2>&1)
+    [ "$(ls -A "$work/killed" | grep -c -E '\.tmp|\.replacing')" -eq 0 ] ||
+      fail "import killed at rename $when: left $(ls -A "$work/killed" | grep -E '\.tmp|\.replacing')"
+  done
+else
+  echo "skipped: import killed at its renames (strace cannot trace here)"
+fi
+
 # learn on a disk that fills (a file size limit): the first failed write ends
 # the run with its box and exit 2, and the run log ends with a whole line.
 mkdir -p "$work/full"

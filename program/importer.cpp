@@ -306,6 +306,8 @@ ImportResult ImportMaterial(const ImportOptions& o) {
   const std::string files[] = {o.OutStem + ".dat", o.OutStem + ".tes", o.OutStem + ".map.csv",
                                o.OutStem + ".nam"};
   const std::string* texts[] = {&text.Dat, &text.Tes, &text.Map, &text.Nam};
+  const std::string journal = ReplacementJournal(files[3]);
+  CompleteReplacement(journal);
   for (const std::string& file : files) RemoveStaleTemporaries(file);
   std::vector<std::unique_ptr<AtomicFile>> out;
   size_t at = 0;
@@ -315,7 +317,12 @@ ImportResult ImportMaterial(const ImportOptions& o) {
       out.back()->Write(*texts[at]);
       out.back()->Prepare();
     }
-    for (at = 0; at < 4; ++at) out[at]->Commit();
+    // The renames go through a journal: a kill among them leaves it, and the
+    // next import or load finishes them before it reads a file.
+    std::vector<AtomicFile*> all(out.size());
+    std::transform(out.begin(), out.end(), all.begin(), [](const auto& file) { return file.get(); });
+    at = 3;
+    CommitTogether(all, journal);
   } catch (const std::exception& e) {
     result.Error = FaultText({files[at], 0, "", std::string("cannot be written: ") + e.what()});
     return result;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/conversions.h"
 #include "base/core_error.h"
 #include "base/core_port.h"
@@ -63,6 +64,7 @@ class Checker {
   Checker(const std::string& stem, char separator) : stem_(stem), separator_(separator) {}
 
   std::vector<MaterialProblem> Run() {
+    CompleteReplacement(ReplacementJournal(stem_ + ".nam"));
     if (Names()) {
       Examples(stem_ + ".dat", MaxLearnExamples, "learning");
       Examples(stem_ + ".tes", MaxTestExamples, "test");

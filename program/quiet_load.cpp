@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -86,6 +87,7 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   TMaterial& m = *result.Material;
   locale.DecimalSeparator = '.';
   const std::string nam = stem + ".nam", dat = stem + ".dat", tes = stem + ".tes";
+  CompleteReplacement(ReplacementJournal(nam));
   if (!MaterialReadable(nam)) return Stop(nam, 0, "cannot be read");
   Names(m, nam);
   if (!StopOnBox(nam)) return false;

@@ -2,7 +2,9 @@
 # Kills import, learn and cv with SIGKILL at random moments, again and again,
 # and counts what a kill may leave behind:
 #   mixed sets     material files of two imports (a names file of one with the
-#                  examples of the other), or that check refuses;
+#                  examples of the other) as the next reader of them (check)
+#                  finds them, after it has finished the renames an import
+#                  killed among them left in its journal;
 #   partial files  a material file, rule file, run log or table cut short;
 #   files left     temporary files still there after the next run of the same
 #                  command (which removes those of writers that are gone).
@@ -35,7 +37,7 @@ for f in nam dat tes map.csv; do cp "m.$f" "a.$f"; done
 "$cli" import b.csv m --test-fraction 0.3 >/dev/null || exit 1
 for f in nam dat tes map.csv; do cp "m.$f" "b.$f"; done
 
-mixed=0 partial=0 left=0
+mixed=0 partial=0 left=0 journals=0
 same_set() {  # m.* all equal to set $1's files
   for f in nam dat tes map.csv; do cmp -s "m.$f" "$1.$f" || return 1; done
 }
@@ -54,6 +56,11 @@ for ((k = 1; k <= kills; k++)); do
   sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.3f", r / 32768 * 0.25 }')"
   kill -9 "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
+  # What a reader finds: check finishes a killed import's renames first.
+  if [ $((k % 3)) -eq 0 ]; then
+    [ -e .m.nam.replacing ] && journals=$((journals + 1))
+    "$cli" check m >/dev/null 2>&1
+  fi
   if ! same_set a && ! same_set b; then
     mixed=$((mixed + 1))
     for f in nam dat tes map.csv; do cp "a.$f" "m.$f"; done
@@ -66,10 +73,10 @@ for ((k = 1; k <= kills; k++)); do
     "$cli" import a.csv m --test-fraction 0.3 >/dev/null 2>&1
     "$cli" learn vote --pop 20 --maxgen 5 --mincover 5 >/dev/null 2>&1
     "$cli" cv vote --folds 2 --pop 20 --maxgen 5 --mincover 5 --quiet >/dev/null 2>&1
-    n=$(ls -A | grep -c '\.tmp[0-9]')
+    n=$(ls -A | grep -c -E '\.tmp[0-9]|\.replacing$')
     left=$((left + n))
-    rm -f .*.tmp[0-9]*
+    rm -f .*.tmp[0-9]* .*.replacing
   fi
 done
-echo "kills: $kills, mixed sets: $mixed, partial files: $partial, files left: $left"
+echo "kills: $kills, mixed sets: $mixed, partial files: $partial, files left: $left (imports completed from their journal: $journals)"
 [ $mixed -eq 0 ] && [ $partial -eq 0 ] && [ $left -eq 0 ]
