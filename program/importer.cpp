@@ -320,7 +320,8 @@ ImportResult ImportMaterial(const ImportOptions& o) {
     // The renames go through a journal: a kill among them leaves it, and the
     // next import or load finishes them before it reads a file.
     std::vector<AtomicFile*> all(out.size());
-    std::transform(out.begin(), out.end(), all.begin(), [](const auto& file) { return file.get(); });
+    std::transform(out.begin(), out.end(), all.begin(),
+                   [](const auto& file) { return file.get(); });
     at = 3;
     CommitTogether(all, journal);
   } catch (const std::exception& e) {
