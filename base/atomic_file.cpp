@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "base/guard.h"
 
@@ -95,17 +97,42 @@ void AtomicFile::Drain() {
   buffer_.clear();
 }
 
-void AtomicFile::Commit(Durability durability) {
+void AtomicFile::Prepare(Durability durability) {
+  if (prepared_) return;
   if (fd_ < 0) Fail("commit of a closed file");
   Drain();
   const bool synced = durability == Durability::System || ::fsync(fd_) == 0;
   const bool closed = ::close(fd_) == 0;
   fd_ = -1;
-  if (!synced || !closed || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!synced || !closed) {
+    Discard();
+    Fail("cannot write " + target_);
+  }
+  prepared_ = true;
+}
+
+void AtomicFile::Commit(Durability durability) {
+  Prepare(durability);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     Discard();
     Fail("cannot replace " + target_);
   }
   temporary_.clear();
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string target = ResolvedTarget(path);
+  const std::string folder = FolderOf(target);
+  const std::string prefix = "." + BaseNameOf(target) + ".tmp";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+    // Only a writer that is gone: kill(pid, 0) fails with ESRCH.
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 void AtomicFile::Discard() {
@@ -126,6 +153,7 @@ void WriteWholeFile(const std::string& path, std::string_view text, Durability d
     if (std::fclose(out) != 0 || !written) Fail(path + ": cannot be written");
     return;
   }
+  RemoveStaleTemporaries(path);
   AtomicFile file(path);
   file.Write(text);
   file.Commit(durability);
@@ -136,4 +164,85 @@ bool SyncToDisk(const std::string& path) {
   if (fd < 0) return false;
   const bool synced = ::fsync(fd) == 0;
   return ::close(fd) == 0 && synced;
+}
+
+namespace {
+
+constexpr std::string_view kJournalHeader = "geseco replacement of ";
+
+std::string Absolute(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+bool WriterGone(long pid) {
+  return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// A temporary of the form AtomicFile gives `target`: ".NAME.tmpPID-N" beside it.
+bool TemporaryOf(const std::string& temporary, const std::string& target) {
+  const std::string prefix = FolderOf(target) + "." + BaseNameOf(target) + ".tmp";
+  return !BaseNameOf(target).empty() && temporary.size() > prefix.size() &&
+         temporary.compare(0, prefix.size(), prefix) == 0 &&
+         temporary.find('/', prefix.size()) == std::string::npos;
+}
+
+}  // namespace
+
+std::string ReplacementJournal(const std::string& firstPath) {
+  return FolderOf(firstPath) + "." + BaseNameOf(firstPath) + ".replacing";
+}
+
+void CommitTogether(const std::vector<AtomicFile*>& files, const std::string& journal) {
+  for (AtomicFile* file : files) file->Prepare();
+  // The journal names each file's temporary and target, absolute, each ended
+  // by a zero byte (a file name may hold a line end, never a zero byte).
+  std::string text = std::string(kJournalHeader) + std::to_string(::getpid()) + "\n";
+  for (const AtomicFile* file : files) {
+    text += Absolute(file->temporary_);
+    text += '\0';
+    text += Absolute(file->target_);
+    text += '\0';
+  }
+  WriteWholeFile(journal, text);
+  std::string failed;
+  for (AtomicFile* file : files) {
+    // After a failed rename the temporaries stay for the journal's reader,
+    // which completes the set.
+    if (failed.empty() && ::rename(file->temporary_.c_str(), file->target_.c_str()) != 0)
+      failed = file->target_;
+    file->temporary_.clear();
+  }
+  if (!failed.empty())
+    Fail("cannot replace " + failed + " (the next import or load of it completes the files)");
+  ::unlink(journal.c_str());
+}
+
+bool CompleteReplacement(const std::string& journal) {
+  std::FILE* in = std::fopen(journal.c_str(), "rb");
+  if (in == nullptr) return false;
+  std::string text;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+  std::fclose(in);
+  const size_t lineEnd = text.find('\n');
+  if (text.compare(0, kJournalHeader.size(), kJournalHeader) != 0 || lineEnd == std::string::npos)
+    return false;
+  const long pid = std::strtol(text.c_str() + kJournalHeader.size(), nullptr, 10);
+  if (!WriterGone(pid) && pid != ::getpid()) return false;
+  std::vector<std::pair<std::string, std::string>> renames;
+  for (size_t at = lineEnd + 1; at < text.size();) {
+    const size_t end1 = text.find('\0', at);
+    const size_t end2 = end1 == std::string::npos ? end1 : text.find('\0', end1 + 1);
+    if (end2 == std::string::npos) return false;
+    renames.emplace_back(text.substr(at, end1 - at), text.substr(end1 + 1, end2 - end1 - 1));
+    at = end2 + 1;
+  }
+  for (const auto& [temporary, target] : renames)
+    if (!TemporaryOf(temporary, target)) return false;
+  for (const auto& [temporary, target] : renames)
+    if (::access(temporary.c_str(), F_OK) == 0) (void)::rename(temporary.c_str(), target.c_str());
+  ::unlink(journal.c_str());
+  return true;
 }

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "base/guard.h"
 #include "base/test_support.h"
@@ -126,4 +129,63 @@ TEST(AtomicFile, RefusesWhatItCannotReplace) {
   }
   EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"device.rls", "folder.rls"}));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+}
+
+// A writer of a set of files that stopped among the renames: the next reader
+// finishes them from the journal, so that the set is the new one throughout.
+TEST(AtomicFile, ASetCutOffAmongItsRenamesIsCompletedFromTheJournal) {
+  TempDir dir;
+  const std::vector<std::string> targets = {dir.File("m.dat"), dir.File("m.tes"),
+                                            dir.File("m.nam")};
+  for (const std::string& target : targets) WriteFile(target, "old");
+  const std::string journal = ReplacementJournal(targets.back());
+  // The writer, a child: its second rename fails (a folder took that name
+  // after the file was opened), so it stops with one file new and two old.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<std::unique_ptr<AtomicFile>> files;
+    std::vector<AtomicFile*> all;
+    for (const std::string& target : targets) {
+      files.push_back(std::make_unique<AtomicFile>(target));
+      files.back()->Write("new " + target);
+      all.push_back(files.back().get());
+    }
+    std::filesystem::remove(targets[1]);
+    std::filesystem::create_directory(targets[1]);
+    try {
+      CommitTogether(all, journal);
+    } catch (const Failure&) {
+      std::_Exit(0);
+    }
+    std::_Exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the rename did not fail";
+  EXPECT_EQ(ReadFile(targets[0]), "new " + targets[0]);
+  EXPECT_EQ(ReadFile(targets[2]), "old");
+  std::filesystem::remove(targets[1]);
+  const std::string written = ReadFile(journal);
+
+  // A journal that names a file outside the program's form, or whose writer
+  // still runs, is left as it is.
+  std::string foreign = written;
+  const std::string temporaryOfTes = dir.Path() + "/.m.tes.tmp";
+  foreign.replace(foreign.find(temporaryOfTes), temporaryOfTes.size(), dir.Path() + "/other.tmp");
+  std::string running = written;
+  const size_t pidAt = running.find_first_of("0123456789");
+  running.replace(pidAt, running.find('\n') - pidAt, std::to_string(::getppid()));
+  for (const std::string& text : {foreign, running}) {
+    WriteFile(journal, text);
+    EXPECT_FALSE(CompleteReplacement(journal));
+    EXPECT_FALSE(std::filesystem::exists(targets[1]));
+    EXPECT_EQ(ReadFile(targets[2]), "old");
+  }
+
+  WriteFile(journal, written);
+  EXPECT_TRUE(CompleteReplacement(journal));
+  for (const std::string& target : targets) EXPECT_EQ(ReadFile(target), "new " + target);
+  EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"m.dat", "m.nam", "m.tes"}));
+  EXPECT_FALSE(CompleteReplacement(journal)) << "nothing left to complete";
 }

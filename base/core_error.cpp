@@ -6,3 +6,9 @@ std::string CoreError::Text() const {
   if (!Field.empty()) text += Field + ": ";
   return text + Reason;
 }
+
+std::string QuoteValue(const std::string& text) {
+  constexpr size_t MostQuoted = 80;
+  if (text.size() <= MostQuoted) return "'" + text + "'";
+  return "'" + text.substr(0, MostQuoted) + "...' (" + std::to_string(text.size()) + " characters)";
+}

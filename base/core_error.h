@@ -17,3 +17,8 @@ struct CoreError {
   // "FILE:LINE: FIELD: REASON", each part only where it is known.
   std::string Text() const;
 };
+
+// A value quoted for a message: 'text', or for a text of more than 80
+// characters its first 80, then "..." and its length, so that one huge value
+// does not make a huge message.
+std::string QuoteValue(const std::string& text);

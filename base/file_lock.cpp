@@ -5,13 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
+#include <system_error>
 
 FileLock::FileLock(const std::string& path, Wait wait) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd_ < 0) {
-    why_ = path + " cannot be opened: " + std::strerror(errno);
+    why_ = path + " cannot be opened: " + std::generic_category().message(errno);
     return;
   }
   int locked = -1;

@@ -23,7 +23,8 @@ void RunLog::Open(const std::string& path) {
 void RunLog::OpenLocked(const std::string& path) {
   std::FILE* f = OpenFile(path);
   if (!f) Fail("cannot open the run log " + path);
-  std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(f, nullptr, _IOFBF, kBufferSize);
+  unflushed_ = 0;
   file_ = f;
   handed_ = 0;
   ends_.clear();
@@ -64,9 +65,15 @@ void RunLog::WriteLocked(const std::string& text, bool lineEnd) {
   if (discard_) return;
   if (!file_ && reopen_) OpenLocked(path_);
   if (!file_) Fail("the run log is not open");
+  // The buffer goes to the file only between lines, so that a process killed
+  // at any moment leaves whole lines behind.
+  if (!midLine_ && unflushed_ + text.size() + 2 > kBufferSize && std::fflush(file_) == 0)
+    unflushed_ = 0;
   bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), file_) == text.size();
   if (ok && lineEnd) ok = std::fwrite("\r\n", 1, 2, file_) == 2;
   if (ok) {
+    unflushed_ += text.size() + (lineEnd ? 2 : 0);
+    midLine_ = !lineEnd;
     handed_ += static_cast<int64_t>(text.size()) + (lineEnd ? 2 : 0);
     if (lineEnd && start_ >= 0) ends_.push_back(start_ + handed_);
   }
@@ -90,6 +97,7 @@ void RunLog::Flush() {
     DropLocked();
     Fail("cannot write to the run log");
   }
+  unflushed_ = 0;
   if (file_ && !ends_.empty()) {
     whole_ = ends_.back();
     ends_.clear();

@@ -66,6 +66,10 @@ class RunLog {
   std::string path_;     // of the last Open
   bool reopen_ = false;  // a write failed since: the next one opens path_ again
   bool discard_ = false;
+  static constexpr size_t kBufferSize = size_t{1} << 16;
+  // Bytes handed to the buffer since it last went to the file.
+  size_t unflushed_ = 0;
+  bool midLine_ = false;  // the last write ended within a line
   // Where the file ended when it was opened (-1: unknown), the bytes handed
   // to it since, the ends of the lines written since the last flush and the
   // end of the last line known to be in the file whole: a failing write cuts

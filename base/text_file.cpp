@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -105,4 +106,16 @@ bool InputFile::IsOpen() const {
 bool CanOpenForReading(const std::string& path) {
   InputFile file;
   return file.Open(path);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  InputFile file;
+  if (!file.Open(path)) return false;
+  // The buffer throws when a read fails: straight through the iterator.
+  try {
+    text.assign(std::istreambuf_iterator<char>(file.Stream()), std::istreambuf_iterator<char>());
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }

@@ -53,3 +53,7 @@ class InputFile {
 
 // True when `path` names a regular file that can be opened for reading.
 bool CanOpenForReading(const std::string& path);
+
+// The whole text of the regular file `path` into `text`; false when it cannot
+// be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& text);

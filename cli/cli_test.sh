@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # geseco-cli from outside: its exit codes and one-line messages for usage
 # errors, learn against geseco_bench with the same options, and classify's
-# message for a case it cannot read.
+# rows for cases it cannot read.
 #   cli/cli_test.sh BUILD EXAMPLES
 set -u
 build=$(cd "$1" && pwd)
@@ -47,6 +47,7 @@ expect 1 "geseco-cli: --to is required" -- export m r
 expect 1 "geseco-cli: --to: java not in {sql,python,pmml}" -- export m r --to java
 expect 1 "geseco-cli: FILES is required" -- import
 expect 1 "geseco-cli: --missing: never not in {drop,mode,value}" -- import a b --missing never
+expect 1 "geseco-cli: --class-bins: Value 1 not in range 2 to 100" -- import a b --class-bins 1
 expect 1 "geseco-cli: --decimal-separator: one character other than ',', which ends the fields" \
   -- import a.csv out --decimal-separator ,
 # Help: exit 0, on standard output.
@@ -109,7 +110,11 @@ expect 2 "geseco-cli: bad.dat: Out of Min-Max range error of feature 1: 2,b" -- 
 mkdir -p "$work/direct"
 {
   printf '@relation iris\n'
-  for a in sepallength sepalwidth petallength petalwidth; do printf '@attribute %s numeric\n' "$a"; done
+  # A name the material files cannot hold: the import shortens it, and what
+  # the commands write names it as given.
+  for a in sepallength sepalwidth petallength "'petal width in centimetres'"; do
+    printf '@attribute %s numeric\n' "$a"
+  done
   printf '@attribute class {Iris-setosa,Iris-versicolor,Iris-virginica}\n@data\n'
   cat "$examples/iris/iris.dat" "$examples/iris/iris.tes"
 } >"$work/direct/flowers.arff"
@@ -148,6 +153,11 @@ for args in "report %s flowers.rls" "report %s flowers.rls --format json" "expor
   cmp -s <(sed 's/imported-flowers.nam/flowers.arff/' "$work/direct/imported.out") "$work/direct/direct.out" ||
     fail "$(printf "$args" flowers.arff): differs from the imported stem's"
 done
+grep -q '^petal_width_in_centimetre: ' "$work/direct/imported-flowers.nam" ||
+  fail "import: the long name was not shortened"
+(cd "$work/direct" && "$cli" export imported-flowers flowers.rls --to python) >"$work/direct/rules.py"
+grep -q '"petal width in centimetres"' "$work/direct/rules.py" || fail "export: not the original name"
+grep -q 'petal_width' "$work/direct/rules.py" && fail "export: the shortened name"
 expect 0 "" -- check direct/flowers.arff
 printf '@relation x\n@attribute a numeric\n@attribute c {p,q}\n@data\n1,p\nz,q\n' >"$work/bad.arff"
 [ "$(cd "$work" && "$cli" check bad.arff)" = "bad.arff:6: a: 'z' is not a number" ] ||
@@ -164,6 +174,54 @@ expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a
 expect 2 "geseco-cli: direct/too-many.rls:2001: more than 2000 rules, the most a rule set holds" -- \
   classify direct/flowers.arff direct/too-many.rls direct/cases --test-fraction 0.3 --split-seed 4
 
+# import on a disk that fills: every file is complete before any replaces
+# its target, so the old material stands whole; temporaries of writers that
+# are gone are removed by the next import of the stem.
+mkdir -p "$work/fill"
+(cd "$work/fill" && "$cli" import "$work/direct/plants.csv" plants >/dev/null) || fail "import plants: exit $?"
+cp "$work/fill/plants.nam" "$work/fill/plants.nam.before"
+cp "$work/fill/plants.dat" "$work/fill/plants.dat.before"
+for i in $(seq 10); do cat "$examples/iris/iris.dat"; done | sed 's/^/1/' |
+  { printf 'sl,sw,pl,pw,class\n'; cat; } >"$work/fill/big.csv"
+: >"$work/fill/.plants.nam.tmp999999999-0"
+: >"$work/fill/.plants.dat.tmp$$-0"
+(ulimit -f 8; cd "$work/fill" && "$cli" import big.csv plants >/dev/null 2>err)
+[ $? -eq 2 ] || fail "import on a full disk: not exit 2"
+cmp -s "$work/fill/plants.nam" "$work/fill/plants.nam.before" &&
+  cmp -s "$work/fill/plants.dat" "$work/fill/plants.dat.before" ||
+  fail "import on a full disk: the old material was changed"
+[ -e "$work/fill/.plants.nam.tmp999999999-0" ] && fail "import: a dead writer's temporary was left"
+[ -e "$work/fill/.plants.dat.tmp$$-0" ] || fail "import: a running writer's temporary was removed"
+[ "$(ls -A "$work/fill" | grep -c '\.tmp')" -eq 1 ] || fail "import on a full disk left temporaries: $(ls -A "$work/fill")"
+
+# import killed at each of its renames (strace stops it there): the next
+# reader, check, finds the old set whole or finishes the new one from the
+# journal, and nothing is left beside the files.
+if strace -f -o /dev/null true 2>/dev/null; then
+  mkdir -p "$work/killed"
+  (cd "$work/killed" && "$cli" import ../fill/big.csv m --test-fraction 0.3 >/dev/null) ||
+    fail "import for the kill test failed"
+  for f in nam dat tes map.csv; do cp "$work/killed/m.$f" "$work/killed/old.$f"; done
+  head -60 "$work/fill/big.csv" >"$work/killed/small.csv"
+  for when in 1 2 3 4 5 6; do
+    for f in nam dat tes map.csv; do cp "$work/killed/old.$f" "$work/killed/m.$f"; done
+    (cd "$work/killed" && strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
+      -e inject=rename,renameat,renameat2:signal=SIGKILL:when=$when \
+      "$cli" import small.csv m --test-fraction 0.3 >/dev/null 2>&1)
+    "$cli" check "$work/killed/m" >/dev/null 2>&1 || fail "import killed at rename $when: check refuses the set"
+    olds=0
+    for f in nam dat tes; do cmp -s "$work/killed/m.$f" "$work/killed/old.$f" && olds=$((olds + 1)); done
+    [ $olds -eq 0 ] || [ $olds -eq 3 ] || fail "import killed at rename $when: $olds of 3 files old"
+    # A kill before the journal was in place leaves temporaries, which the
+    # next import removes.
+    (cd "$work/killed" && "$cli" import small.csv m >/dev/null 2>&1)
+    [ "$(ls -A "$work/killed" | grep -c -E '\.tmp|\.replacing')" -eq 0 ] ||
+      fail "import killed at rename $when: left $(ls -A "$work/killed" | grep -E '\.tmp|\.replacing')"
+  done
+else
+  echo "skipped: import killed at its renames (strace cannot trace here)"
+fi
+
 # learn on a disk that fills (a file size limit): the first failed write ends
 # the run with its box and exit 2, and the run log ends with a whole line.
 mkdir -p "$work/full"
@@ -175,15 +233,22 @@ grep -q "^ERROR BOX: " "$work/full/err" || fail "learn on a full disk: no box: $
 [ "$(tail -c 2 "$work/full/vote.log" | od -An -c | tr -d ' ')" = '\r\n' ] ||
   fail "learn on a full disk: the run log ends in a cut line"
 
-# classify: the first case it cannot read ends it, exit 2, with FILE:LINE.
-printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n' >"$work/cases"
-expect 2 "geseco-cli: cases:2: Converting error during processing line 6.3,wide,6,2.5," \
+# classify: a number beyond Min-Max (7.9 for the first feature) and a missing
+# value are classified; a case it cannot read gets its error in its row, the
+# rest go on, and the exit status is 1.
+printf '5,3.6,1.4,0.2,?\n6.3,wide,6,2.5,\n7.95,3,6.5,2.2,\n5,?,1.4,,?\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/cases"
+expect 1 "geseco-cli: cases: 2 cases could not be read; the error column says why" \
   -- classify cli/iris cli/iris.bst cases
-printf '5,3.6,1.4,0.2,Iris-setosa\n\n5,3.6,1.4,0.2,Iris-sativa\n' >"$work/unknown"
-expect 2 "geseco-cli: unknown:3: Attribute name Iris-sativa not in NAM-file!" \
-  -- classify cli/iris cli/iris.bst unknown
 (cd "$work" && "$cli" classify cli/iris cli/iris.bst cases --out csv 2>/dev/null)
-[ ! -e "$work/csv" ] || fail "classify: wrote its output after an error"
+[ "$(sed -n 1p "$work/csv")" = "line,class,rule,precision,probability,error" ] ||
+  fail "classify: header $(sed -n 1p "$work/csv")"
+[ "$(sed -n 3p "$work/csv")" = '2,,,,,"Converting error during processing line 6.3,wide,6,2.5,"' ] ||
+  fail "classify: row $(sed -n 3p "$work/csv")"
+grep -q '^3,Iris-[a-z]*,[0-9a-z]*,[0-9.]*,[0-9.]*,$' "$work/csv" || fail "classify: 7.95 not classified"
+grep -q '^4,Iris-[a-z]*,[0-9a-z]*,[0-9.]*,[0-9.]*,$' "$work/csv" || fail "classify: missing values not classified"
+[ "$(sed -n 6p "$work/csv")" = "5,,,,,Attribute name Iris-sativa not in NAM-file!" ] ||
+  fail "classify: row $(sed -n 6p "$work/csv")"
+expect 2 "geseco-cli: absent: cannot be read" -- classify cli/iris cli/iris.bst absent
 
 # report: a failure names the file; the report of the learned rules in each
 # format.
@@ -248,6 +313,38 @@ grep -q '^features: 3 kept (1 symbolic, 2 continuous), 1 ignored: id$' "$work/uc
 (cd "$work/uci" && "$cli" check m >out 2>&1) || fail "check: exit $? on imported material"
 (cd "$work/uci" && "$cli" learn m --pop 20 --maxgen 5 --test >out 2>err) || fail "learn of imported material: exit $?"
 grep -q '^Test Performance: ([0-9]*/#20)' "$work/uci/out" || fail "learn of imported material: no test of 20"
+
+# import --missing: each policy as the command line gives it (before, only the
+# default took effect).
+printf 'x,y,c\n1,a,p\n,b,q\n3,,p\n4,b,q\n' >"$work/miss.csv"
+while IFS='|' read -r policy first dat; do
+  (cd "$work" && "$cli" import miss.csv "miss-$policy" --missing "$policy" >"miss-$policy.out" 2>&1) ||
+    fail "import --missing $policy: exit $?"
+  [ "$(head -n 1 "$work/miss-$policy.out")" = "learning file miss-$policy.dat: $first" ] ||
+    fail "import --missing $policy: said $(head -n 1 "$work/miss-$policy.out")"
+  # shellcheck disable=SC2059
+  [ "$(cat "$work/miss-$policy.dat")" = "$(printf "$dat")" ] ||
+    fail "import --missing $policy: wrote $(cat "$work/miss-$policy.dat")"
+done <<'END'
+drop|2 examples from miss.csv, 2 dropped for a missing value|1,a,p\n4,b,q
+mode|4 examples from miss.csv, 2 missing values filled (mode)|1,a,p\n3,b,q\n3,b,p\n4,b,q
+value|4 examples from miss.csv, 2 missing values filled (value)|1,a,p\n3,b,q\n3,missing,p\n4,b,q
+END
+# --na-values: a CSV's own missing values; --class-bins: a numeric class of
+# more values than a material's classes in ranges, refused without it.
+printf 'x,c\n1,a\n-,b\n2,a\n' >"$work/dash.csv"
+(cd "$work" && "$cli" import dash.csv dash --na-values - >dash.out 2>&1) || fail "import --na-values: exit $?"
+grep -q '^learning file dash.dat: 3 examples from dash.csv, 1 missing values filled (value)$' "$work/dash.out" ||
+  fail "import --na-values: said $(cat "$work/dash.out")"
+{
+  printf '@relation cpu\n@attribute x numeric\n@attribute class numeric\n@data\n'
+  for i in $(seq 1 120); do printf '%d,%d\n' $((i % 7)) $((i * 3)); done
+} >"$work/cpu.arff"
+expect 2 "geseco-cli: cpu.arff: the class class is numeric, with 120 different values: more than the 100 classes a material holds (--class-bins N makes N ranges of it the classes)" \
+  -- import cpu.arff cpu
+(cd "$work" && "$cli" import cpu.arff cpu --class-bins 3 --test-fraction 0.3 >cpu.out 2>&1) ||
+  fail "import --class-bins: exit $? ($(cat "$work/cpu.out"))"
+[ "$(sed -n 2p "$work/cpu.nam")" = "<122, 122~242, >=242." ] || fail "import --class-bins: classes $(sed -n 2p "$work/cpu.nam")"
 
 # check: every problem by file, line and field, exit 1; nothing written.
 printf 'a, b.\nx: continuous, 0, 1, 2.\nc: p, q.\n' >"$work/chk.nam"

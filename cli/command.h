@@ -38,12 +38,16 @@ void SayFitted(const std::vector<FittedSetting>& fitted);
 // with the settings to change.
 void WarnOnlyDefault(const LearnSettings& settings, int runs, int of);
 
+// ImportOptions' missing values of a CSV as --na-values lists them.
+std::string DefaultNaValues();
+
 // The importer's options as given, and the options they make.
 struct ImportOptionTexts {
   std::string Sep;
   std::string DecimalSeparator;
   std::string Missing = "value";
   std::string Bins;
+  std::string NaValues = DefaultNaValues();
   ImportOptions Import;
 };
 // Adds the importer's options to `command`; `writes`: also the decimal

@@ -867,6 +867,7 @@ int Collect(const std::string& dir) {
   std::error_code ec;
   const int classes = static_cast<int>(material.ClassNames.size());
   std::vector<std::vector<int>> folds;
+  folds.reserve(static_cast<size_t>(o.Plan.Repeats));
   for (int r = 0; r < o.Plan.Repeats; ++r)
     folds.push_back(AssignFolds(material.Classes, o.Plan.Folds, FoldSeed(o.Plan.Seed, r)));
   std::vector<std::string> from(runs.size());

@@ -19,6 +19,7 @@ int Export(ExportOptions& o) {
   QuietLoadParts parts;
   parts.Learn = false;
   parts.RulesFile = o.Rules;
+  parts.WithOriginalNames = true;
   const QuietLoad load = LoadMaterialQuietly(o.Stem, o.Import.Import, parts);
   if (!load.Ok()) {
     Complain(load.Error.Text());
@@ -26,7 +27,7 @@ int Export(ExportOptions& o) {
   }
   std::string code;
   try {
-    code = ExportRules(*load.Material, *load.Rules, *ExportTargetNamed(o.Target));
+    code = ExportRules(*load.Material, *load.Rules, *ExportTargetNamed(o.Target), load.Names);
   } catch (const Failure& failure) {
     Complain((IsImportInput(o.Stem) ? o.Stem : o.Stem + ".nam") + ": " + failure.what());
     return kFailure;

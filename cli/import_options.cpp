@@ -22,12 +22,25 @@ char LocaleSeparator() {
 
 }  // namespace
 
+std::string DefaultNaValues() {
+  const std::vector<std::string> values = ImportOptions().NaValues;
+  std::string list;
+  for (size_t i = 0; i < values.size(); ++i) list += (i == 0 ? "" : ",") + values[i];
+  return list;
+}
+
 void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes) {
   command
       ->add_option("--class", o.Import.ClassName,
                    "the class column of ARFF or CSV (default: the last)")
       ->type_name("NAME");
   command->add_option("--sep", o.Sep, "the CSV separator (default: detected)")->type_name("C");
+  command
+      ->add_option("--na-values", o.NaValues,
+                   "the CSV cells that are missing values, parted by ',', an empty one for the "
+                   "empty field; a quoted cell is a value (default " +
+                       DefaultNaValues() + ")")
+      ->type_name("LIST");
   command
       ->add_option("--intervals", o.Import.Intervals,
                    "intervals of a continuous feature, or ranges of a binned one (default 10)")
@@ -60,6 +73,12 @@ void AddImportOptions(CLI::App* command, ImportOptionTexts& o, bool writes) {
                    "the entropy cuts with the MDL stop")
       ->type_name("width|frequency|mdl")
       ->check(CLI::IsMember({"width", "frequency", "mdl"}));
+  command
+      ->add_option("--class-bins", o.Import.ClassBins,
+                   "a numeric class becomes N classes: ranges of about as many learning examples "
+                   "each (without it, a numeric class of more than 100 values is refused)")
+      ->type_name("N")
+      ->check(CLI::Range(2, 100));
 }
 
 bool ResolveImportOptions(ImportOptionTexts& o) {
@@ -80,6 +99,13 @@ bool ResolveImportOptions(ImportOptionTexts& o) {
     Complain("--decimal-separator: one character other than ',', which ends the fields");
     return false;
   }
+  options.NaValues.clear();
+  for (size_t start = 0;;) {
+    const size_t comma = o.NaValues.find(',', start);
+    options.NaValues.push_back(o.NaValues.substr(start, comma - start));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
   const std::map<std::string, MissingPolicy> policies{{"drop", MissingPolicy::Drop},
                                                       {"mode", MissingPolicy::Mode},
                                                       {"value", MissingPolicy::Value}};
@@ -98,6 +124,9 @@ std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOpt
   const ImportOptions& i = o.Import;
   if (!i.ClassName.empty()) args.emplace_back("--class", i.ClassName);
   if (!o.Sep.empty()) args.emplace_back("--sep", o.Sep == "\t" ? "tab" : o.Sep);
+  // An empty list, the empty field alone, as "," says it: no value would be a flag.
+  if (o.NaValues != DefaultNaValues())
+    args.emplace_back("--na-values", o.NaValues.empty() ? "," : o.NaValues);
   if (i.Intervals != defaults.Intervals)
     args.emplace_back("--intervals", std::to_string(i.Intervals));
   if (o.Missing != "value") args.emplace_back("--missing", o.Missing);
@@ -110,6 +139,8 @@ std::vector<std::pair<std::string, std::string>> ImportArguments(const ImportOpt
     args.emplace_back("--split-seed", std::to_string(i.SplitSeed));
   if (i.DropUnusable) args.emplace_back("--drop-unusable", "");
   if (!o.Bins.empty()) args.emplace_back("--binning", o.Bins);
+  if (i.ClassBins != defaults.ClassBins)
+    args.emplace_back("--class-bins", std::to_string(i.ClassBins));
   return args;
 }
 
@@ -119,6 +150,8 @@ bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std:
       o.Import.ClassName = value;
     else if (name == "--sep")
       o.Sep = value;
+    else if (name == "--na-values")
+      o.NaValues = value;
     else if (name == "--intervals")
       o.Import.Intervals = std::stoi(value);
     else if (name == "--missing")
@@ -131,6 +164,8 @@ bool SetImportArgument(ImportOptionTexts& o, const std::string& name, const std:
       o.Import.DropUnusable = true;
     else if (name == "--binning")
       o.Bins = value;
+    else if (name == "--class-bins")
+      o.Import.ClassBins = std::stoi(value);
     else
       return false;
   } catch (const std::exception&) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/core_port.h"
 #include "base/guard.h"
 #include "base/learn_settings.h"
@@ -154,6 +155,7 @@ int Learn(LearnOptions& o) {
   TMaterial& m = *loaded.Material;
   const std::unique_ptr<FileLock> lock = LockResults(m.Stem, o.NoWait);
   if (!lock) return kUsageError;
+  RemoveStaleTemporaries(m.Stem + ".bst");
   if ((!loaded.HaveTest || loaded.Material->TestCount() == 0) && o.Test) {
     Complain(o.Input + ": has no test examples to test the rules on");
     return kFailure;

@@ -20,6 +20,7 @@
 
 #include "base/atomic_file.h"
 #include "cli/command.h"
+#include "cli/help_export.h"
 
 void Complain(const std::string& text) {
   std::fprintf(stderr, "geseco-cli: %s\n", text.c_str());
@@ -72,6 +73,7 @@ int Main(int argc, char** argv) {
     CommandRun run = add(app);
     runs.emplace_back(app.get_subcommands({}).back(), std::move(run));
   }
+  if (argc > 1 && argv[1] == std::string(kExportHelpOption)) return ExportHelp(app, argc, argv);
   // CLI11 would take an unknown command for a stray argument and ask for a
   // command.
   const std::string first = argc > 1 ? argv[1] : "";

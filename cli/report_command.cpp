@@ -19,6 +19,7 @@ int Report(ReportOptions& o) {
   QuietLoadParts parts;
   parts.TestWhenPresent = true;
   parts.RulesFile = o.Rules;
+  parts.WithOriginalNames = true;
   const QuietLoad load = LoadMaterialQuietly(o.Stem, o.Import.Import, parts);
   if (!load.Ok()) {
     Complain(load.Error.Text());
@@ -27,7 +28,7 @@ int Report(ReportOptions& o) {
   std::string text;
   try {
     text = RuleReport(*load.Material, *load.Rules, IsImportInput(o.Stem) ? o.Stem : o.Stem + ".nam",
-                      load.HaveTest, *ReportFormatNamed(o.Format));
+                      load.HaveTest, *ReportFormatNamed(o.Format), load.Names);
   } catch (const Failure& failure) {
     Complain(o.Rules + ": " + failure.what());
     return kFailure;

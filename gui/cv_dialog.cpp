@@ -9,20 +9,30 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
+#include <QPainter>
+#include <QPen>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QValueAxis>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <utility>
 
 #include "base/learn_settings.h"
 #include "base/user_interface.h"
+#include "gui/run_status.h"
 #include "program/learning_state.h"
 #include "program/program.h"
 
@@ -50,15 +60,20 @@ std::string PointLabel(const CvPoint& point) {
 }  // namespace
 
 CrossValidationDialog::CrossValidationDialog(std::string stem, CvPoint base, bool useDefault,
-                                             QWidget* parent)
-    : QDialog(parent), stem_(std::move(stem)), base_(std::move(base)), useDefault_(useDefault) {
+                                             QWidget* parent, std::optional<ImportOptions> import)
+    : QDialog(parent),
+      stem_(std::move(stem)),
+      import_(std::move(import)),
+      base_(std::move(base)),
+      useDefault_(useDefault) {
   setObjectName(QStringLiteral("CrossValidationDialog"));
   setWindowTitle(QStringLiteral("Cross-validate"));
   auto* layout = new QVBoxLayout(this);
   auto* intro = new QLabel(
       Q("Stratified cross-validation of " + std::filesystem::path(stem_).filename().string() +
-        ".dat with the parameters of the main window; each fold is a whole learning run on its "
-        "own copy of the material."),
+        (import_ ? "" : ".dat") +
+        " with the parameters of the main window; each fold is a whole learning run on its own "
+        "copy of the material."),
       this);
   intro->setWordWrap(true);
   layout->addWidget(intro);
@@ -111,12 +126,18 @@ CrossValidationDialog::CrossValidationDialog(std::string stem, CvPoint base, boo
   Table->setObjectName(QStringLiteral("Table"));
   Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Table->verticalHeader()->hide();
+  Table->verticalHeader()->setDefaultSectionSize(Table->fontMetrics().height() + 6);
   layout->addWidget(Table, 1);
   Chart = new QChartView(this);
   Chart->setObjectName(QStringLiteral("Chart"));
-  Chart->setMinimumHeight(220);
-  layout->addWidget(Chart, 1);
-  resize(720, 640);
+  Chart->setRenderHint(QPainter::Antialiasing);
+  Chart->setMinimumHeight(300);
+  layout->addWidget(Chart, 2);
+  resize(760, 720);
+
+  poll_ = new QTimer(this);
+  poll_->setInterval(250);
+  connect(poll_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
   connect(StartB, &QPushButton::clicked, this, [this] { StartRuns(); });
   connect(CancelB, &QPushButton::clicked, this, [this] { CancelRuns(); });
@@ -152,7 +173,9 @@ bool CrossValidationDialog::StartRuns() {
     if (!gridded) plan.Base.push_back(setting);
   }
   std::string error;
-  if (!LoadCvMaterial(stem_, false, material_, error)) {
+  const bool loaded = import_ ? LoadCvMaterial(stem_, *import_, false, material_, error)
+                              : LoadCvMaterial(stem_, false, material_, error);
+  if (!loaded) {
     Status->setText(Q(error));
     return false;
   }
@@ -163,39 +186,67 @@ bool CrossValidationDialog::StartRuns() {
   }
   plan_ = plan;
   points_ = GridPoints(plan_);
-  const int total = RunCount(plan_, static_cast<int>(points_.size()));
-  Progress->setRange(0, total);
-  Progress->setValue(0);
-  Status->setText(Q("0 of " + std::to_string(total) + " runs"));
-  Table->clear();
-  Table->setRowCount(0);
+  total_ = RunCount(plan_, static_cast<int>(points_.size()));
+  jobs_ = Jobs->value();
+  // The table's columns, named, while no run has finished.
+  const std::vector<CvRunResult> none(static_cast<size_t>(total_));
+  ShowTable(plan_.Grid.empty() ? CvCsv(plan_, material_, none)
+                               : SweepCsv(plan_, material_, points_, none),
+            true);
   StartB->setEnabled(false);
   CancelB->setEnabled(true);
   cancel_ = false;
-  const int jobs = Jobs->value();
-  worker_ = std::thread([this, jobs] {
+  counts_ = std::make_unique<CvCounts>();
+  clock_.start();
+  ShowProgress();
+  poll_->start();
+  worker_ = std::thread([this, jobs = jobs_, counts = counts_.get()] {
     std::vector<CvRunResult> runs = RunPlan(
-        material_, plan_, points_, jobs,
-        [this](int done, int total) {
-          QMetaObject::invokeMethod(
-              this,
-              [this, done, total] {
-                Progress->setValue(done);
-                Status->setText(Q(std::to_string(done) + " of " + std::to_string(total) + " runs"));
-              },
-              Qt::QueuedConnection);
-        },
-        &cancel_);
+        material_, plan_, points_, jobs, [](int, int) {}, &cancel_, counts);
     QMetaObject::invokeMethod(
         this, [this, runs = std::move(runs)] { Finished(runs); }, Qt::QueuedConnection);
   });
+  emit RunsStarted();
   return true;
+}
+
+void CrossValidationDialog::ShowProgress() {
+  if (!counts_) return;
+  const int finished = counts_->Finished.load();
+  const int started = counts_->Started.load();
+  const int64_t generations = counts_->Generations.load();
+  const qint64 elapsed = clock_.elapsed();
+  // Until a run has finished nothing tells how long one takes: the bar only
+  // shows that the generations go on.
+  if (finished == 0) {
+    Progress->setRange(0, 0);
+  } else {
+    Progress->setRange(0, total_);
+    Progress->setValue(finished);
+  }
+  QString status = QStringLiteral("%1 of %2 runs done, %3 under way, %4 generations; %5 elapsed")
+                       .arg(finished)
+                       .arg(total_)
+                       .arg(std::max(0, started - finished))
+                       .arg(generations)
+                       .arg(DurationText(elapsed));
+  if (finished > 0 && finished < total_ && Running()) {
+    // The runs left, in waves of the runs at a time, each as long as the
+    // finished ones took on the mean.
+    const double mean = static_cast<double>(counts_->FinishedMicros.load()) / finished / 1000.0;
+    const int left = total_ - finished;
+    const double waves = std::ceil(static_cast<double>(left) / std::max(1, std::min(jobs_, left)));
+    status +=
+        QStringLiteral(", about %1 left").arg(DurationText(static_cast<qint64>(mean * waves)));
+  }
+  if (cancel_ && Running()) status += QStringLiteral("; stopping after the runs under way");
+  Status->setText(status);
 }
 
 void CrossValidationDialog::CancelRuns() {
   cancel_ = true;
   CancelB->setEnabled(false);
-  if (Running()) Status->setText(QStringLiteral("Stopping after the runs under way..."));
+  if (Running()) ShowProgress();
 }
 
 void CrossValidationDialog::reject() {
@@ -210,6 +261,11 @@ void CrossValidationDialog::reject() {
 
 void CrossValidationDialog::Finished(const std::vector<CvRunResult>& runs) {
   if (worker_.joinable()) worker_.join();
+  poll_->stop();
+  Progress->setRange(0, std::max(1, total_));
+  int finished = 0;
+  for (const CvRunResult& run : runs) finished += run.Done ? 1 : 0;
+  Progress->setValue(finished);
   StartB->setEnabled(true);
   CancelB->setEnabled(false);
   int done = 0;
@@ -220,20 +276,23 @@ void CrossValidationDialog::Finished(const std::vector<CvRunResult>& runs) {
     status += ", " + std::to_string(failures.Failed) +
               " failed (the first: " + runs[static_cast<size_t>(failures.First)].Error + ")";
   if (done < static_cast<int>(runs.size())) status += " (cancelled)";
+  status += " in " + DurationText(clock_.elapsed()).toStdString();
   Status->setText(Q(status));
   ShowTable(plan_.Grid.empty() ? CvCsv(plan_, material_, runs)
                                : SweepCsv(plan_, material_, points_, runs));
   ShowChart(runs);
+  emit RunsEnded(Q(status));
 }
 
-void CrossValidationDialog::ShowTable(const std::string& csv) {
+void CrossValidationDialog::ShowTable(const std::string& csv, bool headerOnly) {
   std::stringstream in(csv);
   std::string line;
   std::getline(in, line);
   const std::vector<std::string> header = Cells(line);
   std::vector<std::vector<std::string>> rows;
-  while (std::getline(in, line))
+  while (!headerOnly && std::getline(in, line))
     if (!line.empty()) rows.push_back(Cells(line));
+  Table->clear();
   Table->setColumnCount(static_cast<int>(header.size()));
   Table->setRowCount(static_cast<int>(rows.size()));
   QStringList labels;
@@ -243,6 +302,17 @@ void CrossValidationDialog::ShowTable(const std::string& csv) {
     for (size_t c = 0; c < rows[r].size() && c < header.size(); ++c)
       Table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(Q(rows[r][c])));
   Table->resizeColumnsToContents();
+  // Wide enough for every column where the screen has the room.
+  int wanted = 2 * Table->frameWidth() + Table->verticalScrollBar()->sizeHint().width();
+  for (int c = 0; c < Table->columnCount(); ++c) wanted += Table->columnWidth(c);
+  const int room = screen() ? screen()->availableGeometry().width() - 40 : wanted;
+  const int grow = std::min(wanted, room) - Table->viewport()->width();
+  if (grow > 0 && isVisible()) {
+    resize(width() + grow, height());
+    const QRect area = screen()->availableGeometry();
+    if (frameGeometry().right() > area.right())
+      move(std::max(area.left(), area.right() + 1 - frameGeometry().width()), y());
+  }
 }
 
 void CrossValidationDialog::ShowChart(const std::vector<CvRunResult>& runs) {
@@ -250,63 +320,92 @@ void CrossValidationDialog::ShowChart(const std::vector<CvRunResult>& runs) {
   const int classCount = static_cast<int>(material_.ClassNames.size());
   auto* chart = new QChart;
   chart->setTitle(QStringLiteral("Mean test score (%) with one standard deviation"));
+  chart->legend()->setAlignment(Qt::AlignBottom);
   auto* means = new QBarSet(QStringLiteral("mean score"));
-  auto* above = new QLineSeries;
-  above->setName(QStringLiteral("mean + sd"));
-  auto* below = new QLineSeries;
-  below->setName(QStringLiteral("mean - sd"));
+  auto* bars = new QBarSeries;
+  bars->append(means);
+  chart->addSeries(bars);
   QStringList categories;
+  std::vector<QLineSeries*> whiskers;
+  double low = 100, high = 0;
   for (size_t p = 0; p < points_.size(); ++p) {
     const auto first = runs.begin() + static_cast<std::ptrdiff_t>(p) * perPoint;
     const CvSummary s = Summarise(std::vector<CvRunResult>(first, first + perPoint), classCount);
     *means << s.ScoreMean;
-    above->append(static_cast<double>(p), s.ScoreMean + s.ScoreSd);
-    below->append(static_cast<double>(p), s.ScoreMean - s.ScoreSd);
     categories << Q(PointLabel(points_[p]));
+    if (!s.Scored()) continue;
+    // An error bar at the middle of its bar: the lower cap, the line, the
+    // upper cap, drawn as one path.
+    const double x = static_cast<double>(p), cap = 0.12;
+    const double bottom = s.ScoreMean - s.ScoreSd, top = s.ScoreMean + s.ScoreSd;
+    auto* whisker = new QLineSeries;
+    whisker->setName(QStringLiteral("± 1 sd"));
+    *whisker << QPointF(x - cap, bottom) << QPointF(x + cap, bottom) << QPointF(x, bottom)
+             << QPointF(x, top) << QPointF(x - cap, top) << QPointF(x + cap, top);
+    QPen pen(Qt::black);
+    pen.setWidthF(1.5);
+    whisker->setPen(pen);
+    chart->addSeries(whisker);
+    whiskers.push_back(whisker);
+    low = std::min(low, bottom);
+    high = std::max(high, top);
   }
-  auto* bars = new QBarSeries;
-  bars->append(means);
-  chart->addSeries(bars);
-  chart->addSeries(above);
-  chart->addSeries(below);
   auto* x = new QBarCategoryAxis;
   x->append(categories);
   QString names;
   for (const auto& [name, values] : plan_.Grid)
     names += (names.isEmpty() ? QString() : QStringLiteral(" / ")) + Q(name);
   x->setTitleText(names);
+  // The score axis around the bars and their deviations, in steps of 5 %.
   auto* y = new QValueAxis;
-  y->setRange(0, 100);
+  if (low > high) low = 0, high = 100;
+  const double from = std::max(0.0, std::floor((low - 2) / 5) * 5);
+  const double to = std::min(100.0, std::ceil((high + 2) / 5) * 5);
+  y->setRange(from, std::max(to, from + 5));
+  y->setTickType(QValueAxis::TicksDynamic);
+  y->setTickAnchor(from);
+  y->setTickInterval(to - from > 40 ? 10 : 5);
+  y->setLabelFormat(QStringLiteral("%.0f"));
+  y->setTitleText(QStringLiteral("score (%)"));
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   for (QAbstractSeries* series : chart->series()) {
     series->attachAxis(x);
     series->attachAxis(y);
   }
+  // One legend entry for all the error bars.
+  for (size_t i = 1; i < whiskers.size(); ++i)
+    for (QLegendMarker* marker : chart->legend()->markers(whiskers[i])) marker->setVisible(false);
   QChart* old = Chart->chart();
   Chart->setChart(chart);
   delete old;
 }
 
-void CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent) {
+CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidget* parent,
+                                           const std::optional<ImportedInput>& imported) {
   if (LearningActive(p)) {
     ui.AddLine(Memo::Memo2, RefusedDuringRun("Cross-validate"));
-    return;
+    return nullptr;
   }
-  if (p.Material.RuleLength == 0 || p.Material.NamFile.empty()) {
+  if (p.Material.RuleLength == 0 || (p.Material.NamFile.empty() && !imported)) {
     ui.AddLine(Memo::Memo2, "\"Cross-validate\" needs loaded material; load it first.");
-    return;
+    return nullptr;
   }
   CvPoint base;
   for (const LearnSettingInfo& option : LearnSettingInfos())
     base.emplace_back(option.Name, ui.GetText(option.WindowEdit));
   std::filesystem::path stem = p.Material.NamFile;
   stem.replace_extension();
-  CrossValidationDialog dialog(stem.string(), base, ui.IsChecked(CheckBox::CheckBox1), parent);
-  struct Refusing {
-    std::atomic<bool>& Flag;
-    ~Refusing() { Flag = false; }
-  } refusing{p.Learning.CrossValidating};
-  refusing.Flag = true;
-  dialog.exec();
+  auto* dialog =
+      imported ? new CrossValidationDialog(imported->Input, base, ui.IsChecked(CheckBox::CheckBox1),
+                                           parent, imported->Options)
+               : new CrossValidationDialog(stem.string(), base, ui.IsChecked(CheckBox::CheckBox1),
+                                           parent);
+  dialog->setModal(false);
+  // Learning runs are refused while the dialog exists.
+  std::atomic<bool>& refusing = p.Learning.CrossValidating;
+  refusing = true;
+  QObject::connect(dialog, &QObject::destroyed, [&refusing] { refusing = false; });
+  QObject::connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+  return dialog;
 }

@@ -96,7 +96,14 @@ void FormControls::BuildControls(Form form, QWidget* client) {
       }
       auto* edit = new QLineEdit(L1(row.Text), parent);
       Seat(edit, row);
-      if (row.ReadOnly) edit->setReadOnly(true);
+      // The program writes the edits that change no parameter: they take no
+      // typing, and Tab passes them by.
+      if (row.ReadOnly || !row.ChangesParameter) {
+        edit->setReadOnly(true);
+        edit->setFocusPolicy(Qt::ClickFocus);
+      }
+      // A file dropped on the form is material to load, not text.
+      edit->setAcceptDrops(false);
       if (!row.Enabled) edit->setEnabled(false);
       edits_[row.Id] = edit;
     });
@@ -106,6 +113,12 @@ void FormControls::BuildControls(Form form, QWidget* client) {
     steps.emplace_back(row.Order, [&, row] {
       auto* memo = new QPlainTextEdit(parentOf(row.Parent));
       Seat(memo, row);
+      // Output panes: read, selected and copied, never typed into; Tab moves
+      // on to the next control.
+      memo->setReadOnly(true);
+      memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      memo->setTabChangesFocus(true);
+      memo->setAcceptDrops(false);
       if (row.ScrollBars) {
         memo->setLineWrapMode(QPlainTextEdit::NoWrap);
         memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

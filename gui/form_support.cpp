@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QWidget>
+#include <algorithm>
 
 void ApplyProgramStyle() {
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
@@ -129,4 +130,24 @@ LocaleInfo LocaleInfoFrom(const QLocale& locale) {
                   own.toString(now.time(), timeFormat));
   };
   return info;
+}
+
+void PlaceBeside(QWidget* window, const QWidget* main) {
+  QScreen* screen = main->screen() ? main->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  const QRect mainFrame = main->frameGeometry();
+  // A window not shown yet has no frame of its own: it gets one like the main window's.
+  const QSize frame = main->frameGeometry().size() - main->geometry().size();
+  QSize outer = window->size() + frame;
+  outer = outer.boundedTo(area.size());
+  window->resize(outer - frame);
+  int x;
+  if (mainFrame.right() + 1 + outer.width() <= area.right() + 1)
+    x = mainFrame.right() + 1;
+  else if (mainFrame.left() - outer.width() >= area.left())
+    x = mainFrame.left() - outer.width();
+  else
+    x = area.right() + 1 - outer.width();
+  const int y = std::clamp(mainFrame.top(), area.top(), area.bottom() + 1 - outer.height());
+  window->move(x, y);
 }

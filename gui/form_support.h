@@ -43,3 +43,9 @@ QString WithoutTimeZone(const QString& timeFormat);
 // Latin-1 character) and the date and time in the short date format, two
 // blanks, and the long time format with seconds.
 LocaleInfo LocaleInfoFrom(const QLocale& locale);
+
+// Places a window of its own beside `main`, inside the available geometry of
+// main's screen: to its right where it fits, else to its left, else at the
+// right edge of the screen; a window larger than the screen's room is made
+// smaller. The frames count as the main window's does.
+void PlaceBeside(QWidget* window, const QWidget* main);

@@ -21,6 +21,7 @@
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "gui/run_pictures.h"
@@ -29,13 +30,40 @@ namespace {
 
 // How often a shown chart looks for new figures.
 constexpr int PollMs = 200;
+// Beyond two points for every pixel of the chart a curve is drawn from bins
+// of generations, each by its lowest and highest point, which keeps its shape
+// at any width; never fewer than this many points.
+constexpr size_t MinPointsDrawn = 400;
 
 QValueAxis* Axis(QChart* chart, Qt::Alignment side, const QString& title) {
   auto* axis = new QValueAxis(chart);
   axis->setTitleText(title);
-  axis->setLabelFormat(QStringLiteral("%g"));
+  axis->setLabelFormat(QStringLiteral("%.0f"));
   chart->addAxis(axis, side);
   return axis;
+}
+
+// A step of 1, 2 or 5 times a power of ten that cuts `span` into at most
+// `ticks` parts; at least 1 for a count.
+double NiceStep(double span, int ticks, bool whole) {
+  const double raw = std::max(span, 1e-9) / ticks;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = 10 * magnitude;
+  for (const double m : {1.0, 2.0, 5.0})
+    if (m * magnitude >= raw) {
+      step = m * magnitude;
+      break;
+    }
+  return whole ? std::max(1.0, std::round(step)) : step;
+}
+
+// Ticks at the multiples of a nice step within [low, high].
+void SetRange(QValueAxis* axis, double low, double high, bool whole) {
+  axis->setRange(low, high);
+  axis->setTickType(QValueAxis::TicksDynamic);
+  axis->setTickAnchor(0);
+  axis->setTickInterval(NiceStep(high - low, 6, whole));
+  axis->setMinorTickCount(0);
 }
 
 template <typename Series>
@@ -56,6 +84,26 @@ QChartView* View(QChart* chart, QWidget* parent) {
 }
 
 }  // namespace
+
+QList<QPointF> BinnedCurve(const QList<QPointF>& points, size_t maxPoints) {
+  const auto n = static_cast<size_t>(points.size());
+  if (n <= maxPoints || maxPoints < 2) return points;
+  const size_t bin = (n + maxPoints / 2 - 1) / (maxPoints / 2);
+  QList<QPointF> binned;
+  binned.reserve(2 * static_cast<qsizetype>(n / bin + 1));
+  for (size_t from = 0; from < n; from += bin) {
+    const size_t to = std::min(n, from + bin);
+    size_t low = from, high = from;
+    for (size_t i = from; i < to; ++i) {
+      if (points[static_cast<qsizetype>(i)].y() < points[static_cast<qsizetype>(low)].y()) low = i;
+      if (points[static_cast<qsizetype>(i)].y() > points[static_cast<qsizetype>(high)].y())
+        high = i;
+    }
+    binned << points[static_cast<qsizetype>(std::min(low, high))];
+    if (low != high) binned << points[static_cast<qsizetype>(std::max(low, high))];
+  }
+  return binned;
+}
 
 TLearningCurve::TLearningCurve(const RunPictures& pictures, QWidget* parent)
     : QWidget(parent, Qt::Window), pictures_(pictures) {
@@ -168,8 +216,10 @@ void TLearningCurve::Refresh() {
     coveredPoints << QPointF(r.Rule, r.Covered);
   }
   if (!p.Rules.empty()) coveredPoints.first().setX(p.Rules.front().Rule - 1);
-  maxFit_->replace(maxPoints);
-  avgFit_->replace(avgPoints);
+  const size_t drawn =
+      std::max(MinPointsDrawn, 2 * static_cast<size_t>(std::max(0, FitnessView->width())));
+  maxFit_->replace(BinnedCurve(maxPoints, drawn));
+  avgFit_->replace(BinnedCurve(avgPoints, drawn));
   taken_->replace(takenPoints);
   covered_->replace(coveredPoints);
   coveredPoints_->replace(coveredPoints.mid(1));
@@ -180,7 +230,7 @@ void TLearningCurve::Refresh() {
                        .arg(p.Rules.size())
                        .arg(p.Rules.empty() ? p.CoveredAtStart : p.Rules.back().Covered)
                        .arg(p.ToCover);
-  if (p.Search > 0) status += QStringLiteral("; search for rule %1").arg(p.Search);
+  if (p.Running && p.Search > 0) status += QStringLiteral("; search for rule %1").arg(p.Search);
   Status->setText(status);
 }
 
@@ -188,19 +238,23 @@ void TLearningCurve::SetRanges() {
   const RunPictures& p = pictures_;
   const int32_t last = static_cast<int32_t>(p.Generations.size());
   const int32_t first = CurrentSearchOnly->isChecked() ? std::min(p.SearchStart, last) : 1;
-  generationAxis_->setRange(first, std::max(first + 1, last));
-  double top = 1;
+  SetRange(generationAxis_, first, std::max(first + 1, last), true);
+  // Fitness from 0 to the highest of the generations shown.
+  double top = 0;
   for (size_t i = static_cast<size_t>(std::max(first, 1) - 1); i < p.Generations.size(); ++i)
     top = std::max(top, p.Generations[i].MaxFit);
-  fitnessAxis_->setRange(0, top * 1.05);
-  fitnessAxis_->applyNiceNumbers();
+  if (top <= 0) top = 1;
+  SetRange(fitnessAxis_, 0, top, false);
+  fitnessAxis_->setLabelFormat(fitnessAxis_->tickInterval() >= 1 ? QStringLiteral("%.0f")
+                                                                 : QStringLiteral("%g"));
   const int32_t firstRule = p.Rules.empty() ? 0 : p.Rules.front().Rule - 1;
   const int32_t lastRule = p.Rules.empty() ? 1 : p.Rules.back().Rule;
-  ruleAxis_->setRange(firstRule, std::max(firstRule + 1, lastRule));
+  SetRange(ruleAxis_, firstRule, std::max(firstRule + 1, lastRule), true);
   toCover_->replace(QList<QPointF>{QPointF(firstRule, p.ToCover),
                                    QPointF(std::max(firstRule + 1, lastRule), p.ToCover)});
-  countAxis_->setRange(0, std::max(1.0, p.ToCover * 1.05));
-  countAxis_->applyNiceNumbers();
+  int32_t most = std::max(1, p.ToCover);
+  for (const RunPictures::RulePoint& r : p.Rules) most = std::max(most, r.Covered);
+  SetRange(countAxis_, 0, std::max(most, p.CoveredAtStart), true);
 }
 
 bool TLearningCurve::ExportPng(const QString& path) const {

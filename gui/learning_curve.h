@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointF>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -14,6 +16,11 @@ class QScatterSeries;
 class QTimer;
 class QValueAxis;
 struct RunPictures;
+
+// `points` (in ascending x) as they are when there are at most `maxPoints`;
+// otherwise cut into bins of consecutive points, each given by its lowest
+// and its highest point in their order, at most `maxPoints` points in all.
+QList<QPointF> BinnedCurve(const QList<QPointF>& points, size_t maxPoints);
 
 // The learning curve (View menu): MaxFit and AvgFit of every generation of the
 // last run, counted over all its searches, with a marker where each rule was

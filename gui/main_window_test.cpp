@@ -14,17 +14,22 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolTip>
+#include <QUrl>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -32,6 +37,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,13 +53,17 @@
 #include "gui/about_box.h"
 #include "gui/cv_dialog.h"
 #include "gui/form_support.h"
+#include "gui/help_page.h"
 #include "gui/import_dialog.h"
 #include "gui/learning_curve.h"
 #include "gui/loader_dialog.h"
 #include "gui/qt_user_interface.h"
+#include "gui/result_windows.h"
 #include "gui/rule_table.h"
+#include "gui/run_status.h"
 #include "program/learning_state.h"
 #include "program/program.h"
+#include "ruleset/evaluation.h"
 #include "ruleset/rule_text.h"
 
 using namespace testing_support;
@@ -147,9 +157,10 @@ QStringList MemoLines(QPlainTextEdit* memo) {
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-// "Load C45 Material" with the names file stem + ".nam" chosen in the dialog,
-// which is then closed with OK. Returns the texts of the boxes that appeared.
-QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
+// "Load C45 Material" (the button, or `item`) with the names file stem +
+// ".nam" chosen in the dialog, which is then closed with OK. Returns the texts
+// of the boxes that appeared.
+QStringList LoadThroughTheDialog(Gui& g, const std::string& stem, QAction* item = nullptr) {
   g.Ui.Chooser = [stem](FileDialog, QWidget*, const QStringList&, int) {
     return QString::fromStdString(stem + ".nam");
   };
@@ -158,9 +169,26 @@ QStringList LoadThroughTheDialog(Gui& g, const std::string& stem) {
     g.Loader.Control(Button::NamNameB)->click();
     g.Loader.Control(Button::LoaderExitB)->click();
   });
-  g.Window.Control(Button::LoadNamesB)->click();
+  if (item)
+    item->trigger();
+  else
+    g.Window.Control(Button::LoadNamesB)->click();
   if (answerer.TimedOut) answerer.Texts << QStringLiteral("timed out");
   return answerer.Texts;
+}
+
+// The vote example's small runs: a chance of 0.9 for a '1', 60 rules in the
+// population, rules covering at least 10 learning examples.
+void SmallVoteRuns(Gui& g) {
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("60"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+}
+
+// "Learn rules", then the end of the run taken up.
+bool LearnAndWait(Gui& g) {
+  g.Window.Control(Button::LearnRulesB)->click();
+  return QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000);
 }
 
 // One data row per control that the tables put on `form`: group boxes, the
@@ -204,17 +232,20 @@ void AddControlRows(Form form, const char* client) {
           exactly(r.Label.Caption), "", r.Label.Description, r.Enabled, false, false, {});
     // The loader's creation handler shows the memory in use.
     const QString text = r.Id == Edit::LoaderEdit1 ? L1("^[0-9]+$") : exactly(r.Text);
-    add(r.Name, r.Parent, "QLineEdit", geometry(r.At), text, r.Hint, "", r.Enabled, r.ReadOnly,
-        false, {});
+    // The edits the program writes take no typing.
+    add(r.Name, r.Parent, "QLineEdit", geometry(r.At), text, r.Hint, "", r.Enabled,
+        r.ReadOnly || !r.ChangesParameter, false, {});
   }
   for (const MemoRow& r : MemoRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QPlainTextEdit", geometry(r.At), exactly(""), r.Hint, "", true, false,
           r.ScrollBars, {});
+  // "Stop learning" waits for a run, "Test rules" for rules.
   for (const ButtonRow& r : ButtonRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QPushButton", geometry(r.At), exactly(r.Caption), r.Hint, "",
-          r.Enabled, false, false, r.Font);
+          r.Enabled && r.Id != Button::StopLearningB && r.Id != Button::TestRulesB, false, false,
+          r.Font);
   for (const CheckBoxRow& r : CheckBoxRows())
     if (r.Where == form)
       add(r.Name, r.Parent, "QCheckBox", geometry(r.At), exactly(r.Caption), r.Hint, "", true,
@@ -291,16 +322,18 @@ QStringList ControlsInOrder(Form form) {
   return names;
 }
 
-// The tab order and the stacking order of a form's controls follow the
-// tables' order; `root` holds every control of the form.
-void CheckOrder(Form form, QWidget* root) {
+// The stacking order of a form's controls follows the tables' order, and so
+// does the tab order unless `tabbed` gives it; `root` holds every control of
+// the form.
+void CheckOrder(Form form, QWidget* root, QStringList tabbed = {}) {
   const QStringList all = ControlsInOrder(form);
   // Tab order: the window's focus chain, of the controls that take the focus by Tab.
-  QStringList tabbed, chain;
+  QStringList chain;
+  const bool tableOrder = tabbed.isEmpty();
   for (const QString& name : all) {
     auto* control = root->findChild<QWidget*>(name);
     QVERIFY2(control, qPrintable(name));
-    if (control->focusPolicy() & Qt::TabFocus) tabbed << name;
+    if (tableOrder && (control->focusPolicy() & Qt::TabFocus)) tabbed << name;
   }
   QWidget* window = root->window();
   QWidget* w = window;
@@ -334,10 +367,13 @@ class MainWindowTest : public QObject {
   void ControlsFollowTheTablesOrder();
   void EveryControlIsFoundByItsEnum();
   void MainWindowFormAndMenu();
+  void FileItemsDoWhatTheirCaptionsSay();
   void FileDialogFilters();
   void FileDialogIsShownOnItsEntry();
   void AboutBoxIsBuiltForEachShowing();
   void TypingReadsTheParameters();
+  void ParameterEditsMarkWhatTheyWillNotTake_data();
+  void ParameterEditsMarkWhatTheyWillNotTake();
   void WorkerUpdatesArriveInOrder();
   void WorkerErrorBoxBlocksTheWorker();
   void ExitServesTheRunThenClosesTheLog_data();
@@ -361,6 +397,16 @@ class MainWindowTest : public QObject {
   void ImportMaterialFromTheToolsMenuAndLoadIt();
   void CrossValidateThroughTheToolsMenu();
   void CrossValidateRefusedDuringARun();
+  void PanesTakeNoTypingAndTabMovesOn();
+  void ClearRulesStartsAfresh();
+  void CommandsAreEnabledAndTheWorkShows();
+  void DroppedMaterialLoads();
+  void StatusBarFollowsTheFigures();
+  void ResultsAreShownInWindows();
+  void ChartsHaveReadableAxes();
+  void BinnedCurveKeepsTheExtremes();
+  void WindowsOpenBesideInsideTheScreen();
+  void HelpShowsUsingIt();
   void GrabForms();
 };
 
@@ -379,7 +425,31 @@ void MainWindowTest::MainWindowControls() {
 
 void MainWindowTest::ControlsFollowTheTablesOrder() {
   Gui g;
-  CheckOrder(Form::Main, g.Window.centralWidget());
+  // Tab goes the way of a load, the parameters and a run, then the panes;
+  // the edits the program writes are passed by.
+  CheckOrder(Form::Main, g.Window.centralWidget(),
+             {L1("LoadNamesB"),
+              L1("LoadRulesB"),
+              L1("SaveRulesB"),
+              L1("RandomSeedE"),
+              L1("BitStringChanceE"),
+              L1("NPopElementsE"),
+              L1("MaxGenerationsE"),
+              L1("PatientFactorE"),
+              L1("CoveringWeightE"),
+              L1("RuleRelThresholdE"),
+              L1("MinCoveringE"),
+              L1("CheckBox1"),
+              L1("ShowRulesCB"),
+              L1("ShowPopCB"),
+              L1("TraceClassificationCB"),
+              L1("LearnRulesB"),
+              L1("StopLearningB"),
+              L1("TestRulesB"),
+              L1("Memo2"),
+              L1("Memo3"),
+              L1("Memo1"),
+              L1("ExitB")});
   CheckOrder(Form::Loader, &g.Loader);
 }
 
@@ -434,7 +504,9 @@ void MainWindowTest::EveryControlIsFoundByItsEnum() {
 void MainWindowTest::MainWindowFormAndMenu() {
   Gui g;
   QCOMPARE(g.Window.windowTitle(), L1("Genetic Algorithm (Ortolan) to learn a set of rules v1.06"));
-  QCOMPARE(g.Window.frameGeometry(), QRect(292, 128, 695, 519));
+  // The designed window, with the status bar below its client area.
+  QCOMPARE(g.Window.frameGeometry(), QRect(292, 128, 695, 519 + g.Window.statusBar()->height()));
+  QVERIFY(g.Window.statusBar()->isVisible());
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->toolTip(),
            L1("load the features and the possible values"));
   QCOMPARE(g.Window.font().pixelSize(), 11);
@@ -447,37 +519,95 @@ void MainWindowTest::MainWindowFormAndMenu() {
   }
   QCOMPARE(g.Window.Control(Button::LoadNamesB)->font().bold(), false);
 
-  const QList<QAction*> top = g.Window.menuBar()->actions();
-  QCOMPARE(top.size(), 4);
-  QCOMPARE(top[0]->text(), L1("&File"));
-  QCOMPARE(top[1], g.Window.View1->menuAction());
-  QCOMPARE(top[1]->text(), L1("&View"));
-  QCOMPARE(top[2]->menu(), g.Window.Tools1);
-  QCOMPARE(top[2]->text(), L1("&Tools"));
-  QCOMPARE(top[3], g.Window.Help1);
-  QCOMPARE(top[3]->text(), L1("&About"));
-  QStringList views;
-  for (QAction* item : g.Window.View1->actions())
-    views << item->objectName() + L1("=") + item->text();
-  QCOMPARE(views,
-           QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table")}));
-  QCOMPARE(g.Window.Tools1->actions(),
-           QList<QAction*>({g.Window.ImportMaterial1, g.Window.RuleReport1, g.Window.ClassifyCases1,
-                            g.Window.CrossValidate1}));
-  QCOMPARE(g.Window.RuleReport1->text(), L1("&Rule report..."));
-  QCOMPARE(g.Window.ClassifyCases1->text(), L1("&Classify cases..."));
-  QStringList items;
-  for (QAction* item : g.Window.File1->actions())
-    items << item->objectName() + L1("=") + item->text();
-  QCOMPARE(items, QStringList({L1("LoadC45material1=load &C45 material"),
-                               L1("LoadOldruleset1=load &Old rule set"),
-                               L1("Saverules1=&Save rules"), L1("Exit1=&Exit")}));
-  // Choosing them does nothing: no box, no dialog, the window goes on.
-  for (QAction* item : g.Window.File1->actions()) item->trigger();
-  QTest::qWait(20);
-  QVERIFY(!QApplication::activeModalWidget());
-  QVERIFY(g.Window.isVisible());
-  QVERIFY(g.Window.Control(Memo::Memo2)->toPlainText().isEmpty());
+  const auto entries = [](const QList<QAction*>& items) {
+    QStringList list;
+    for (QAction* item : items)
+      list << (item->isSeparator()
+                   ? L1("-")
+                   : item->objectName() + L1("=") + item->text() +
+                         (item->shortcut().isEmpty() ? QString()
+                                                     : L1(" ") + item->shortcut().toString()));
+    return list;
+  };
+  QCOMPARE(entries(g.Window.menuBar()->actions()),
+           QStringList({L1("=&File"), L1("=&View"), L1("=&Rules"), L1("=&Tools"), L1("=&Help"),
+                        L1("Help1=&About")}));
+  QCOMPARE(entries(g.Window.File1->actions()),
+           QStringList({L1("LoadC45material1=load &C45 material Ctrl+O"),
+                        L1("LoadOldruleset1=load &Old rule set"),
+                        L1("Saverules1=&Save rules Ctrl+S"), L1("-"), L1("Exit1=&Exit Ctrl+Q")}));
+  QCOMPARE(entries(g.Window.View1->actions()),
+           QStringList({L1("LearningCurve1=&Learning curve"), L1("RuleTable1=&Rule table"),
+                        L1("Evaluation1=&Evaluation"), L1("-"), L1("StatusBar1=&Status bar")}));
+  QCOMPARE(
+      entries(g.Window.Rules1->actions()),
+      QStringList({L1("LearnRules1=&Learn rules F5"), L1("StopLearning1=&Stop learning Shift+F5"),
+                   L1("TestRules1=&Test rules Ctrl+T"), L1("-"), L1("ClearRules1=&Clear rules")}));
+  QCOMPARE(entries(g.Window.Tools1->actions()),
+           QStringList({L1("ImportMaterial1=&Import material..."),
+                        L1("RuleReport1=&Rule report..."), L1("ClassifyCases1=&Classify cases..."),
+                        L1("CrossValidate1=Cross-&validate...")}));
+  QCOMPARE(entries(g.Window.HelpMenu1->actions()), QStringList({L1("UsingIt1=&Using geseco F1")}));
+
+  // The items of the buttons are enabled with them; nothing that needs
+  // material, rules or a run is enabled at the start.
+  const std::pair<QAction*, Button> withButtons[] = {
+      {g.Window.LoadC45material1, Button::LoadNamesB},
+      {g.Window.LoadOldruleset1, Button::LoadRulesB},
+      {g.Window.Saverules1, Button::SaveRulesB},
+      {g.Window.Exit1, Button::ExitB},
+      {g.Window.LearnRules1, Button::LearnRulesB},
+      {g.Window.StopLearning1, Button::StopLearningB},
+      {g.Window.TestRules1, Button::TestRulesB}};
+  for (const auto& [item, button] : withButtons) {
+    QCOMPARE(item->isEnabled(), g.Window.Control(button)->isEnabled());
+    g.Ui.SetEnabled(button, !item->isEnabled());
+    QCOMPARE(item->isEnabled(), g.Window.Control(button)->isEnabled());
+    g.Ui.SetEnabled(button, !item->isEnabled());
+  }
+  QStringList enabled;
+  for (QMenu* menu : {g.Window.File1, g.Window.Rules1, g.Window.Tools1})
+    for (QAction* item : menu->actions())
+      if (!item->isSeparator() && item->isEnabled()) enabled << item->objectName();
+  QCOMPARE(enabled, QStringList({L1("LoadC45material1"), L1("Exit1"), L1("ImportMaterial1"),
+                                 L1("CrossValidate1")}));
+}
+
+// The File items are the buttons' commands: the loader dialog, the rule
+// file's dialog, the rule file written, the end.
+void MainWindowTest::FileItemsDoWhatTheirCaptionsSay() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("weathernum", dir.Path());
+  int quits = 0;
+  g.Window.QuitApplication = [&] { ++quits; };
+  QCOMPARE(LoadThroughTheDialog(g, stem, g.Window.LoadC45material1), QStringList());
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).first(), L1("Load C45 material"));
+  QVERIFY(g.P->Material.LearnCount() > 0);
+  QVERIFY(g.Window.LoadOldruleset1->isEnabled());
+
+  // Learnt rules saved through the item; read back through the other.
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("2"));
+  g.Window.LearnRules1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(g.Window.Saverules1->isEnabled());
+  g.Window.Saverules1->trigger();
+  QVERIFY(std::filesystem::is_regular_file(stem + ".rls"));
+  QStringList asked;
+  g.Ui.Chooser = [&](FileDialog dialog, QWidget*, const QStringList& filters, int index) {
+    asked << QString::number(static_cast<int>(dialog)) + L1(":") + filters.value(index - 1);
+    return QString::fromStdString(stem + ".rls");
+  };
+  ModalAnswerer answerer(PressOk);
+  g.Window.LoadOldruleset1->trigger();
+  QCOMPARE(asked, QStringList(QString::number(static_cast<int>(FileDialog::MainOpenDialog1)) +
+                              L1(":Rules (*.rls)")));
+  QCOMPARE(g.Ui.Pictures().Table.CountedOn, RuleTableReport::Counts::RuleFile);
+  QCOMPARE(answerer.Texts, QStringList());
+
+  g.Window.Exit1->trigger();
+  QCOMPARE(quits, 1);
+  QVERIFY(!g.P->Log.IsFileOpen());
 }
 
 void MainWindowTest::FileDialogFilters() {
@@ -581,14 +711,99 @@ void MainWindowTest::TypingReadsTheParameters() {
   QTest::mouseClick(g.Window.Control(CheckBox::CheckBox1), Qt::LeftButton);
   QCOMPARE(params.UseDefault, true);
 
-  // An empty edit gives the routine's box; what was read before stays.
+  // An empty edit is marked, not boxed; what was read before stays.
   ModalAnswerer answerer(PressOk);
   g.Window.Control(Edit::NPopElementsE)->clear();
   QVERIFY(!answerer.TimedOut);
-  QCOMPARE(answerer.Texts, QStringList({L1("Error in Init Parameters!")}));
-  QCOMPARE(answerer.Reasons, QStringList({L1("'' is not a valid integer value")}));
+  QCOMPARE(answerer.Texts, QStringList());
+  QVERIFY(g.Window.Control(Edit::NPopElementsE)->property("invalid").toBool());
   QCOMPARE(params.PopSize, 300);
   QCOMPARE(params.UseDefault, true);
+}
+
+// Every parameter edit shows a text the reading will not take at once,
+// without a box, and says what the program holds meanwhile; "Learn rules"
+// then shows the reading's own box and starts no run.
+void MainWindowTest::ParameterEditsMarkWhatTheyWillNotTake_data() {
+  QTest::addColumn<int>("edit");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("reason");  // a part of the tooltip
+  QTest::addColumn<QStringList>("boxes");
+  QTest::addColumn<double>("chance");  // the run parameters meanwhile
+  QTest::addColumn<double>("threshold");
+  QTest::addColumn<int>("generations");
+  const auto edit = [](Edit e) { return static_cast<int>(e); };
+  const QString real = L1("is not a valid real number (the decimal separator is '.')");
+  const QString whole = L1("is not a valid whole number");
+  const QStringList realBox = {L1("Not a valid real number! (delimiter?)")};
+  const QStringList guardBox = {L1("Error in Init Parameters!")};
+  QTest::newRow("chance emptied") << edit(Edit::BitStringChanceE) << QString() << real << realBox
+                                  << 0.5 << 50.0 << 40;
+  QTest::newRow("chance 0,7") << edit(Edit::BitStringChanceE) << L1("0,7") << real << realBox << 0.5
+                              << 50.0 << 40;
+  QTest::newRow("fitness x") << edit(Edit::RuleRelThresholdE) << L1("x") << real << realBox << 0.5
+                             << 50.0 << 40;
+  QTest::newRow("generations -") << edit(Edit::MaxGenerationsE) << L1("-") << whole << guardBox
+                                 << 0.7 << 60.0 << 40;
+  QTest::newRow("seed 1.5") << edit(Edit::RandomSeedE) << L1("1.5") << whole << guardBox << 0.7
+                            << 60.0 << 40;
+  QTest::newRow("patience emptied")
+      << edit(Edit::PatientFactorE) << QString() << whole << guardBox << 0.7 << 60.0 << 40;
+  QTest::newRow("covering 5a") << edit(Edit::MinCoveringE) << L1("5a") << whole << guardBox << 0.7
+                               << 60.0 << 40;
+  QTest::newRow("population 1") << edit(Edit::NPopElementsE) << L1("1")
+                                << L1("must lie between 2 and 1500")
+                                << QStringList({L1("The number of population elements must lie "
+                                                   "between 2 and 1500.")})
+                                << 0.7 << 60.0 << 40;
+}
+
+void MainWindowTest::ParameterEditsMarkWhatTheyWillNotTake() {
+  QFETCH(int, edit);
+  QFETCH(QString, typed);
+  QFETCH(QString, reason);
+  QFETCH(QStringList, boxes);
+  QFETCH(double, chance);
+  QFETCH(double, threshold);
+  QFETCH(int, generations);
+  Gui g;
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("weather", dir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.7"));
+  g.Window.Control(Edit::RuleRelThresholdE)->setText(L1("60"));
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("40"));
+  QLineEdit* control = g.Window.Control(static_cast<Edit>(edit));
+  const QString hint = control->toolTip();
+  ModalAnswerer answerer(PressOk);
+  // Keystroke by keystroke: the focus stays in the edit.
+  control->setFocus();
+  control->selectAll();
+  if (typed.isEmpty())
+    QTest::keyClick(control, Qt::Key_Backspace);
+  else
+    QTest::keyClicks(control, typed);
+  QCOMPARE(control->text(), typed);
+  QCOMPARE(answerer.Texts, QStringList());
+  QVERIFY(!QApplication::activeModalWidget());
+  QVERIFY(control->property("invalid").toBool());
+  QVERIFY(!control->styleSheet().isEmpty());
+  QVERIFY2(control->toolTip().contains(reason), qPrintable(control->toolTip()));
+  QCOMPARE(g.P->Params.BitString1Chance, chance);
+  QCOMPARE(g.P->Params.RuleRelThreshold, threshold);
+  QCOMPARE(g.P->Params.MaxGenerations, generations);
+
+  // "Learn rules": the box the reading gives, no run.
+  g.Window.Control(Button::LearnRulesB)->click();
+  QCOMPARE(answerer.Texts, boxes);
+  QVERIFY(!LearningActive(*g.P));
+  QVERIFY(!answerer.TimedOut);
+
+  // Mended, the mark goes and the value is read.
+  control->setText(L1("30"));
+  QVERIFY(!control->property("invalid").toBool());
+  QVERIFY(control->styleSheet().isEmpty());
+  QCOMPARE(control->toolTip(), hint);
+  QCOMPARE(control->font(), g.Window.Control(Edit::MinCoveringE)->font());
 }
 
 // --- the port from the learning worker --------------------------------------------
@@ -866,6 +1081,19 @@ void MainWindowTest::LoadLearnAndTestThroughTheWindow() {
 
 void MainWindowTest::ToolsAskThenWriteOrAreRefusedDuringARun() {
   Gui g;
+  // Without rules the rule tools cannot be chosen.
+  QVERIFY(!g.Window.RuleReport1->isEnabled() && !g.Window.ClassifyCases1->isEnabled());
+  TempDir dir;
+  const std::string stem = CopyExample("weather", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  WriteFile(stem + ".rls", std::string(size_t(g.P->Material.RuleLength), '1') + "\r\n");
+  g.Ui.Chooser = [&](FileDialog, QWidget*, const QStringList&, int) {
+    return QString::fromStdString(stem + ".rls");
+  };
+  g.Window.Control(Button::LoadRulesB)->click();
+  QCOMPARE(g.P->Rules.RuleSetCount, 1);
+  QVERIFY(g.Window.RuleReport1->isEnabled() && g.Window.ClassifyCases1->isEnabled());
+  g.Window.Control(Memo::Memo2)->clear();
   // The real dialogs open; Cancel writes nothing.
   QStringList shown;
   ModalAnswerer answerer([&](QWidget* modal) {
@@ -1083,10 +1311,11 @@ void MainWindowTest::PopulationSizeOutsideItsLimitsIsMarkedNotBoxed() {
   g.Window.Control(Button::LearnRulesB)->click();
   QCOMPARE(answerer.Texts, QStringList({limits}));
   QVERIFY(!LearningActive(*g.P));
-  // Conversion failures keep their box.
+  // A text that does not convert is marked too, as not a number.
   edit->setText(L1("12x"));
-  QCOMPARE(answerer.Texts, QStringList({limits, L1("Error in Init Parameters!")}));
+  QCOMPARE(answerer.Texts, QStringList({limits}));
   QCOMPARE(edit->property("outOfRange").toBool(), false);
+  QVERIFY(edit->property("invalid").toBool());
   edit->setText(L1("30"));
   QCOMPARE(g.P->Params.PopSize, 30);
   QVERIFY(edit->styleSheet().isEmpty());
@@ -1115,8 +1344,13 @@ void MainWindowTest::RefusalsShowABalloonAtTheButton() {
     QLabel* balloon = g.Ui.Balloon();
     QVERIFY(balloon && balloon->isVisible());
     QCOMPARE(balloon->text(), text);
-    const QPoint under = pressed->mapToGlobal(QPoint(pressed->width() / 2, pressed->height()));
-    QCOMPARE(balloon->pos(), under);
+    // Part of the window, at the button's edge: below it, or above where the
+    // window ends first.
+    QCOMPARE(balloon->window(), &g.Window);
+    QVERIFY(g.Window.rect().contains(balloon->geometry()));
+    const QRect at(pressed->mapTo(&g.Window, QPoint(0, 0)), pressed->size());
+    QVERIFY(balloon->geometry().top() == at.bottom() + 1 ||
+            balloon->geometry().bottom() == at.top() - 1);
   }
   QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
   QVERIFY(QTest::qWaitFor([&] { return !g.Ui.Balloon()->isVisible(); },
@@ -1280,6 +1514,355 @@ void MainWindowTest::TheViewMenuFollowsTheRun() {
   QCOMPARE(answerer.Texts, QStringList());
 }
 
+// --- what a desktop user expects --------------------------------------------------
+
+// The panes and the edits the program writes keep their text under typing;
+// Tab leaves every pane for the next control instead of inserting a tab.
+void MainWindowTest::PanesTakeNoTypingAndTabMovesOn() {
+  Gui g;
+  g.Window.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&g.Window));
+  const std::pair<Memo, const char*> panes[] = {
+      {Memo::Memo2, "Memo3"}, {Memo::Memo3, "Memo1"}, {Memo::Memo1, "ExitB"}};
+  for (const auto& [memo, next] : panes) {
+    QPlainTextEdit* pane = g.Window.Control(memo);
+    g.Ui.AddLine(memo, "a line");
+    pane->setFocus();
+    QVERIFY(pane->hasFocus());
+    QTest::keyClicks(pane, L1("typed"));
+    QTest::keyClick(pane, Qt::Key_Backspace);
+    QCOMPARE(pane->toPlainText(), L1("a line"));
+    QTest::keyClick(pane, Qt::Key_Tab);
+    QCOMPARE(pane->toPlainText(), L1("a line"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), L1(next));
+  }
+  QPlainTextEdit* loaderPane = g.Loader.Control(Memo::LoaderMemo1);
+  QVERIFY(loaderPane->isReadOnly() && loaderPane->tabChangesFocus());
+  for (Edit edit : {Edit::Edit12, Edit::Edit7, Edit::Edit10, Edit::StemFileE}) {
+    QLineEdit* written = g.Window.Control(edit);
+    QVERIFY(written->isReadOnly());
+    QVERIFY(!(written->focusPolicy() & Qt::TabFocus));
+  }
+}
+
+// Rules > Clear rules empties the rule set, and "Learn rules" then learns
+// what the first run after the load learnt, where it would otherwise go on
+// from the rules there.
+void MainWindowTest::ClearRulesStartsAfresh() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  QVERIFY(!g.Window.ClearRules1->isEnabled());
+  SmallVoteRuns(g);
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("30"));
+  const auto learn = [&] {
+    g.Window.LearnRules1->trigger();
+    QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  };
+  learn();
+  const std::string first = ReadFile(stem + ".bst");
+  const QString rules = g.Window.Control(Memo::Memo3)->toPlainText();
+  QVERIFY(g.Window.ClearRules1->isEnabled());
+  g.Window.ClearRules1->trigger();
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).last(),
+           L1("The rule set was emptied: the next learning run starts afresh."));
+  QCOMPARE(g.P->Rules.RuleSetCount, 0);
+  QVERIFY(g.Ui.Pictures().Table.Rules.empty());
+  QVERIFY(!g.Window.Control(Button::TestRulesB)->isEnabled());
+  QVERIFY(!g.Window.Control(Button::SaveRulesB)->isEnabled());
+  QVERIFY(!g.Window.ClearRules1->isEnabled());
+  learn();
+  QCOMPARE(ReadFile(stem + ".bst"), first);
+  QCOMPARE(g.Window.Control(Memo::Memo3)->toPlainText(), rules);
+}
+
+// Stop only during a run, Test and the rule tools with rules; the busy
+// cursor and the status bar while the run goes, how it ended afterwards.
+void MainWindowTest::CommandsAreEnabledAndTheWorkShows() {
+  Gui g;
+  const auto enabled = [&] {
+    return QStringList{
+        g.Window.Control(Button::StopLearningB)->isEnabled() ? L1("stop") : QString(),
+        g.Window.Control(Button::TestRulesB)->isEnabled() ? L1("test") : QString(),
+        g.Window.RuleReport1->isEnabled() ? L1("report") : QString(),
+        g.Window.ClassifyCases1->isEnabled() ? L1("classify") : QString()}
+        .join(L1(" "))
+        .simplified();
+  };
+  QCOMPARE(enabled(), QString());
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", dir.Path())), QStringList());
+  QCOMPARE(enabled(), QString());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(LearningActive(*g.P));
+  QCOMPARE(enabled(), L1("stop"));
+  QCOMPARE(g.Window.cursor().shape(), Qt::BusyCursor);
+  TRunStatus& status = *g.Window.RunStatus;
+  QVERIFY(status.Busy());
+  QVERIFY(status.Covered->isVisibleTo(&g.Window) && status.Generation->isVisibleTo(&g.Window));
+  g.Window.StopLearning1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY2(status.Message->text().startsWith(L1("Stopped: ")), qPrintable(status.Message->text()));
+  QVERIFY(!status.Busy());
+  QCOMPARE(g.Window.cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(enabled(), g.P->Rules.RuleSetCount > 0 ? L1("test report classify") : QString());
+
+  // A run that ends on its own is done.
+  g.Window.Control(Edit::MaxGenerationsE)->setText(L1("20"));
+  g.Window.Control(Edit::PatientFactorE)->setText(L1("5"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY2(status.Message->text().startsWith(L1("Done: ")), qPrintable(status.Message->text()));
+  QCOMPARE(status.Covered->value(), g.P->Rules.CoveredCount);
+  QCOMPARE(enabled(), L1("test report classify"));
+}
+
+// The bars follow the figures of the run: the examples covered of those to
+// cover, the generation of the search under way of the most a search takes.
+void MainWindowTest::StatusBarFollowsTheFigures() {
+  RunPictures pictures;
+  QStatusBar bar;
+  TRunStatus status(pictures, &bar);
+  bar.show();
+  pictures.StartRun(10, 200);
+  status.RunStarted(500);
+  pictures.StartSearch(1);
+  for (int generation = 1; generation <= 7; ++generation)
+    pictures.AddGeneration(generation, 50, 40);
+  status.Refresh();
+  QCOMPARE(status.Message->text(), L1("Learning rules: searching for rule 1"));
+  QCOMPARE(status.Generation->value(), 7);
+  QCOMPARE(status.Generation->maximum(), 500);
+  QCOMPARE(status.Covered->value(), 10);
+  QCOMPARE(status.Covered->maximum(), 200);
+  pictures.AddRule(1, 120, 200);
+  pictures.StartSearch(2);
+  status.Refresh();
+  QCOMPARE(status.Covered->value(), 120);
+  QCOMPARE(status.Generation->value(), 0);
+  QVERIFY(status.Elapsed->isVisibleTo(&bar));
+  pictures.EndRun();
+  status.RunEnded(false);
+  QCOMPARE(status.Message->text(), L1("Done: 1 rules taken, 120 of 200 covered, 7 generations"));
+  QVERIFY(!status.Busy() && !status.Generation->isVisibleTo(&bar));
+  QCOMPARE(DurationText(4200), L1("4.2 s"));
+  QCOMPARE(DurationText(65000), L1("1:05"));
+  QCOMPARE(DurationText(3725000), L1("1:02:05"));
+}
+
+// A names, ARFF or CSV file dropped on the window is loaded; a file that
+// does not read leaves the material as it was.
+void MainWindowTest::DroppedMaterialLoads() {
+  const std::pair<const char*, bool> names[] = {
+      {"m.nam", true},  {"m.arff", true}, {"m.CSV", true},    {"m.dat", false},
+      {"m.tes", false}, {"m.txt", false}, {"none.csv", false}};
+  TempDir dir;
+  for (const auto& [name, loads] : names) {
+    if (std::string(name) != "none.csv") WriteFile(dir.File(name), "x\n");
+    QCOMPARE(TGeSeCo::LoadsWhenDropped(QString::fromStdString(dir.File(name))), loads);
+  }
+
+  Gui g;
+  std::string csv = "x,colour,class\n";
+  for (int i = 1; i <= 20; ++i) csv += std::to_string(i) + (i % 2 ? ",red,a\n" : ",blue,b\n");
+  WriteFile(dir.File("d.csv"), csv);
+  const auto drop = [&](const std::string& file) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+    const QPoint at = g.Window.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&g.Window, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&g.Window, &dropped);
+    QTest::qWait(20);
+    return enter.isAccepted();
+  };
+  ModalAnswerer answerer(PressOk);
+  QVERIFY(drop(dir.File("d.csv")));
+  QCOMPARE(answerer.Texts, QStringList());
+  QCOMPARE(g.P->Material.LearnCount(), 14);
+  QCOMPARE(g.P->Material.TestCount(), 6);
+  QCOMPARE(g.P->Material.Stem, dir.File("d"));
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)).first(), L1("Load C45 material"));
+  QVERIFY(g.Window.Control(Button::LearnRulesB)->isEnabled());
+  // Cross-validation reads the dropped file as it was imported.
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("2"));
+  g.Window.CrossValidate1->trigger();
+  CrossValidationDialog* cv = g.Window.CrossValidation();
+  QVERIFY(cv);
+  cv->Folds->setValue(2);
+  QVERIFY2(cv->StartRuns(), qPrintable(cv->Status->text()));
+  QVERIFY(QTest::qWaitFor([&] { return !cv->Running(); }, 60000));
+  QCOMPARE(cv->Table->item(0, 2)->text(), L1("7"));  // the learning examples of fold 1
+  cv->close();
+
+  // A names file of the program's own, and one that does not read.
+  const std::string vote = CopyExample("vote", dir.Path());
+  QVERIFY(drop(vote + ".nam"));
+  QCOMPARE(g.P->Material.LearnCount(), 290);
+  WriteFile(dir.File("bad.csv"), "x,class\n1\n");
+  QVERIFY(drop(dir.File("bad.csv")));
+  QCOMPARE(answerer.Texts.size(), 1);
+  QVERIFY2(answerer.Texts[0].startsWith(L1("The material of ")), qPrintable(answerer.Texts[0]));
+  QCOMPARE(g.P->Material.LearnCount(), 290);
+  QCOMPARE(g.P->Material.Stem, vote);
+  QVERIFY(!drop(dir.File("m.dat")));
+  QVERIFY(!answerer.TimedOut);
+}
+
+// The last test's evaluation in View > Evaluation, the rule report and the
+// classified cases in windows of their own, each saved whole.
+void MainWindowTest::ResultsAreShownInWindows() {
+  Gui g;
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  SmallVoteRuns(g);
+  QVERIFY(LearnAndWait(g));
+  ModalAnswerer answerer(PressOk);
+  g.Window.TestRules1->trigger();
+  TEvaluationView& view = *g.Window.EvaluationView;
+  const Evaluation e = Evaluate(g.P->Rules, g.P->Material, g.P->Material.TestExamples);
+  const int n = e.ClassCount;
+  QCOMPARE(view.Matrix->rowCount(), n + 1);
+  QCOMPARE(view.Matrix->item(n, n + 1)->text(), QString::number(g.P->Material.TestCount()));
+  int diagonal = 0;
+  for (int c = 0; c < n; ++c) diagonal += view.Matrix->item(c, c)->text().toInt();
+  QCOMPARE(diagonal, e.Correct);
+  const QString score =
+      MemoLines(g.Window.Control(Memo::Memo2)).filter(L1("Test Performance: (")).last();
+  QVERIFY2(score.startsWith(QStringLiteral("Test Performance: (%1/").arg(e.Correct)),
+           qPrintable(score));
+  QCOMPARE(view.Classes->rowCount(), n);
+  QCOMPARE(view.Classes->item(0, 0)->text(), L1("democrat"));
+  g.Window.Evaluation1->trigger();
+  QVERIFY(view.isVisible());
+
+  g.Window.ChooseReportFormat = [] { return ReportFormat::Csv; };
+  g.Window.RuleReport1->trigger();
+  TResultWindow& report = *g.Window.ReportWindow;
+  QVERIFY(report.isVisible());
+  const std::string written = ReadFile(stem + ".report.csv");
+  QCOMPARE(report.Text->toPlainText().remove(QLatin1Char('\r')).trimmed(),
+           QString::fromStdString(written).remove(QLatin1Char('\r')).trimmed());
+  QVERIFY(report.SaveTo(QString::fromStdString(dir.File("copy.csv"))));
+  QCOMPARE(ReadFile(dir.File("copy.csv")), written);
+
+  g.Window.ChooseCasesFile = [&] { return stem + ".tes"; };
+  g.Window.ClassifyCases1->trigger();
+  TResultWindow& cases = *g.Window.CasesWindow;
+  QVERIFY(cases.isVisible());
+  QCOMPARE(cases.Table->rowCount(), g.P->Material.TestCount());
+  QCOMPARE(cases.Table->horizontalHeaderItem(0)->text(), L1("line"));
+  QCOMPARE(cases.Table->item(0, 0)->text(), L1("1"));
+  QVERIFY(cases.SaveTo(QString::fromStdString(dir.File("cases.csv"))));
+  QCOMPARE(ReadFile(dir.File("cases.csv")), ReadFile(stem + ".tes.classified.csv"));
+  QCOMPARE(answerer.Texts, QStringList());
+}
+
+// Integer axes tick at whole numbers, the fitness axis ends at the highest
+// fitness, the search under way is named only while it goes.
+void MainWindowTest::ChartsHaveReadableAxes() {
+  Gui g;
+  TLearningCurve& curve = *g.Window.LearningCurve;
+  curve.show();
+  const auto axis = [](QChartView* view, Qt::Orientation side) {
+    return qobject_cast<QValueAxis*>(view->chart()->axes(side).constFirst());
+  };
+  const auto wholeTicks = [](QValueAxis* a) {
+    return a->tickType() == QValueAxis::TicksDynamic && a->tickInterval() >= 1 &&
+           a->tickInterval() == std::round(a->tickInterval());
+  };
+  curve.Refresh();
+  QVERIFY(wholeTicks(axis(curve.FitnessView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Vertical)));
+
+  TempDir dir;
+  QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", dir.Path())), QStringList());
+  g.Window.Control(Edit::BitStringChanceE)->setText(L1("0.9"));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("60"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("10"));
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        g.Ui.Drain();
+        return g.Ui.Pictures().Search > 0 || !LearningActive(*g.P);
+      },
+      10000));
+  curve.Refresh();
+  QVERIFY2(curve.Status->text().contains(L1("search for rule")) || !LearningActive(*g.P),
+           qPrintable(curve.Status->text()));
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  curve.Refresh();
+  QVERIFY2(!curve.Status->text().contains(L1("search for rule")), qPrintable(curve.Status->text()));
+  double top = 0;
+  for (const RunPictures::GenerationPoint& p : g.Ui.Pictures().Generations)
+    top = std::max(top, p.MaxFit);
+  QCOMPARE(axis(curve.FitnessView, Qt::Vertical)->max(), top);
+  QCOMPARE(axis(curve.FitnessView, Qt::Vertical)->min(), 0.0);
+  QVERIFY(wholeTicks(axis(curve.FitnessView, Qt::Horizontal)));
+  QVERIFY(wholeTicks(axis(curve.CoverView, Qt::Horizontal)));
+}
+
+void MainWindowTest::BinnedCurveKeepsTheExtremes() {
+  QList<QPointF> few;
+  for (int i = 1; i <= 100; ++i) few << QPointF(i, i % 7);
+  QCOMPARE(BinnedCurve(few, 2000), few);
+  QList<QPointF> many;
+  for (int i = 1; i <= 50000; ++i) many << QPointF(i, std::sin(i / 300.0) + (i == 31337 ? 5 : 0));
+  const QList<QPointF> binned = BinnedCurve(many, 2000);
+  QVERIFY(binned.size() <= 2000 && binned.size() > 1000);
+  const auto highest = [](const QList<QPointF>& points) {
+    return std::max_element(points.begin(), points.end(),
+                            [](QPointF a, QPointF b) { return a.y() < b.y(); })
+        ->y();
+  };
+  QCOMPARE(highest(binned), highest(many));
+  QVERIFY(std::is_sorted(binned.begin(), binned.end(),
+                         [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+  QCOMPARE(binned.first(), many.first());
+}
+
+// Each window of its own opens inside the screen's room; the rule table's
+// conditions show whole in their tooltip.
+void MainWindowTest::WindowsOpenBesideInsideTheScreen() {
+  Gui g;
+  const QRect room = g.Window.screen()->availableGeometry();
+  for (QWidget* window : std::initializer_list<QWidget*>{
+           g.Window.LearningCurve, g.Window.RuleTable, g.Window.EvaluationView,
+           g.Window.ReportWindow, g.Window.HelpPage()}) {
+    g.Window.ShowBeside(window);
+    QVERIFY2(room.contains(window->frameGeometry()), qPrintable(window->objectName()));
+  }
+  TempDir dir;
+  const std::string stem = CopyExample("vote", dir.Path());
+  QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
+  SmallVoteRuns(g);
+  QVERIFY(LearnAndWait(g));
+  g.Window.RuleTable->Refresh();
+  const RuleRow& first = g.Ui.Pictures().Table.Rules.front();
+  QStringList lines;
+  for (const std::string& line : first.Conditions) lines << QString::fromStdString(line);
+  QCOMPARE(g.Window.RuleTable->Table->item(0, 1)->toolTip(), lines.join(L1(" AND\n")));
+}
+
+void MainWindowTest::HelpShowsUsingIt() {
+  const QString text = L1("# t\n\n## Start\na\n## Using it\n1. step\n\n### more\nb\n## Next\nc\n");
+  QCOMPARE(MarkdownSection(text, L1("Using it")), L1("## Using it\n1. step\n\n### more\nb\n"));
+  QCOMPARE(MarkdownSection(text, L1("Next")), L1("## Next\nc\n"));
+  QCOMPARE(MarkdownSection(text, L1("Missing")), QString());
+  Gui g;
+  g.Window.UsingIt1->trigger();
+  THelpPage* help = g.Window.HelpPage();
+  QVERIFY(help->isVisible());
+  QVERIFY(help->Browser->toPlainText().startsWith(L1("Using it")));
+  QVERIFY(help->Browser->toPlainText().contains(L1("Load the material.")));
+}
+
 void MainWindowTest::GrabForms() {
   const QString folder = qEnvironmentVariable("GESECO_GRAB_DIR");
   if (folder.isEmpty()) QSKIP("GESECO_GRAB_DIR is not set");
@@ -1316,7 +1899,7 @@ void MainWindowTest::GrabForms() {
   pop->setText(L1("500"));
 
   // The learning curve during and after a run of the vote material, the
-  // balloon of a test refused during it, then the rule table and the window
+  // balloon of a load refused during it, then the rule table and the window
   // enlarged.
   TempDir voteDir;
   QCOMPARE(LoadThroughTheDialog(g, CopyExample("vote", voteDir.Path())), QStringList());
@@ -1329,10 +1912,11 @@ void MainWindowTest::GrabForms() {
   g.Window.activateWindow();
   g.Window.Control(Button::LearnRulesB)->click();
   QVERIFY(QTest::qWaitFor([&] { return g.Ui.Pictures().Generations.size() > 5; }, 10000));
-  QTest::mouseClick(g.Window.Control(Button::TestRulesB), Qt::LeftButton);
+  QTest::mouseClick(g.Window.Control(Button::LoadNamesB), Qt::LeftButton);
   QTest::qWait(30);
   QScreen* screen = QGuiApplication::primaryScreen();
   QVERIFY(screen->grabWindow(0).save(folder + L1("/geseco-refusal-balloon.png")));
+  if (g.Ui.Balloon()) g.Ui.Balloon()->hide();
   QVERIFY(QTest::qWaitFor(
       [&] { return g.Ui.Pictures().Rules.size() >= 3 || !LearningActive(*g.P); }, 60000));
   g.Window.LearningCurve->Refresh();
@@ -1358,12 +1942,98 @@ void MainWindowTest::GrabForms() {
   QVERIFY(QTest::qWaitFor([&] { return !cv.Running() && cv.StartB->isEnabled(); }, 60000));
   QVERIFY(QTest::qWaitForWindowExposed(&cv));
   QVERIFY(cv.grab().save(folder + L1("/geseco-cross-validation.png")));
+  cv.close();
+
+  // The states a desktop user meets, as the screen shows them: windows
+  // beside the main window, menus, the mark of an edit.
+  g.Window.resize(g.Window.minimumSize());
+  g.Window.activateWindow();
+  const auto shot = [&](const char* name) {
+    QTest::qWait(150);
+    return screen->grabWindow(0).save(folder + L1("/") + L1(name));
+  };
+  const auto popUp = [&](QMenu* menu, const char* name) {
+    menu->popup(
+        g.Window.mapToGlobal(g.Window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+    QVERIFY(shot(name));
+    menu->hide();
+  };
+  popUp(g.Window.File1, "geseco-file-menu.png");
+  popUp(g.Window.Rules1, "geseco-rules-menu.png");
+  QLineEdit* chance = g.Window.Control(Edit::BitStringChanceE);
+  chance->setFocus();
+  chance->selectAll();
+  QTest::keyClick(chance, Qt::Key_Backspace);
+  QTest::keyClicks(chance, L1("0,9"));
+  QToolTip::showText(chance->mapToGlobal(QPoint(0, chance->height() + 4)), chance->toolTip(),
+                     chance);
+  QVERIFY(shot("geseco-parameter-marked.png"));
+  QToolTip::hideText();
+  chance->setText(L1("0.9"));
+
+  // A run under way, stopped, then one done, its test and evaluation.
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("1500"));
+  g.Window.Control(Edit::MinCoveringE)->setText(L1("3"));
+  g.Window.ClearRules1->trigger();
+  g.Window.Control(Button::LearnRulesB)->click();
+  QVERIFY(QTest::qWaitFor(
+      [&] {
+        g.Ui.Drain();
+        return g.Ui.Pictures().Generations.size() > 8 || !LearningActive(*g.P);
+      },
+      20000));
+  g.Window.RunStatus->Refresh();
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-status-running.png")));
+  g.Window.StopLearning1->trigger();
+  QVERIFY(QTest::qWaitFor([&] { return !LearningActive(*g.P); }, 60000));
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-status-stopped.png")));
+  g.Window.ClearRules1->trigger();
+  QVERIFY(g.Window.grab().save(folder + L1("/geseco-rules-cleared.png")));
+  g.Window.Control(Edit::NPopElementsE)->setText(L1("200"));
+  QVERIFY(LearnAndWait(g));
+  ModalAnswerer answerer(PressOk);
+  g.Window.TestRules1->trigger();
+  g.Window.Evaluation1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.EvaluationView));
+  QVERIFY(shot("geseco-evaluation.png"));
+  g.Window.EvaluationView->hide();
+  g.Window.ChooseReportFormat = [] { return ReportFormat::Text; };
+  g.Window.RuleReport1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.ReportWindow));
+  QVERIFY(g.Window.ReportWindow->grab().save(folder + L1("/geseco-report.png")));
+  g.Window.ReportWindow->hide();
+  const std::string voteStem = g.P->Material.Stem;
+  g.Window.ChooseCasesFile = [&] { return voteStem + ".tes"; };
+  g.Window.ClassifyCases1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.CasesWindow));
+  QVERIFY(g.Window.CasesWindow->grab().save(folder + L1("/geseco-classified.png")));
+  g.Window.CasesWindow->hide();
+
+  // Cross-validation beside the window, under way and done.
+  g.Window.CrossValidate1->trigger();
+  CrossValidationDialog* dialog = g.Window.CrossValidation();
+  QVERIFY(dialog);
+  dialog->Folds->setValue(5);
+  dialog->Jobs->setValue(2);
+  dialog->Grid->setText(L1("mincover=3,10,30"));
+  dialog->StartB->click();
+  QVERIFY(QTest::qWaitForWindowExposed(dialog));
+  QVERIFY(dialog->grab().save(folder + L1("/geseco-cv-running.png")));
+  QVERIFY(QTest::qWaitFor([&] { return !dialog->Running(); }, 120000));
+  QVERIFY(shot("geseco-cv-done.png"));
+  dialog->close();
+  g.Window.UsingIt1->trigger();
+  QVERIFY(QTest::qWaitForWindowExposed(g.Window.HelpPage()));
+  QVERIFY(g.Window.HelpPage()->grab().save(folder + L1("/geseco-help.png")));
+  QCOMPARE(answerer.Texts, QStringList());
 }
 
 // --- Tools > Cross-validate... ------------------------------------------------
 
-// The dialog runs a small sweep and shows its table and chart; "Learn rules"
-// is refused while it is open; Cancel keeps the runs that finished.
+// The dialog, beside the window and not modal, runs a small sweep and shows
+// its table (named columns from the start) and chart (bars with error bars);
+// "Learn rules" is refused while it is open; the window shows the work; Cancel
+// keeps the runs that finished.
 void MainWindowTest::CrossValidateThroughTheToolsMenu() {
   Gui g;
   TempDir dir;
@@ -1371,51 +2041,63 @@ void MainWindowTest::CrossValidateThroughTheToolsMenu() {
   QCOMPARE(LoadThroughTheDialog(g, stem), QStringList());
   g.Window.Control(Edit::MinCoveringE)->setText(L1("5"));
   g.Window.Control(Memo::Memo2)->clear();
-  int rows = -1, series = -1, cancelledRows = -1;
-  bool ended = false, cancelledEnded = false, badGrid = false;
-  QString badGridStatus;
-  QString status, cancelledStatus;
-  QStringList refused;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<CrossValidationDialog*>(QApplication::activeModalWidget());
-    if (!dialog) return;
-    dialog->Folds->setValue(3);
-    dialog->Jobs->setValue(2);
-    dialog->Grid->setText(L1("size=1"));
-    badGrid = !dialog->StartRuns() && !dialog->Running();
-    badGridStatus = dialog->Status->text();
-    dialog->Grid->setText(L1("pop=20,40"));
-    dialog->StartB->click();
-    g.Window.Control(Button::LearnRulesB)->click();
-    refused = MemoLines(g.Window.Control(Memo::Memo2));
-    ended =
-        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
-    rows = dialog->Table->rowCount();
-    series = static_cast<int>(dialog->Chart->chart()->series().size());
-    status = dialog->Status->text();
-    // Many runs, cancelled at once.
-    dialog->Grid->clear();
-    dialog->Repeats->setValue(200);
-    dialog->StartB->click();
-    dialog->CancelB->click();
-    cancelledEnded =
-        QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000);
-    cancelledRows = dialog->Table->rowCount();
-    cancelledStatus = dialog->Status->text();
-    dialog->CloseB->click();
-  });
   g.Window.CrossValidate1->trigger();
-  QCOMPARE(refused,
+  CrossValidationDialog* dialog = g.Window.CrossValidation();
+  QVERIFY(dialog && dialog->isVisible());
+  QVERIFY(!QApplication::activeModalWidget());
+  // A second choice of the item brings the same dialog up.
+  g.Window.CrossValidate1->trigger();
+  QCOMPARE(g.Window.CrossValidation(), dialog);
+
+  dialog->Folds->setValue(3);
+  dialog->Jobs->setValue(2);
+  dialog->Grid->setText(L1("size=1"));
+  QVERIFY(!dialog->StartRuns() && !dialog->Running());
+  QCOMPARE(dialog->Status->text(),
+           L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
+  dialog->Grid->setText(L1("pop=20,40"));
+  dialog->StartB->click();
+  QVERIFY(dialog->Running());
+  QCOMPARE(dialog->Table->horizontalHeaderItem(0)->text(), L1("rank"));
+  QCOMPARE(g.Window.cursor().shape(), Qt::BusyCursor);
+  QVERIFY(g.Window.RunStatus->Busy());
+  g.Window.Control(Button::LearnRulesB)->click();
+  QCOMPARE(MemoLines(g.Window.Control(Memo::Memo2)),
            QStringList(QString::fromStdString(RefusedDuringCrossValidation("Learn rules"))));
+  QVERIFY(
+      QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000));
   QVERIFY(!LearningActive(*g.P));
-  QVERIFY(ended && cancelledEnded);
-  QVERIFY(badGrid);
-  QCOMPARE(badGridStatus, L1("The grid size=1: give NAME=V1,V2,... with NAME a learning option."));
-  QCOMPARE(rows, 2);
-  QCOMPARE(series, 3);
-  QCOMPARE(status, L1("6 of 6 runs done"));
-  QVERIFY2(cancelledStatus.endsWith(L1(" runs done (cancelled)")), qPrintable(cancelledStatus));
-  QVERIFY(cancelledRows >= 2 && cancelledRows < 602);
+  QCOMPARE(dialog->Table->rowCount(), 2);
+  QVERIFY2(dialog->Status->text().startsWith(L1("6 of 6 runs done in ")),
+           qPrintable(dialog->Status->text()));
+  QVERIFY(!g.Window.RunStatus->Busy());
+  QCOMPARE(g.Window.cursor().shape(), Qt::ArrowCursor);
+  // A bar per point, and an error bar (caps and line, one path) at each.
+  const QList<QAbstractSeries*> series = dialog->Chart->chart()->series();
+  QCOMPARE(series.size(), 3);
+  for (int i : {1, 2}) {
+    const QList<QPointF> path = static_cast<QXYSeries*>(series[i])->points();
+    QCOMPARE(path.size(), 6);
+    QCOMPARE(path[2].x(), double(i - 1));
+    QVERIFY(path[3].y() >= path[2].y());
+  }
+  auto* scoreAxis =
+      qobject_cast<QValueAxis*>(dialog->Chart->chart()->axes(Qt::Vertical).constFirst());
+  QVERIFY(scoreAxis->max() <= 100 && scoreAxis->max() - scoreAxis->min() < 100);
+
+  // Many runs, cancelled at once.
+  dialog->Grid->clear();
+  dialog->Repeats->setValue(200);
+  dialog->StartB->click();
+  dialog->CancelB->click();
+  QVERIFY(
+      QTest::qWaitFor([&] { return !dialog->Running() && dialog->StartB->isEnabled(); }, 60000));
+  QVERIFY2(dialog->Status->text().contains(L1(" runs done (cancelled)")),
+           qPrintable(dialog->Status->text()));
+  QVERIFY(dialog->Table->rowCount() >= 2 && dialog->Table->rowCount() < 602);
+  QPointer<CrossValidationDialog> closed = dialog;
+  dialog->CloseB->click();
+  QVERIFY(QTest::qWaitFor([&] { return closed.isNull(); }, 2000));
   QVERIFY(!g.P->Learning.CrossValidating);
   // Closed, it refuses nothing.
   g.Window.Control(Edit::MaxGenerationsE)->setText(L1("5"));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QToolTip>
+#include <algorithm>
 #include <exception>
 
 #include "base/guard.h"
@@ -190,10 +191,18 @@ QLabel* QtUserInterface::Balloon() const {
 }
 
 void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
-  // A window of its own rather than a tooltip, which any focus change or
-  // pointer movement elsewhere would take away at once.
+  // A child of the button's window rather than a tooltip, which any focus
+  // change or pointer movement elsewhere would take away at once, or a
+  // window of its own, which would float over other windows: the balloon
+  // moves with its window and is covered by what covers it.
+  QWidget* window = at->window();
+  if (balloon_ && balloon_->parentWidget() != window) {
+    QLabel* other = balloon_;
+    balloon_ = nullptr;
+    delete other;
+  }
   if (!balloon_) {
-    balloon_ = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    balloon_ = new QLabel(window);
     balloon_->setObjectName(QStringLiteral("RefusalBalloon"));
     balloon_->setPalette(QToolTip::palette());
     balloon_->setAutoFillBackground(true);
@@ -201,6 +210,7 @@ void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
     balloon_->setMargin(4);
     balloon_->setWordWrap(true);
     balloon_->setMaximumWidth(360);
+    balloon_->setAttribute(Qt::WA_TransparentForMouseEvents);
     balloonTimer_.setSingleShot(true);
     connect(&balloonTimer_, &QTimer::timeout, this, [this] {
       if (balloon_) balloon_->hide();
@@ -209,7 +219,13 @@ void QtUserInterface::ShowBalloon(QWidget* at, const QString& text) {
   balloon_->setFont(at->font());
   balloon_->setText(text);
   balloon_->adjustSize();
-  balloon_->move(at->mapToGlobal(QPoint(at->width() / 2, at->height())));
+  // Below the button's middle, or above it where the window ends first;
+  // inside the window's width.
+  QPoint place = at->mapTo(window, QPoint(at->width() / 2, at->height()));
+  if (place.y() + balloon_->height() > window->height())
+    place.setY(at->mapTo(window, QPoint(0, 0)).y() - balloon_->height());
+  place.setX(std::clamp(place.x(), 0, std::max(0, window->width() - balloon_->width())));
+  balloon_->move(place);
   balloon_->show();
   balloon_->raise();
   balloonTimer_.start(RefusalMs);
@@ -261,6 +277,10 @@ void QtUserInterface::ShowError(const std::string& text) {
 }
 
 void QtUserInterface::ShowErrorWithReason(const std::string& text, const std::string& reason) {
+  if (heldBoxes_ && OnGuiThread()) {
+    heldBoxes_->push_back(HeldBox{text, reason});
+    return;
+  }
   RunOnGui([&] {
     QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), FromCore(text),
                     QMessageBox::Ok, BoxParent());
@@ -455,9 +475,25 @@ void QtUserInterface::LearningFinished() {
 
 void QtUserInterface::FinishPosted() {
   Drain();
+  pictures_.EndRun();
   RunHandler("FinishLearning", [this] {
     if (OnLearningFinished) OnLearningFinished();
   });
+}
+
+std::vector<QtUserInterface::HeldBox> QtUserInterface::HoldBoxes(
+    const std::function<void()>& body) {
+  std::vector<HeldBox> held;
+  std::vector<HeldBox>* outer = heldBoxes_;
+  heldBoxes_ = &held;
+  try {
+    body();
+  } catch (...) {
+    heldBoxes_ = outer;
+    throw;
+  }
+  heldBoxes_ = outer;
+  return held;
 }
 
 // --- the boundary with Qt ----------------------------------------------------

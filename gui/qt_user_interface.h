@@ -122,6 +122,16 @@ class QtUserInterface : public QObject, public UserInterface {
 
   bool EndRequested() const { return endRequested_.load(); }
 
+  // An error box the core asked for while boxes were held: its text and the
+  // reason below it.
+  struct HeldBox {
+    std::string Text, Reason;
+  };
+  // Runs `body` on the GUI thread with the error boxes it asks for held back
+  // instead of shown, and gives them in order. Boxes asked for from other
+  // threads meanwhile are shown as ever.
+  std::vector<HeldBox> HoldBoxes(const std::function<void()>& body);
+
   // Applies the updates queued so far by other threads (GUI thread only).
   void Drain() { DrainQueue(false); }
 
@@ -197,6 +207,8 @@ class QtUserInterface : public QObject, public UserInterface {
 
   // The check boxes' states as other threads see them.
   std::vector<std::atomic<bool>> checkedCopy_;  // one per check box row
+
+  std::vector<HeldBox>* heldBoxes_ = nullptr;  // GUI thread only
 
   std::atomic<bool> endRequested_{false};
   bool endHandled_ = false;

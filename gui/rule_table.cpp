@@ -110,10 +110,12 @@ void TRuleTable::Refresh() {
     QStringList conditions;
     for (const std::string& line : rule.Conditions) conditions << FromCore(line);
     Table->setItem(r, 0, new NumberItem(QString::number(rule.Number), rule.Number));
-    Table->setItem(
-        r, 1,
+    auto* text =
         new QTableWidgetItem(conditions.isEmpty() ? QStringLiteral("(every example)")
-                                                  : conditions.join(QStringLiteral(" AND "))));
+                                                  : conditions.join(QStringLiteral(" AND ")));
+    // The conditions whole, a line each, where the column cuts them.
+    if (!conditions.isEmpty()) text->setToolTip(conditions.join(QStringLiteral(" AND\n")));
+    Table->setItem(r, 1, text);
     Table->setItem(r, 2, new QTableWidgetItem(FromCore(rule.Class)));
     Table->setItem(r, 3, new NumberItem(QString::number(rule.OK), rule.OK));
     Table->setItem(r, 4, new NumberItem(QString::number(rule.Match), rule.Match));

@@ -28,6 +28,7 @@ struct RunPictures {
   int32_t ToCover = 0;
   int32_t Search = 0;
   int32_t SearchStart = 1;  // the run generation where the current search began
+  bool Running = false;     // from the run's start until its end was taken up
   uint64_t CurveRevision = 0;
   uint64_t Run = 0;  // counts the runs started
 
@@ -41,7 +42,13 @@ struct RunPictures {
     ToCover = toCover;
     Search = 0;
     SearchStart = 1;
+    Running = true;
     ++Run;
+    ++CurveRevision;
+  }
+  void EndRun() {
+    Running = false;
+    Search = 0;
     ++CurveRevision;
   }
   void StartSearch(int32_t rule) {

@@ -1,6 +1,6 @@
-// A learning run in the window with the learning curve shown against the same
-// run with it hidden, alternately in one process, so that both meet the same
-// machine load:
+// A learning run in the window with the learning curve and the status bar
+// shown against the same run with both hidden, alternately in one process, so
+// that both meet the same machine load:
 //   geseco_window_bench STEM [--runs N] [--pop N] [--mincover N] [--bitchance X]
 // STEM.nam is loaded through the loader dialog; every run starts from an empty
 // rule set with the same seed, so each learns the same rules. Prints each run's
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -117,10 +118,8 @@ int main(int argc, char** argv) {
     EmptyRuleSet(p.Rules, p.Material);
     window.Control(Edit::RandomSeedE)->setText(QStringLiteral("2"));
     window.Control(Edit::RandomSeedE)->setText(QStringLiteral("1"));  // read again: seed 1
-    if (shown)
-      window.LearningCurve->show();
-    else
-      window.LearningCurve->hide();
+    window.LearningCurve->setVisible(shown);
+    window.statusBar()->setVisible(shown);
     Settle(300);  // the showing and the last run's end are not part of the run
     QElapsedTimer clock;
     clock.start();
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     const double seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     times[shown].push_back(seconds);
-    std::printf("run %d, curve %s: %.3f s, %d rules, %zu generations\n", run + 1,
+    std::printf("run %d, curve and status bar %s: %.3f s, %d rules, %zu generations\n", run + 1,
                 shown ? "shown " : "hidden", seconds, p.Rules.RuleSetCount,
                 ui.Pictures().Generations.size());
     std::fflush(stdout);

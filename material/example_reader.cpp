@@ -114,9 +114,13 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
       result.Taken = false;
       continue;
     }
-    const std::string field = rest.substr(start, std::min<size_t>(comma - start, MaxFieldLength));
-    start = comma + 1;
+    // A symbolic field is looked up by its first MaxFieldLength characters; a
+    // number is read whole, as a cut one would be another number.
     const TFeature& f = m.Features[i];
+    const size_t length = comma - start;
+    const std::string field =
+        rest.substr(start, f.Kind == 's' ? std::min<size_t>(length, MaxFieldLength) : length);
+    start = comma + 1;
     if (f.Kind == 's') {
       buffer[i] = ValueOrd(m, i, field, ui);
       continue;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "base/guard.h"
 #include "base/heap.h"
 #include "base/number_format.h"
@@ -171,6 +172,8 @@ void NamNameBClick(TMaterial& m, const LocaleInfo& locale, UserInterface& ui) {
   // 1 - The names file.
   Guard(ui, "DatMatClick load names", [&] {
     m.NamFile = ui.ChooseFile(FileDialog::LoaderOpenDialog1, 1);
+    // An import killed while it put its files in place is finished first.
+    if (!m.NamFile.empty()) CompleteReplacement(ReplacementJournal(m.NamFile));
     if (!Exist(m.NamFile, ui)) {
       m.NamFile.clear();
       goOn = false;

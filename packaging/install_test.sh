@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what landed there: the
 # programs and nothing else in bin/, the desktop entry (valid) and its icon, and
-# every example folder with its files as they are in the source.
-#   packaging/install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR HAS_GUI HAS_CLI
+# every example folder with its files as they are in the source, the manual
+# pages, geseco-cli's bash completion, the copyright file and the changelog,
+# and with the Python module its package where PYTHON imports it from.
+#   packaging/install_test.sh CMAKE BUILD_DIR EXAMPLES_DIR HAS_GUI HAS_CLI [PYTHON PYTHON_DIR]
 set -eu
-cmake=$1 build=$2 examples=$3 has_gui=$4 has_cli=$5
+cmake=$1 build=$2 examples=$3 has_gui=$4 has_cli=$5 python=${6:-} python_dir=${7:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 status=0
@@ -45,6 +47,28 @@ fi
 
 if [ "$has_cli" = 1 ]; then
   "$prefix/bin/geseco-cli" --help >/dev/null || fail "the installed geseco-cli --help exits with $?"
+  completion=$prefix/share/bash-completion/completions/geseco-cli
+  [ -s "$completion" ] || fail "no $completion"
+  bash -n "$completion" || fail "$completion is no bash script"
+fi
+for program in $expected_bin; do
+  page=$prefix/share/man/man1/$program.1.gz
+  gzip -t "$page" 2>/dev/null || fail "no manual page $page"
+  zcat "$page" 2>/dev/null | grep -q "^\.SH NAME" || fail "$page has no NAME section"
+done
+for file in copyright changelog.Debian.gz; do
+  [ -s "$prefix/share/doc/geseco/$file" ] || fail "no share/doc/geseco/$file"
+done
+
+if [ -n "$python" ]; then
+  package=$prefix/$python_dir/geseco
+  [ -f "$package/__init__.py" ] || fail "no $package/__init__.py"
+  ls "$package"/_geseco*.so >/dev/null 2>&1 || fail "no extension in $package"
+  found=$(cd / && PYTHONPATH=$prefix/$python_dir "$python" -c 'import geseco; print(geseco.__file__)') ||
+    fail "the installed module does not import"
+  [ "$found" = "$package/__init__.py" ] || fail "geseco was imported from '$found', not from $package"
+else
+  [ ! -e "$prefix/lib" ] || fail "lib/ is installed without the Python module"
 fi
 
 installed_examples=$prefix/share/geseco/examples

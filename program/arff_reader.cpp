@@ -32,6 +32,26 @@ std::string TakeArffName(std::string& rest, const std::string& file, long long l
   return name;
 }
 
+// A data line without the comment ARFF allows after its values: from a '%'
+// outside quotes to the end of the line.
+std::string WithoutComment(const std::string& line) {
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote != 0) {
+      if (c == '\\')
+        ++i;
+      else if (c == quote)
+        quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '%') {
+      return Trim(line.substr(0, i));
+    }
+  }
+  return line;
+}
+
 void ReadArff(const std::string& path, std::vector<Column>& columns, Examples& ex,
               bool dropUnusable, bool declareColumns) {
   const std::vector<std::string> lines = ReadLines(path);
@@ -89,16 +109,22 @@ void ReadArff(const std::string& path, std::vector<Column>& columns, Examples& e
     }
     if (line[0] == '{') throw ImportFault(path, lineNo, "sparse data rows are not read");
     if (mine.empty()) throw ImportFault(path, lineNo, "data before any @attribute");
-    std::vector<Field> fields = SplitFields(line, ',', true, true, path, lineNo);
-    // A weight in braces after the last value is left out.
+    std::vector<Field> fields = SplitFields(WithoutComment(line), ',', true, true, path, lineNo);
+    // A weight in braces after the last value is left out, and counted.
+    bool weighted = false;
     if (fields.size() == mine.size() + 1 && !fields.back().Quoted &&
-        fields.back().Text.rfind('{', 0) == 0)
+        fields.back().Text.rfind('{', 0) == 0) {
       fields.pop_back();
+      weighted = true;
+    }
     if (fields.size() == mine.size() && !fields.back().Quoted) {
       const size_t brace = fields.back().Text.find(" {");
-      if (brace != std::string::npos)
+      if (brace != std::string::npos) {
         fields.back().Text = Trim(fields.back().Text.substr(0, brace));
+        weighted = true;
+      }
     }
+    ex.Weighted += weighted;
     if (fields.size() != mine.size())
       throw ImportFault(path, lineNo,
                         FormatInt(static_cast<int64_t>(fields.size())) + " values, " +

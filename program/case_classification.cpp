@@ -1,28 +1,108 @@
 #include "program/case_classification.h"
 
-#include <memory>
+#include <algorithm>
 #include <vector>
 
-#include "base/core_port.h"
+#include "base/conversions.h"
+#include "base/csv.h"
 #include "base/guard.h"
-#include "base/locale_info.h"
 #include "base/number_format.h"
-#include "base/run_log.h"
 #include "base/text_file.h"
 #include "material/discretise.h"
-#include "material/example_reader.h"
 #include "material/material.h"
-#include "material/names_reader.h"
 #include "program/quiet_load.h"
 #include "ruleset/evaluation.h"
-#include "ruleset/rule_file.h"
 #include "ruleset/rule_set.h"
 
 namespace {
 
+std::string WithoutBlanks(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool Missing(const std::string& field) {
+  return field.empty() || field == "?";
+}
+
+// The number of the first value of `f` named `field`, compared as the
+// program's readers compare names (cut to MaxNameLength); 0 for none.
+int32_t MaterialValue(const TFeature& f, const std::string& field) {
+  const std::string wanted = field.substr(0, MaxNameLength);
+  for (int32_t v = 1; v <= std::min<int32_t>(f.NValues, MaxValues); ++v)
+    if (f.Values[v] == wanted) return v;
+  return 0;
+}
+
+std::string NotInNames(const std::string& field) {
+  return "Attribute name " + field.substr(0, MaxNameLength) + " not in NAM-file!";
+}
+
+// Reads cases as the test file's reader reads examples (blanks left out, a
+// feature's field cut to MaxFieldLength), but with the original names, the
+// missing values and the numbers beyond Min-Max the classification takes.
+struct CaseReader {
+  const TMaterial& m;
+  const OriginalNames& names;
+
+  // The case of `line` into values[0..FeatureCount]: the class number (0:
+  // none given), then each feature's value or interval number, 0 for a
+  // missing value. Gives "" or why the case cannot be read.
+  std::string Read(const std::string& line, std::vector<double>& values) const;
+};
+
+std::string CaseReader::Read(const std::string& line, std::vector<double>& values) const {
+  // 1 - The fields as given; the class field is all the rest of the line.
+  std::vector<std::string> given;
+  size_t start = 0;
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) {
+    const size_t comma = line.find(',', start);
+    if (comma == std::string::npos)
+      return "the case has fewer than " + FormatInt(m.FeatureCount) + " feature fields";
+    given.push_back(line.substr(start, comma - start));
+    start = comma + 1;
+  }
+  given.push_back(line.substr(start));
+  // 2 - The features: an original name first, then the material's.
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) {
+    const TFeature& feature = m.Features[f];
+    const std::string field = WithoutBlanks(given[f - 1]).substr(0, MaxFieldLength);
+    values[f] = 0;
+    if (feature.Kind == 's') {
+      int32_t v = names.ValueWithOriginal(f, Trimmed(given[f - 1]));
+      if (v == 0) v = MaterialValue(feature, field);
+      if (v == 0 && !Missing(field)) return NotInNames(field);
+      values[f] = v;
+      continue;
+    }
+    if (Missing(field)) continue;
+    double x = 0;
+    if (!TryStrToMaterialFloat(field, '.', x))
+      return "Converting error during processing line " + line;
+    values[f] = IntervalNumber(feature, x);
+  }
+  // 3 - The class, which only has to be one.
+  const std::string field = WithoutBlanks(given.back());
+  values[0] = 0;
+  if (Missing(field) || m.Features[0].Kind != 's') return "";
+  int32_t c = names.ValueWithOriginal(0, Trimmed(given.back()));
+  if (c == 0) c = MaterialValue(m.Features[0], field);
+  if (c == 0) return NotInNames(field);
+  values[0] = c;
+  return "";
+}
+
+std::string Figure(long double x) {
+  return FormatFixed(x, 4, '.');
+}
+
 struct Classifier {
-  CorePort ui;
-  LocaleInfo locale;
   CaseClassification result;
 
   bool Stop(const std::string& file, int64_t line, const std::string& why) {
@@ -32,84 +112,65 @@ struct Classifier {
     return false;
   }
 
-  bool ClassifyFile(const TMaterial& m, const TRuleSet& set, const std::string& casesFile);
+  bool ClassifyFile(const TMaterial& m, const TRuleSet& set, const std::string& casesFile,
+                    const OriginalNames& names);
 };
 
-bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set,
-                              const std::string& casesFile) {
-  locale.DecimalSeparator = '.';
+bool Classifier::ClassifyFile(const TMaterial& m, const TRuleSet& set, const std::string& casesFile,
+                              const OriginalNames& names) {
   // 1 - Each rule's counts on the learning examples it decides.
   const Evaluation learned = Evaluate(set, m, m.LearnExamples);
+  const std::vector<std::vector<double>> probability =
+      RuleClassProbabilities(set, m, m.LearnExamples);
   auto isDefault = [&](int32_t r) {
     for (int32_t p = 1; p <= m.ConditionBits; ++p)
       if (set.RuleSet[r].Bits[p] == '0') return false;
     return true;
   };
 
-  // 2 - The cases, line by line. A missing or unknown class is read as the
-  // first class: the reader then takes the features as in a test file.
-  // The reader counts its errors in the material: it reads into a copy of the
-  // feature table.
-  auto scratch = std::make_unique<TMaterial>();
-  scratch->Features = m.Features;
-  scratch->FeatureCount = m.FeatureCount;
-  scratch->ClassCount = m.ClassCount;
+  // 2 - The cases, line by line; a case that cannot be read says why in its
+  // row, and the rest go on.
   InputFile file;
   if (!file.Open(casesFile)) return Stop(casesFile, 0, "cannot be read");
   std::string& csv = result.Csv;
-  csv = "line,class,rule,precision\n";
-  LineReader reader(file.Stream(), true);
+  csv = "line,class,rule,precision,probability,error\n";
+  const CaseReader reader{m, names};
   std::vector<double> buffer(static_cast<size_t>(m.FeatureCount) + 1, 0.0);
   std::string line;
   int64_t number = 0;
-  while (reader.Next(line)) {
-    ++number;
-    if (line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#') continue;
-    size_t cut = 0;
-    for (int32_t f = 1; f <= m.FeatureCount; ++f) {
-      cut = line.find(',', cut);
-      if (cut == std::string::npos)
-        return Stop(casesFile, number,
-                    "the case has fewer than " + FormatInt(m.FeatureCount) + " feature fields");
-      ++cut;
+  try {
+    LineReader lines(file.Stream(), true);
+    while (lines.Next(line)) {
+      ++number;
+      if (line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#') continue;
+      std::string why;
+      try {
+        why = reader.Read(line, buffer);
+      } catch (const Failure& failure) {
+        why = failure.what();
+      }
+      csv += FormatInt(number) + ",";
+      if (!why.empty()) {
+        ++result.Unread;
+        csv += ",,,," + CsvField(why) + "\n";
+        continue;
+      }
+      const auto [r, c] =
+          DecidingRule(m, set, TExample{buffer.data(), static_cast<int>(buffer.size())});
+      if (r == 0) {
+        csv += ",none,,,\n";
+        continue;
+      }
+      csv += CsvField(names.Class(m, c)) + "," +
+             (isDefault(r) ? std::string("default") : FormatInt(r)) + ",";
+      const int32_t matched = learned.RuleMatch[static_cast<size_t>(r - 1)];
+      if (matched > 0)
+        csv +=
+            Figure(static_cast<long double>(learned.RuleOK[static_cast<size_t>(r - 1)]) / matched);
+      csv += "," + Figure(probability[static_cast<size_t>(r)][static_cast<size_t>(c)]) + ",\n";
     }
-    std::string classField = line.substr(cut);
-    DeleteBlancs(classField, ui);
-    const std::string given = line;
-    if (classField.empty() || classField == "?")
-      line = line.substr(0, cut) + m.Features[0].Values[1];
-    ui.Reset();
-    scratch->ErrorCount = 0;
-    try {
-      TakeExample(*scratch, line, buffer, locale, ui);
-    } catch (const ReadingStopped&) {
-    } catch (const Failure& failure) {
-      ui.ShowError(failure.what());
-    }
-    if (ui.Shown()) {
-      // The reader's text quotes the line it read: quote the case as given.
-      std::string why = ui.Box();
-      if (const size_t at = why.find(line); at != std::string::npos)
-        why.replace(at, line.size(), given);
-      return Stop(casesFile, number, why);
-    }
-    for (int32_t f = 1; f <= m.FeatureCount; ++f)
-      if (m.Features[f].Kind != 's') buffer[f] = IntervalNumber(m.Features[f], buffer[f]);
-
-    const auto [r, c] =
-        DecidingRule(m, set, TExample{buffer.data(), static_cast<int>(buffer.size())});
-    csv += FormatInt(number) + ",";
-    if (r == 0) {
-      csv += ",none,\n";
-      continue;
-    }
-    csv += m.Features[0].Values[c] + "," + (isDefault(r) ? std::string("default") : FormatInt(r)) +
-           ",";
-    const int32_t matched = learned.RuleMatch[static_cast<size_t>(r - 1)];
-    if (matched > 0)
-      csv += FormatFixed(
-          static_cast<long double>(learned.RuleOK[static_cast<size_t>(r - 1)]) / matched, 4, '.');
-    csv += "\n";
+  } catch (const Failure&) {
+    return Stop(casesFile, number + 1, "cannot be read");
   }
   return true;
 }
@@ -120,19 +181,23 @@ CaseClassification ClassifyCases(const std::string& stem, const std::string& rul
                                  const std::string& casesFile) {
   QuietLoadParts parts;
   parts.RulesFile = rulesFile;
+  parts.WithOriginalNames = true;
   const QuietLoad load = LoadQuietly(stem, parts);
   if (!load.Ok()) {
     CaseClassification failed;
     failed.Error = load.Error;
     return failed;
   }
-  return ClassifyCaseFile(*load.Material, *load.Rules, casesFile);
+  return ClassifyCaseFile(*load.Material, *load.Rules, casesFile, load.Names);
 }
 
 CaseClassification ClassifyCaseFile(const TMaterial& m, const TRuleSet& rules,
-                                    const std::string& casesFile) {
+                                    const std::string& casesFile, const OriginalNames& names) {
   Classifier classifier;
-  classifier.ClassifyFile(m, rules, casesFile);
-  if (!classifier.result.Ok()) classifier.result.Csv.clear();
+  classifier.ClassifyFile(m, rules, casesFile, names);
+  if (!classifier.result.Ok()) {
+    classifier.result.Csv.clear();
+    classifier.result.Unread = 0;
+  }
   return classifier.result;
 }

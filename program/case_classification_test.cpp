@@ -28,7 +28,9 @@ class CaseClassificationTest : public testing::Test {
   TempDir dir;
 };
 
-TEST_F(CaseClassificationTest, GivesClassRuleAndPrecisionForCasesOfAnyClassField) {
+// Probabilities by Laplace's rule on the learning examples each rule decides:
+// R1 1 yes of 2: (1 + 1) / (2 + 2); R2 2 no of 3: 3 / 5; R3 1 yes of 2: 2 / 4.
+TEST_F(CaseClassificationTest, GivesClassRulePrecisionAndProbabilityForCasesOfAnyClassField) {
   const CaseClassification result = Classify(
       "# cases to decide\n"
       "overcast,25,?\n"
@@ -37,41 +39,91 @@ TEST_F(CaseClassificationTest, GivesClassRuleAndPrecisionForCasesOfAnyClassField
       "rainy,15,no\n"
       "sunny,5,yes\n");
   ASSERT_TRUE(result.Ok()) << result.Error.Text();
+  EXPECT_EQ(result.Unread, 0);
   EXPECT_EQ(result.Csv,
-            "line,class,rule,precision\n"
-            "2,yes,1,0.5000\n"
-            "4,no,2,0.6667\n"
-            "5,yes,default,0.5000\n"
-            "6,yes,default,0.5000\n");
+            "line,class,rule,precision,probability,error\n"
+            "2,yes,1,0.5000,0.5000,\n"
+            "4,no,2,0.6667,0.6000,\n"
+            "5,yes,default,0.5000,0.5000,\n"
+            "6,yes,default,0.5000,0.5000,\n");
 }
 
-TEST_F(CaseClassificationTest, ACaseNoRuleMatchesHasNoClassAndNoPrecision) {
+TEST_F(CaseClassificationTest, ACaseNoRuleMatchesHasNoClassAndNoFigures) {
   WriteFile(dir.File("one.rls"), "01011110  R1: 0/0\r\n");
   const CaseClassification result = Classify("sunny,5,?\novercast,5,\n", "one.rls");
   ASSERT_TRUE(result.Ok()) << result.Error.Text();
-  EXPECT_EQ(result.Csv, "line,class,rule,precision\n1,,none,\n2,yes,1,0.5000\n");
+  EXPECT_EQ(result.Csv,
+            "line,class,rule,precision,probability,error\n1,,none,,,\n2,yes,1,0.5000,0.5000,\n");
 }
 
-TEST_F(CaseClassificationTest, TheFirstUnreadableCaseEndsItWithItsLine) {
+// A number beyond Min-Max (0..30) falls into the outermost interval, as the
+// exports' open ranges take it; an empty or '?' field is missing and fails
+// only a rule with a condition on its feature (R1 on outlook, R2 on
+// temperature).
+TEST_F(CaseClassificationTest, NumbersBeyondTheBoundsAndMissingValuesAreClassified) {
+  const struct {
+    const char* Case;
+    const char* Row;
+  } cases[] = {
+      {"sunny,30.5,?", "no,2,0.6667,0.6000,"},     {"rainy,1e9,", "no,2,0.6667,0.6000,"},
+      {"overcast,-0.5,?", "yes,1,0.5000,0.5000,"}, {"sunny,-7,yes", "yes,default,0.5000,0.5000,"},
+      {"?,25,?", "no,2,0.6667,0.6000,"},           {",25,", "no,2,0.6667,0.6000,"},
+      {"overcast,?,?", "yes,1,0.5000,0.5000,"},    {"sunny,,?", "yes,default,0.5000,0.5000,"},
+      {"?,?,?", "yes,default,0.5000,0.5000,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    const CaseClassification result = Classify(std::string(c.Case) + "\n");
+    ASSERT_TRUE(result.Ok()) << result.Error.Text();
+    EXPECT_EQ(result.Csv,
+              "line,class,rule,precision,probability,error\n1," + std::string(c.Row) + "\n");
+  }
+}
+
+// Each case that cannot be read gets its reason in its row; the cases after
+// it are classified all the same.
+TEST_F(CaseClassificationTest, ACaseThatCannotBeReadSaysWhyInItsRowAndTheRestGoOn) {
   const struct {
     const char* BadLine;
     const char* Error;
   } cases[] = {
       {"cloudy,5,?", "Attribute name cloudy not in NAM-file!"},
       {"sunny,5,maybe", "Attribute name maybe not in NAM-file!"},
-      {"sunny,warm,", "Converting error during processing line sunny,warm,"},
-      {"sunny,45,?", "Out of Min-Max range error of feature 2: sunny,45,?"},
+      {"sunny,warm,", "\"Converting error during processing line sunny,warm,\""},
       {"sunny", "the case has fewer than 2 feature fields"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.BadLine);
-    const CaseClassification result = Classify("sunny,5,?\n\n" + std::string(c.BadLine) + "\n");
-    EXPECT_FALSE(result.Ok());
-    EXPECT_EQ(result.Error.File, dir.File("cases"));
-    EXPECT_EQ(result.Error.Line, 3);
-    EXPECT_EQ(result.Error.Reason, c.Error);
-    EXPECT_EQ(result.Csv, "");
+    const CaseClassification result =
+        Classify("sunny,5,?\n\n" + std::string(c.BadLine) + "\nrainy,25,\n");
+    ASSERT_TRUE(result.Ok()) << result.Error.Text();
+    EXPECT_EQ(result.Unread, 1);
+    EXPECT_EQ(result.Csv,
+              "line,class,rule,precision,probability,error\n"
+              "1,yes,default,0.5000,0.5000,\n"
+              "3,,,,," +
+                  std::string(c.Error) +
+                  "\n"
+                  "4,no,2,0.6667,0.6000,\n");
   }
+}
+
+// With the importer's map beside the stem a case may give the original names,
+// and the classes come out as the data named them.
+TEST_F(CaseClassificationTest, TheOriginalNamesOfTheMapAreReadAndWritten) {
+  WriteFile(dir.File("m.map.csv"),
+            "kind,feature,name,original\n"
+            "value,outlook,overcast,over cast\n"
+            "class,,yes,\"yes, play\"\n");
+  const CaseClassification result =
+      Classify("over cast,5,yes, play\novercast,5,?\nsunny,5,\nsunny,25,yes\n");
+  ASSERT_TRUE(result.Ok()) << result.Error.Text();
+  EXPECT_EQ(result.Csv,
+            "line,class,rule,precision,probability,error\n"
+            "1,\"yes, play\",1,0.5000,0.5000,\n"
+            "2,\"yes, play\",1,0.5000,0.5000,\n"
+            "3,\"yes, play\",default,0.5000,0.5000,\n"
+            "4,no,2,0.6667,0.6000,\n");
 }
 
 TEST_F(CaseClassificationTest, WritesNothingBesideTheMaterialAndKeepsItsFiles) {

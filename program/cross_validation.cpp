@@ -12,6 +12,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/atomic_file.h"
 #include "base/conversions.h"
 #include "base/core_port.h"
 #include "base/guard.h"
@@ -165,6 +166,7 @@ bool LoadCvMaterial(const std::string& input, const ImportOptions& import, bool 
   // import of the input would write.
   const std::string stem = ResultStem(input);
   const std::string nam = stem + ".nam";
+  if (!IsImportInput(input)) CompleteReplacement(ReplacementJournal(nam));
   std::vector<std::pair<std::string, std::string>> files = {{stem + ".dat", ""}};
   if (pool) files.emplace_back(stem + ".tes", "");
   std::string namesText;

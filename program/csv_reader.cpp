@@ -1,7 +1,8 @@
 // The CSV reader: a header row of column names, the separator detected from it
 // unless given, then one row per example; a column is numeric when every value
 // it holds is a number, with '.' or (when ',' does not separate the fields)
-// ',' as the decimal separator.
+// ',' as the decimal separator. The cells of ImportOptions::NaValues are
+// missing values, unless quoted.
 
 #include <algorithm>
 
@@ -30,8 +31,8 @@ char DetectSeparator(const std::string& header) {
   return best;
 }
 
-void ReadCsv(const std::string& path, char& separator, std::vector<Column>& columns, Examples& ex,
-             bool declareColumns) {
+void ReadCsv(const std::string& path, char& separator, const std::vector<std::string>& naValues,
+             std::vector<Column>& columns, Examples& ex, bool declareColumns) {
   const std::vector<std::string> lines = ReadLines(path);
   ex.File = path;
   size_t l = 0;
@@ -64,7 +65,8 @@ void ReadCsv(const std::string& path, char& separator, std::vector<Column>& colu
     Row row;
     row.Line = lineNo;
     for (const Field& f : fields)
-      row.Cells.push_back({f.Text, !f.Quoted && (f.Text.empty() || f.Text == "?")});
+      row.Cells.push_back({f.Text, !f.Quoted && std::find(naValues.begin(), naValues.end(),
+                                                          f.Text) != naValues.end()});
     ex.Rows.push_back(std::move(row));
   }
   if (declareColumns) {
@@ -77,26 +79,48 @@ void ReadCsv(const std::string& path, char& separator, std::vector<Column>& colu
     throw ImportFault(path, headerLine, "its columns differ from those of the learning file");
 }
 
+// The cells of a column that are not numbers with one decimal separator:
+// how many, and the first few different ones.
+struct NotNumbers {
+  long long Count = 0;
+  std::vector<std::string> First;
+
+  void Add(const std::string& text) {
+    ++Count;
+    if (First.size() < 3 && std::find(First.begin(), First.end(), text) == First.end())
+      First.push_back(text);
+  }
+};
+
 // A CSV column is numeric when every value it holds is a number.
 void TypeCsvColumns(Table& t, char separator) {
+  const bool commaAllowed = separator != ',';
   for (size_t c = 0; c < t.Columns.size(); ++c) {
-    bool any = false;
-    bool dot = true;
-    bool comma = separator != ',';
+    long long present = 0;
+    NotNumbers dot, comma;
     for (const Examples* ex : {&t.Learn, &t.Test})
       for (const Row& r : ex->Rows) {
         const Cell& cell = r.Cells[c];
         if (cell.Missing) continue;
-        any = true;
+        ++present;
         double v = 0;
-        dot = dot && ParseNumber(cell.Text, false, v);
-        comma = comma && ParseNumber(cell.Text, true, v);
+        if (!ParseNumber(cell.Text, false, v)) dot.Add(cell.Text);
+        if (commaAllowed && !ParseNumber(cell.Text, true, v)) comma.Add(cell.Text);
       }
-    t.Columns[c].Numeric = any && (dot || comma);
-    if (t.Columns[c].Numeric && !dot)
+    Column& col = t.Columns[c];
+    const bool byDot = dot.Count == 0;
+    col.Numeric = present > 0 && (byDot || (commaAllowed && comma.Count == 0));
+    if (col.Numeric && !byDot)
       for (Examples* ex : {&t.Learn, &t.Test})
         for (Row& r : ex->Rows)
           std::replace(r.Cells[c].Text.begin(), r.Cells[c].Text.end(), ',', '.');
+    // Why a column of some numbers is symbolic: its cells that are none by
+    // the separator that reads more of them.
+    const NotNumbers& fewer = commaAllowed && comma.Count < dot.Count ? comma : dot;
+    if (!col.Numeric && fewer.Count < present) {
+      col.NotNumbers = fewer.Count;
+      col.FirstNotNumbers = fewer.First;
+    }
   }
 }
 
@@ -106,8 +130,8 @@ Table ReadCsvTable(const ImportOptions& o) {
   Table t;
   const std::string& first = o.Inputs[0];
   char separator = o.Separator;
-  ReadCsv(first, separator, t.Columns, t.Learn, true);
-  if (o.Inputs.size() == 2) ReadCsv(o.Inputs[1], separator, t.Columns, t.Test, false);
+  ReadCsv(first, separator, o.NaValues, t.Columns, t.Learn, true);
+  if (o.Inputs.size() == 2) ReadCsv(o.Inputs[1], separator, o.NaValues, t.Columns, t.Test, false);
   t.HasTest = o.Inputs.size() == 2;
   t.DeclaringFile = first;
   if (t.Columns.empty()) throw ImportFault(first, 0, "declares no attribute");

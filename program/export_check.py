@@ -5,10 +5,12 @@
 
 CASES.json: {"features": [{"name": ..., "continuous": bool}, ...],
              "cases": [{"line": N, "values": [...]}, ...]}
-Prints one line "N,class" per case, the class empty when the rules give none.
-The SQL expression runs in SQLite over a table of the cases, the Python
+A value null is missing: NULL in SQLite, None in Python, a missing field in
+PMML. Prints one line "N,class" per case, the class empty when the rules give
+none. The SQL expression runs in SQLite over a table of the cases, the Python
 function is called on each case as a dict, and the PMML rule set is evaluated
-here (first hit, the predicates the export writes)."""
+here (first hit, the predicates the export writes, a predicate on a missing
+field unknown as PMML has it: a rule fires only on true)."""
 
 import json
 import re
@@ -48,9 +50,12 @@ def run_pmml(code, features, cases):
     rules = rule_set.findall(ns + "SimpleRule")
 
     def holds(predicate, case):
+        """True, False, or None for unknown."""
         tag = predicate.tag[len(ns):]
         if tag == "SimplePredicate":
             x, op, value = case[predicate.get("field")], predicate.get("operator"), predicate.get("value")
+            if x is None:
+                return None
             if op == "equal":
                 return x == value
             if op == "lessThan":
@@ -67,10 +72,13 @@ def run_pmml(code, features, cases):
             array = predicate.find(ns + "Array")
             values = [v.replace('\\"', '"') for v in re.findall(r'"((?:[^"\\]|\\.)*)"', array.text)]
             assert len(values) == int(array.get("n"))
-            return case[predicate.get("field")] in values
+            x = case[predicate.get("field")]
+            return None if x is None else x in values
         if tag == "CompoundPredicate":
             parts = [holds(p, case) for p in predicate]
-            return all(parts) if predicate.get("booleanOperator") == "and" else any(parts)
+            if predicate.get("booleanOperator") == "and":
+                return False if False in parts else None if None in parts else True
+            return True if True in parts else None if None in parts else False
         raise ValueError("predicate " + tag)
 
     names = [f["name"] for f in features]
@@ -79,7 +87,7 @@ def run_pmml(code, features, cases):
         case = dict(zip(names, c["values"]))
         score = rule_set.get("defaultScore")
         for rule in rules:
-            if holds(rule[0], case):
+            if holds(rule[0], case) is True:
                 score = rule.get("score")
                 break
         result.append((c["line"], score))

@@ -29,6 +29,9 @@ struct ImportOptions {
   std::string ClassName;
   // The CSV field separator; 0: detected from the header row.
   char Separator = 0;
+  // The unquoted CSV cells that are missing values ("": the empty field).
+  // ARFF and C4.5 files mark theirs with '?'.
+  std::vector<std::string> NaValues = {"NA", "N/A", "null", "?", ""};
   int Intervals = 10;
   // The separator written in numbers: one the program reads in every locale.
   char DecimalSeparator = '.';
@@ -50,4 +53,9 @@ struct ImportOptions {
   // Leaves out string and date attributes instead of refusing the file.
   bool DropUnusable = false;
   Binning Bins = Binning::None;
+  // A numeric class becomes this many ranges of about as many learning
+  // examples each (the learning file's, before a split); 0: a numeric class
+  // is read as the names of its values, and refused when it has more of them
+  // than the MaxClasses a material holds.
+  int ClassBins = 0;
 };

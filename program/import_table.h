@@ -40,11 +40,18 @@ struct Column {
   // Whether the file lists the values (C4.5 and ARFF nominal attributes).
   bool Declared = false;
   std::vector<std::string> Values;
+  // A CSV column that is symbolic though some of its cells are numbers: how
+  // many cells are not, and the first few different ones of them.
+  long long NotNumbers = 0;
+  std::vector<std::string> FirstNotNumbers;
 };
 
 struct Examples {
   std::string File;
   std::vector<Row> Rows;
+  // ARFF rows with an instance weight ({w} after the values), which the
+  // material cannot hold: each is one example.
+  long long Weighted = 0;
 };
 
 // What the readers give: every column of the input, the class among them,
@@ -53,6 +60,9 @@ struct Table {
   std::string DeclaringFile;  // named in the first line of OUTSTEM.nam
   std::vector<Column> Columns;
   int Class = -1;  // 0-based, into Columns
+  // Whether the class column holds numbers (declared numeric, or typed so);
+  // the column itself is symbolic, its values' texts the names.
+  bool ClassNumeric = false;
   Examples Learn;
   Examples Test;
   bool HasTest = false;
@@ -65,8 +75,10 @@ std::string Lower(std::string s);
 // 'text', as the messages quote a value.
 std::string InQuotes(const std::string& s);
 
-// The lines of a file, each without its line end, a UTF-8 mark before the
-// first left out.
+// The lines of a file by the material readers' line reader (base/text_file.h:
+// CR LF or LF ends a line, a stray CR is dropped, a Ctrl-Z ends the file), a
+// UTF-8 mark before the first left out. A file without any LF has lone-CR
+// line ends, and is read by them.
 std::vector<std::string> ReadLines(const std::string& path);
 
 // A number of an input file: '.' as the decimal separator, or ',' when
@@ -75,6 +87,13 @@ bool ParseNumber(std::string text, bool commaDecimal, double& value);
 
 // The shortest text that reads back as `value`, with `separator`.
 std::string NumberText(double value, char separator);
+// The text of `value` in a continuous field of the material, with
+// `separator`: NumberText when it fits the MaxFieldLength characters of a
+// field; else the shortest text of the same double the readers take (an
+// unpadded exponent, no 0 before the point); else the nearest number of the
+// most significant digits that fit. `rounded`, when given, tells whether the
+// text reads back as another double.
+std::string FieldNumberText(double value, char separator, bool* rounded = nullptr);
 
 // Splits at `separator` outside quotes (" and, with `singleQuotes`, '); a
 // doubled quote inside quotes stands for itself, and with `backslash` a '\'

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
+#include "base/number_format.h"
 #include "learner/rule.h"
 #include "material/material.h"
 #include "program/binning.h"
@@ -166,6 +168,48 @@ void DropRows(Dialect& d, const std::vector<int>& featureColumns, const ImportOp
   }
 }
 
+// A numeric class: ranges of about as many learning examples each with
+// --class-bins, else the names of its values while they are few enough to be
+// the classes of a material.
+void ClassOfNumbers(Table& t, const ImportOptions& o) {
+  Column& cls = t.Columns[t.Class];
+  if (o.ClassBins > 0 && !t.ClassNumeric)
+    throw ImportFault(
+        "import", 0, "--class-bins is for a numeric class; the class " + cls.Name + " is symbolic");
+  if (!t.ClassNumeric) return;
+  if (o.ClassBins == 0) {
+    std::set<std::string> values;
+    for (const Examples* ex : {&t.Learn, &t.Test})
+      for (const Row& r : ex->Rows) values.insert(r.Cells[t.Class].Text);
+    if (values.size() > static_cast<size_t>(MaxClasses))
+      throw ImportFault(t.DeclaringFile, 0,
+                        "the class " + cls.Name + " is numeric, with " +
+                            FormatInt(static_cast<int64_t>(values.size())) +
+                            " different values: more than the " + FormatInt(MaxClasses) +
+                            " classes a material holds (--class-bins N makes N ranges of it "
+                            "the classes)");
+    return;
+  }
+  auto valueOf = [&](const Examples& ex, const Row& r) {
+    double v = 0;
+    if (!ParseNumber(r.Cells[t.Class].Text, false, v))
+      throw ImportFault(ex.File, r.Line,
+                        "class: " + InQuotes(r.Cells[t.Class].Text) + " is not a number");
+    return v;
+  };
+  std::vector<double> learnValues;
+  for (const Row& r : t.Learn.Rows) learnValues.push_back(valueOf(t.Learn, r));
+  const std::vector<double> cuts = FrequencyCuts(learnValues, o.ClassBins);
+  cls.Values = RangeNames(cuts, o.DecimalSeparator);
+  cls.Declared = true;
+  for (Examples* ex : {&t.Learn, &t.Test})
+    for (Row& r : ex->Rows) {
+      const double v = valueOf(*ex, r);
+      r.Cells[t.Class].Text = cls.Values[static_cast<size_t>(
+          std::upper_bound(cuts.begin(), cuts.end(), v) - cuts.begin())];
+    }
+}
+
 // The split of a single file, stratified by class and drawn from the seed
 // (the draw is described at ImportOptions::SplitSeed).
 void SplitOffTest(Table& t, const ImportOptions& o) {
@@ -185,7 +229,7 @@ void SplitOffTest(Table& t, const ImportOptions& o) {
         static_cast<size_t>(std::llround(static_cast<double>(rows.size()) * o.TestFraction));
     for (size_t k = 0; k < take; ++k) toTest[rows[k]] = true;
   }
-  Examples learn{t.Learn.File, {}};
+  Examples learn{t.Learn.File, {}, t.Learn.Weighted};
   t.Test.File = t.Learn.File;
   for (size_t i = 0; i < t.Learn.Rows.size(); ++i)
     (toTest[i] ? t.Test.Rows : learn.Rows).push_back(std::move(t.Learn.Rows[i]));
@@ -193,46 +237,37 @@ void SplitOffTest(Table& t, const ImportOptions& o) {
   t.HasTest = true;
 }
 
+// Each number of a continuous feature as a field of the material holds it,
+// before the medians and the bounds are taken of them; binned features write
+// no number.
+void RoundToFields(Dialect& d, const ImportOptions& o) {
+  if (o.Bins != Binning::None) return;
+  for (Feature& f : d.Features) {
+    if (!f.Continuous) continue;
+    for (Examples* ex : {&d.Rows.Learn, &d.Rows.Test})
+      for (Row& r : ex->Rows) {
+        Cell& cell = r.Cells[f.Column];
+        if (cell.Missing) continue;
+        double v = 0;
+        ParseNumber(cell.Text, false, v);
+        bool rounded = false;
+        const std::string text = FieldNumberText(v, '.', &rounded);
+        if (!rounded) continue;
+        cell.Text = text;
+        ++f.Rounded;
+      }
+  }
+}
+
 // Fills the missing values from the learning examples: a number with the
 // median, a symbol by the policy.
 void FillMissing(Dialect& d, const ImportOptions& o) {
   Table& t = d.Rows;
-  const std::string missingValue = "missing";
   for (Feature& f : d.Features) {
-    const Column& col = t.Columns[f.Column];
     bool anyMissing = false;
     for (const Examples* ex : {&t.Learn, &t.Test})
       for (const Row& r : ex->Rows) anyMissing = anyMissing || r.Cells[f.Column].Missing;
-    if (!anyMissing) continue;
-    if (f.Continuous) {
-      std::vector<double> values;
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) {
-          double v = 0;
-          ParseNumber(r.Cells[f.Column].Text, false, v);
-          values.push_back(v);
-        }
-      d.FillText[f.Column] = NumberText(Median(values), '.');
-    } else if (o.Missing == MissingPolicy::Mode) {
-      std::map<std::string, long long> count;
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) ++count[r.Cells[f.Column].Text];
-      std::string best;
-      long long bestCount = 0;
-      auto consider = [&](const std::string& v) {
-        const auto it = count.find(v);
-        if (it != count.end() && it->second > bestCount) {
-          best = v;
-          bestCount = it->second;
-        }
-      };
-      for (const std::string& v : col.Values) consider(v);
-      for (const Row& r : t.Learn.Rows)
-        if (!r.Cells[f.Column].Missing) consider(r.Cells[f.Column].Text);
-      d.FillText[f.Column] = bestCount > 0 ? best : missingValue;
-    } else {
-      d.FillText[f.Column] = missingValue;
-    }
+    if (anyMissing) d.FillText[f.Column] = FillText(t, f.Column, o.Missing);
   }
   for (auto [ex, counts] : {std::pair{&t.Learn, &d.LearnCounts}, std::pair{&t.Test, &d.TestCounts}})
     for (Row& r : ex->Rows)
@@ -250,7 +285,7 @@ void FillMissing(Dialect& d, const ImportOptions& o) {
 void CollectSymbols(Feature& f, const Column& col, const Table& t, size_t limit) {
   NameList names(limit);
   std::vector<std::string> originals = col.Values;
-  std::set<std::string> seen(originals.begin(), originals.end());
+  std::unordered_set<std::string> seen(originals.begin(), originals.end());
   for (const Examples* ex : {&t.Learn, &t.Test})
     for (const Row& r : ex->Rows)
       if (seen.insert(r.Cells[f.Column].Text).second) originals.push_back(r.Cells[f.Column].Text);
@@ -312,6 +347,38 @@ void BoundOrBin(Feature& f, const Table& t, const ImportOptions& o, std::vector<
 
 }  // namespace
 
+std::string FillText(const Table& t, int column, MissingPolicy policy) {
+  std::string missingValue = "missing";
+  const Column& col = t.Columns[column];
+  if (col.Numeric) {
+    std::vector<double> values;
+    for (const Row& r : t.Learn.Rows)
+      if (!r.Cells[column].Missing) {
+        double v = 0;
+        ParseNumber(r.Cells[column].Text, false, v);
+        values.push_back(v);
+      }
+    return NumberText(Median(values), '.');
+  }
+  if (policy != MissingPolicy::Mode) return missingValue;
+  std::map<std::string, long long> count;
+  for (const Row& r : t.Learn.Rows)
+    if (!r.Cells[column].Missing) ++count[r.Cells[column].Text];
+  std::string best;
+  long long bestCount = 0;
+  auto consider = [&](const std::string& v) {
+    const auto it = count.find(v);
+    if (it != count.end() && it->second > bestCount) {
+      best = v;
+      bestCount = it->second;
+    }
+  };
+  for (const std::string& v : col.Values) consider(v);
+  for (const Row& r : t.Learn.Rows)
+    if (!r.Cells[column].Missing) consider(r.Cells[column].Text);
+  return bestCount > 0 ? best : missingValue;
+}
+
 Dialect ToDialect(Table t, const ImportOptions& o) {
   if (o.TestFraction > 0 && t.HasTest)
     throw ImportFault("import", 0,
@@ -321,16 +388,19 @@ Dialect ToDialect(Table t, const ImportOptions& o) {
   const std::vector<int> featureColumns = FeatureColumns(t, d.Ignored);
   CheckCells(t);
   d.Rows = std::move(t);
-  // 2 - The examples dropped, then the split of a single file.
+  // 2 - The examples dropped, a numeric class made names, then the split of a
+  // single file.
   DropRows(d, featureColumns, o);
+  ClassOfNumbers(d.Rows, o);
   if (o.TestFraction > 0) SplitOffTest(d.Rows, o);
-  // 3 - The missing values filled.
+  // 3 - The numbers as the fields hold them, and the missing values filled.
   for (int c : featureColumns) {
     Feature f;
     f.Column = c;
     f.Continuous = d.Rows.Columns[c].Numeric;
     d.Features.push_back(std::move(f));
   }
+  RoundToFields(d, o);
   FillMissing(d, o);
   // 4 - The names of the features, their values, and the bounds or ranges of
   // the numbers; the map lists the features and the ranges feature by

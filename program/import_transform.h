@@ -27,6 +27,9 @@ struct Feature {
   std::map<std::string, std::string> Written;
   std::vector<std::string> Order;
   long long Filled = 0;
+  // Continuous: the numbers that a field of the material cannot hold exactly,
+  // rounded (see FieldNumberText).
+  long long Rounded = 0;
 };
 
 // The examples of one file: kept, dropped and the missing values filled.
@@ -52,5 +55,12 @@ struct Dialect {
 };
 
 Dialect ToDialect(Table t, const ImportOptions& o);
+
+// What fills a missing value of column `column` of the feature (or of a case
+// coded as its examples later), from the learning rows as they stand: for a
+// number the lower median of the values there, for a symbol under Mode the
+// most frequent value (the first declared, then the first met, of equal
+// ones), otherwise or without any value "missing".
+std::string FillText(const Table& t, int column, MissingPolicy policy);
 
 }  // namespace importing

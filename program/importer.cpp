@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -20,9 +22,9 @@ using importing::Counts;
 using importing::Dialect;
 using importing::Examples;
 using importing::Feature;
+using importing::FieldNumberText;
 using importing::ImportFault;
 using importing::MapEntry;
-using importing::NumberText;
 using importing::Row;
 
 // What no input can mend.
@@ -35,6 +37,8 @@ void CheckOptions(const ImportOptions& o) {
                       "the decimal separator cannot be ',' or a blank: they split the fields");
   if (!(o.TestFraction >= 0 && o.TestFraction < 1))
     throw ImportFault("import", 0, "--test-fraction must lie in [0, 1)");
+  if (o.ClassBins != 0 && (o.ClassBins < 2 || o.ClassBins > MaxClasses))
+    throw ImportFault("import", 0, "--class-bins must lie between 2 and " + FormatInt(MaxClasses));
 }
 
 std::string PolicyName(MissingPolicy p) {
@@ -61,8 +65,9 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   for (const Feature& f : d.Features) {
     nam += f.Name + ": ";
     if (f.Continuous && !f.Binned) {
-      nam += "continuous, " + NumberText(f.Min, o.DecimalSeparator) + ", " +
-             NumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) + ".\n";
+      nam += "continuous, " + FieldNumberText(f.Min, o.DecimalSeparator) + ", " +
+             FieldNumberText(f.Max, o.DecimalSeparator) + ", " + std::to_string(o.Intervals) +
+             ".\n";
     } else {
       for (size_t i = 0; i < f.Order.size(); ++i)
         nam += f.Order[i] + (i + 1 < f.Order.size() ? ", " : ".\n");
@@ -71,10 +76,30 @@ std::string NamText(const Dialect& d, const ImportOptions& o) {
   return nam;
 }
 
+// Each value's written name, looked up once per cell.
+using WrittenNames = std::unordered_map<std::string, const std::string*>;
+
+WrittenNames Lookup(const Feature& f) {
+  WrittenNames names;
+  names.reserve(f.Written.size());
+  for (const auto& [original, written] : f.Written) names.emplace(original, &written);
+  return names;
+}
+
+const std::string& WrittenOf(const WrittenNames& names, const std::string& cell) {
+  const auto it = names.find(cell);
+  if (it == names.end()) throw std::out_of_range("a value without its written name");
+  return *it->second;
+}
+
 std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptions& o) {
+  std::vector<WrittenNames> written;
+  for (const Feature& f : d.Features) written.push_back(Lookup(f));
+  const WrittenNames classes = Lookup(d.Classes);
   std::string text;
   for (const Row& r : ex.Rows) {
-    for (const Feature& f : d.Features) {
+    for (size_t k = 0; k < d.Features.size(); ++k) {
+      const Feature& f = d.Features[k];
       const std::string& cell = r.Cells[f.Column].Text;
       if (f.Continuous) {
         double v = 0;
@@ -83,14 +108,15 @@ std::string ExamplesText(const Dialect& d, const Examples& ex, const ImportOptio
           const auto range = std::upper_bound(f.Cuts.begin(), f.Cuts.end(), v) - f.Cuts.begin();
           text += f.Ranges[static_cast<size_t>(range)];
         } else {
-          text += NumberText(v, o.DecimalSeparator);
+          text += FieldNumberText(v, o.DecimalSeparator);
         }
       } else {
-        text += f.Written.at(cell);
+        text += WrittenOf(written[k], cell);
       }
       text += ',';
     }
-    text += d.Classes.Written.at(r.Cells[d.Rows.Class].Text) + "\n";
+    text += WrittenOf(classes, r.Cells[d.Rows.Class].Text);
+    text += '\n';
   }
   return text;
 }
@@ -104,6 +130,21 @@ std::string MapText(const Dialect& d) {
 }
 
 // ---------------------------------------------------------------- the summary
+
+// For a CSV column of numbers that is symbolic for some of its cells: which
+// cells, each quoted and cut to 80 characters; else nothing.
+std::string WhySymbolic(const Dialect& d, const std::string& feature) {
+  const auto f = std::find_if(d.Features.begin(), d.Features.end(),
+                              [&](const Feature& x) { return x.Name == feature; });
+  const importing::Column& col = d.Rows.Columns[f->Column];
+  if (col.FirstNotNumbers.empty()) return "";
+  std::string s = "; " + FormatInt(col.NotNumbers) + " of its cells " +
+                  (col.NotNumbers == 1 ? "is not a number" : "are not numbers") +
+                  ", which makes it symbolic: ";
+  for (size_t i = 0; i < col.FirstNotNumbers.size(); ++i)
+    s += (i == 0 ? "" : ", ") + importing::InQuotes(col.FirstNotNumbers[i].substr(0, 80));
+  return s + " (--na-values names the missing values)";
+}
 
 std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   std::vector<std::string> summary;
@@ -136,6 +177,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   kept += "), " + FormatInt(static_cast<int64_t>(ignored.size())) + " ignored";
   for (size_t i = 0; i < ignored.size(); ++i) kept += (i == 0 ? ": " : ", ") + ignored[i];
   summary.push_back(kept);
+  if (o.ClassBins > 0)
+    summary.push_back("classes: " + FormatInt(static_cast<int64_t>(d.Classes.Order.size())) +
+                      " ranges of " + d.Rows.Columns[d.Rows.Class].Name +
+                      " of about as many learning examples each");
   for (const Feature& f : features)
     if (f.Filled > 0) {
       const std::string& fill = d.FillText.at(f.Column);
@@ -143,6 +188,10 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
                         " missing values filled with " +
                         (f.Continuous ? "the median " + fill : importing::InQuotes(fill)));
     }
+  for (const Feature& f : features)
+    if (f.Rounded > 0)
+      summary.push_back("  " + f.Name + ": " + FormatInt(f.Rounded) + " numbers rounded to the " +
+                        FormatInt(MaxFieldLength) + " characters of a field");
   int64_t conditionBits = 0;
   std::vector<std::pair<int64_t, std::string>> widths;
   for (const Feature& f : features) {
@@ -171,7 +220,8 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
   for (const auto& [n, name] : widths)
     if (n > MaxValues)
       summary.push_back("warning: feature " + name + " has " + FormatInt(n) +
-                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values");
+                        " values, more than " + FormatInt(MaxValues) + ": drop it or merge values" +
+                        WhySymbolic(d, name));
   if (classCount > MaxClasses)
     summary.push_back("warning: " + FormatInt(classCount) + " classes, more than " +
                       FormatInt(MaxClasses));
@@ -179,6 +229,11 @@ std::vector<std::string> Summary(const Dialect& d, const ImportOptions& o) {
     summary.push_back("warning: rules of " + FormatInt(conditionBits + classCount) +
                       " positions, more than " + FormatInt(MaxRuleLength) +
                       ": drop features with many values, such as " + widest(3));
+  for (const Examples* ex : {&d.Rows.Learn, &d.Rows.Test})
+    if (ex->Weighted > 0)
+      summary.push_back("warning: " + FormatInt(ex->Weighted) + " examples of " + ex->File +
+                        " have an instance weight, which the material cannot hold: each counts "
+                        "as one example");
   if (learnCounts.Written == 0)
     summary.push_back("warning: no learning examples; nothing can be learned");
   if (testCounts.Written == 0)
@@ -200,18 +255,19 @@ std::string FaultText(const CoreError& e) {
          e.Reason;
 }
 
-}  // namespace
-
-ImportedText ImportInMemory(const ImportOptions& o) {
+// The import of the table `read` gives, with the options checked first.
+template <class ReadTable>
+ImportedText Import(const ImportOptions& o, ReadTable&& read, Dialect* dialect) {
   ImportedText result;
   try {
     CheckOptions(o);
-    const Dialect d = importing::ToDialect(importing::ReadTable(o), o);
+    Dialect d = importing::ToDialect(read(), o);
     result.Nam = NamText(d, o);
     result.Dat = ExamplesText(d, d.Rows.Learn, o);
     result.Tes = ExamplesText(d, d.Rows.Test, o);
     result.Map = MapText(d);
     result.Summary = Summary(d, o);
+    if (dialect != nullptr) *dialect = std::move(d);
   } catch (const ImportFault& e) {
     result = ImportedText{};
     result.Error.File = e.File;
@@ -225,6 +281,18 @@ ImportedText ImportInMemory(const ImportOptions& o) {
   return result;
 }
 
+}  // namespace
+
+ImportedText ImportInMemory(const ImportOptions& o) {
+  return Import(
+      o, [&] { return importing::ReadTable(o); }, nullptr);
+}
+
+ImportedText ImportTable(importing::Table table, const ImportOptions& o, Dialect* dialect) {
+  return Import(
+      o, [&] { return std::move(table); }, dialect);
+}
+
 ImportResult ImportMaterial(const ImportOptions& o) {
   ImportedText text = ImportInMemory(o);
   ImportResult result;
@@ -232,18 +300,30 @@ ImportResult ImportMaterial(const ImportOptions& o) {
     result.Error = FaultText(text.Error);
     return result;
   }
-  // Written whole, or none of them.
-  const std::string files[] = {o.OutStem + ".nam", o.OutStem + ".dat", o.OutStem + ".tes",
-                               o.OutStem + ".map.csv"};
-  const std::string* texts[] = {&text.Nam, &text.Dat, &text.Tes, &text.Map};
+  // Written whole, or none of them: every file is complete on the disk before
+  // the first replaces its target, so a full disk or a failed write leaves
+  // the old material as it was. The names file goes in place last.
+  const std::string files[] = {o.OutStem + ".dat", o.OutStem + ".tes", o.OutStem + ".map.csv",
+                               o.OutStem + ".nam"};
+  const std::string* texts[] = {&text.Dat, &text.Tes, &text.Map, &text.Nam};
+  const std::string journal = ReplacementJournal(files[3]);
+  CompleteReplacement(journal);
+  for (const std::string& file : files) RemoveStaleTemporaries(file);
   std::vector<std::unique_ptr<AtomicFile>> out;
   size_t at = 0;
   try {
     for (; at < 4; ++at) {
       out.push_back(std::make_unique<AtomicFile>(files[at]));
       out.back()->Write(*texts[at]);
+      out.back()->Prepare();
     }
-    for (at = 0; at < 4; ++at) out[at]->Commit();
+    // The renames go through a journal: a kill among them leaves it, and the
+    // next import or load finishes them before it reads a file.
+    std::vector<AtomicFile*> all(out.size());
+    std::transform(out.begin(), out.end(), all.begin(),
+                   [](const auto& file) { return file.get(); });
+    at = 3;
+    CommitTogether(all, journal);
   } catch (const std::exception& e) {
     result.Error = FaultText({files[at], 0, "", std::string("cannot be written: ") + e.what()});
     return result;

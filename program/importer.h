@@ -6,6 +6,11 @@
 #include "base/core_error.h"
 #include "program/import_options.h"
 
+namespace importing {
+struct Table;
+struct Dialect;
+}  // namespace importing
+
 // Brings data of the usual forms in as material of the program's dialect:
 // C4.5 files (X.names with X.data and X.test), ARFF and CSV with a header row
 // become OUTSTEM.nam, OUTSTEM.dat, OUTSTEM.tes and the mapping OUTSTEM.map.csv
@@ -38,3 +43,13 @@ struct ImportedText {
 // The import without writing a file: what ImportMaterial would write and its
 // summary (which names OUTSTEM's files all the same).
 ImportedText ImportInMemory(const ImportOptions& options);
+
+// The import of a table that a front end holds in memory instead of a file
+// (import_table.h: each cell as text, as the readers give theirs; numbers
+// written so that they read back exactly): the texts and summary that
+// ImportInMemory gives for a file of the same table, with the options but
+// their Inputs. With `dialect`, the transform's result too (the features'
+// columns, written names, bounds and ranges), by which further cases are
+// coded as the examples were.
+ImportedText ImportTable(importing::Table table, const ImportOptions& options,
+                         importing::Dialect* dialect = nullptr);

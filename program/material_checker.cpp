@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/conversions.h"
+#include "base/core_error.h"
 #include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -62,6 +64,7 @@ class Checker {
   Checker(const std::string& stem, char separator) : stem_(stem), separator_(separator) {}
 
   std::vector<MaterialProblem> Run() {
+    CompleteReplacement(ReplacementJournal(stem_ + ".nam"));
     if (Names()) {
       Examples(stem_ + ".dat", MaxLearnExamples, "learning");
       Examples(stem_ + ".tes", MaxTestExamples, "test");
@@ -107,12 +110,13 @@ class Checker {
       Attribute a;
       const size_t colon = line.find(':');
       a.Name = Cut(line.substr(0, colon), MaxNameLength);
-      std::string rest = line.substr(colon + 1);
       std::vector<std::string> values;
-      for (size_t comma; (comma = rest.find(',')) != std::string::npos; rest.erase(0, comma + 1))
-        values.push_back(Cut(rest.substr(0, comma), MaxNameLength));
-      const size_t end = rest.find('.');
-      values.push_back(end == std::string::npos ? "" : Cut(rest.substr(0, end), MaxNameLength));
+      size_t start = colon + 1;
+      for (size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        values.push_back(Cut(line.substr(start, comma - start), MaxNameLength));
+      const size_t end = line.find('.', start);
+      values.push_back(
+          end == std::string::npos ? "" : Cut(line.substr(start, end - start), MaxNameLength));
       const std::string what = isClass ? "class line" : "feature " + a.Name;
       if (entry > MaxFeatures)
         Problem(path, n, "",
@@ -130,7 +134,7 @@ class Checker {
         for (int i = 0; ok && i < 2; ++i)
           if (!TryStrToMaterialFloat(values[static_cast<size_t>(i) + 1], separator_, bound[i])) {
             Problem(path, n, what + ", " + fields[i],
-                    "'" + values[static_cast<size_t>(i) + 1] + "' is not a number");
+                    QuoteValue(values[static_cast<size_t>(i) + 1]) + " is not a number");
             ok = false;
           }
         if (ok && !(bound[0] < bound[1])) {
@@ -139,7 +143,8 @@ class Checker {
         }
         int32_t intervals = 0;
         if (values.size() >= 4 && (!TryStrToInt(values[3], intervals) || intervals <= 0)) {
-          Problem(path, n, what + ", NFeatures", "'" + values[3] + "' is no whole number above 0");
+          Problem(path, n, what + ", NFeatures",
+                  QuoteValue(values[3]) + " is no whole number above 0");
           ok = false;
         } else if (intervals > MaxValues) {
           Problem(path, n, what + ", NFeatures",
@@ -189,36 +194,44 @@ class Checker {
         return;
       }
       ++taken;
-      std::string rest = WithoutBlanks(raw);
+      // The fields are taken from the left by index: a line of many fields
+      // is read in one pass.
+      const std::string line = WithoutBlanks(raw);
+      size_t start = 0;
       for (size_t f = 1; f <= features; ++f) {
         const Attribute& a = attributes_[f];
-        const std::string where =
-            "field " + FormatInt(static_cast<int64_t>(f)) + " (" + a.Name + ")";
-        const size_t comma = rest.find(',');
+        const auto where = [&] {
+          return "field " + FormatInt(static_cast<int64_t>(f)) + " (" + a.Name + ")";
+        };
+        const size_t comma = line.find(',', start);
         if (comma == std::string::npos) {
           Problem(path, n, "",
                   "too few fields: " + FormatInt(static_cast<int64_t>(f)) + " of " +
                       FormatInt(static_cast<int64_t>(features + 1)));
           return;
         }
-        const std::string field = Cut(rest.substr(0, comma), MaxFieldLength);
-        rest.erase(0, comma + 1);
+        // As the reader takes it: a number whole, a symbol cut.
+        const std::string field = a.Continuous
+                                      ? line.substr(start, comma - start)
+                                      : Cut(line.substr(start, comma - start), MaxFieldLength);
+        start = comma + 1;
         if (!a.Continuous) {
           if (std::find(a.Values.begin(), a.Values.end(), field) == a.Values.end())
-            Problem(path, n, where, "'" + field + "' is not a value of the names file");
+            Problem(path, n, where(), QuoteValue(field) + " is not a value of the names file");
           continue;
         }
         double value = 0;
         if (!TryStrToMaterialFloat(field, separator_, value)) {
-          Problem(path, n, where, "'" + field + "' is not a number; the line is not read");
+          Problem(path, n, where(), QuoteValue(field) + " is not a number; the line is not read");
           return;
         }
         if (a.Bounded && (value < a.Min || value > a.Max))
-          Problem(path, n, where, "'" + field + "' lies outside Min-Max");
+          Problem(path, n, where(), QuoteValue(field) + " lies outside Min-Max");
       }
+      const std::string rest = line.substr(start);
       const std::vector<std::string>& classes = attributes_[0].Values;
       if (std::find(classes.begin(), classes.end(), Cut(rest, MaxNameLength)) == classes.end())
-        Problem(path, n, "class", "'" + rest + "' is not a class of the names file");
+        Problem(path, n, "class", QuoteValue(rest) + " is not a class of the names file");
     });
     if (beyond > 0)
       Problem(path, 0, "",

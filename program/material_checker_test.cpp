@@ -49,6 +49,8 @@ TEST(MaterialChecker, ListsEveryProblemByFileLineAndField) {
       "m.dat:5: field 3 (s): '11' lies outside Min-Max",
       "m.dat:6: class: 'a,yes' is not a class of the names file",
       "m.dat:7: field 4 (w): 'b_that_is_far_too_lo' is not a value of the names file",
+      // A number is read whole: cut to 20 characters, it was 0.
+      "m.dat:9: field 3 (s): '0000000000000000000011' lies outside Min-Max",
       "m.tes:1: field 4 (w): 'd' is not a value of the names file",
       "m.tes:2: field 4 (w): 'e' is not a value of the names file",
   };
@@ -56,7 +58,7 @@ TEST(MaterialChecker, ListsEveryProblemByFileLineAndField) {
                   "# a comment\nyes, no.\nt: continuous, 0, x, 5.\nu: continuous.\n"
                   "s: continuous, 0, 10, 5.\nw: a, b, b_that_is_far_too_long.\n",
                   "1,1,1,c,yes\nx1,1,1,a,no\n1,1,1,a\n1,1,1,a,maybe\n1,1,11,a,yes\n1,1,1,a,a,yes\n"
-                  "1,1,1,b_that_is_far_too_long,no\n# comment\n",
+                  "1,1,1,b_that_is_far_too_long,no\n# comment\n1,1,0000000000000000000011,a,yes\n",
                   "1,1,1,d,no\n1,1,1,e,no\n"),
             expected);
 }

@@ -28,6 +28,7 @@ LoadedMaterial Loaded(QuietLoad load, const std::string& stem, CutKind cuts) {
   loaded.Material = std::move(load.Material);
   loaded.Material->Stem = stem;
   loaded.HaveTest = load.HaveTest;
+  loaded.Names = std::move(load.Names);
   if (load.Ok() && cuts != CutKind::Width) {
     try {
       CutForLearning(*loaded.Material, cuts);
@@ -54,6 +55,7 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
   QuietLoadParts load;
   load.TestWhenPresent = parts.TestWhenPresent;
   load.Cut = parts.Cuts == CutKind::Width;
+  load.WithOriginalNames = parts.WithOriginalNames;
   const std::string extension = ImportExtension(input);
   if (extension.empty()) return Loaded(LoadQuietly(input, load), input, parts.Cuts);
   // 1 - The import, to the texts of the files it would write.
@@ -70,10 +72,11 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
     return failed;
   }
   // 2 - The texts read as the files would be.
-  LoadedMaterial loaded =
-      Loaded(LoadQuietlyFrom(o.OutStem,
-                             {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)}, load),
-             o.OutStem, parts.Cuts);
+  LoadedMaterial loaded = Loaded(LoadQuietlyFrom(o.OutStem,
+                                                 {std::move(text.Nam), std::move(text.Dat),
+                                                  std::move(text.Tes), std::move(text.Map)},
+                                                 load),
+                                 o.OutStem, parts.Cuts);
   loaded.Summary = std::move(text.Summary);
   return loaded;
 }
@@ -92,6 +95,7 @@ QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& imp
     failed.Error = text.Error;
     return failed;
   }
-  return LoadQuietlyFrom(o.OutStem, {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes)},
-                         parts);
+  return LoadQuietlyFrom(
+      o.OutStem,
+      {std::move(text.Nam), std::move(text.Dat), std::move(text.Tes), std::move(text.Map)}, parts);
 }

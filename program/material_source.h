@@ -24,6 +24,8 @@ struct LoadedMaterial {
   CoreError Error;
   // For an imported file: the importer's summary lines.
   std::vector<std::string> Summary;
+  // The names the person gave, when MaterialParts asked for them.
+  OriginalNames Names;
 
   bool Ok() const { return !Error.Failed(); }
 };
@@ -38,6 +40,10 @@ struct MaterialParts {
   std::string TestInput;
   // How the continuous features are cut (CutForLearning).
   CutKind Cuts = CutKind::Width;
+  // The originals of the names the importer replaced: for an importer's input
+  // from its import, for a stem from STEM.map.csv when it exists (a map that
+  // is there must fit the material).
+  bool WithOriginalNames = false;
 };
 
 // Whether `input` names a file the importer reads (X.arff, X.csv, X.names,
@@ -58,9 +64,9 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                             const MaterialParts& parts = {});
 
 // The material of `input` with what `parts` asks for (a rule file that must
-// fit it among them), for the commands that work beside the program: what
-// LoadQuietly reads for a stem, and for an import input the same read from
-// the texts of its import in memory. The material's examples are cut into
-// their intervals; no class fractions are counted.
+// fit it among them, the original names), for the commands that work beside
+// the program: what LoadQuietly reads for a stem, and for an import input the
+// same read from the texts of its import in memory. The material's examples
+// are cut into their intervals; no class fractions are counted.
 QuietLoad LoadMaterialQuietly(const std::string& input, const ImportOptions& import,
                               const QuietLoadParts& parts);

@@ -33,6 +33,9 @@ void ExpectSameMaterial(const LoadedMaterial& memory, const LoadedMaterial& file
     EXPECT_EQ(x.Min, y.Min);
     EXPECT_EQ(x.Max, y.Max);
     EXPECT_EQ(x.NFeatures, y.NFeatures);
+    EXPECT_EQ(memory.Names.Feature(a, f), files.Names.Feature(b, f));
+    for (int32_t v = 1; v <= std::min(x.NValues, MaxValues); ++v)
+      EXPECT_EQ(memory.Names.Value(a, f, v), files.Names.Value(b, f, v));
   }
   for (auto [x, y] : {std::pair{&a.LearnExamples, &b.LearnExamples},
                       std::pair{&a.TestExamples, &b.TestExamples}}) {
@@ -54,9 +57,10 @@ void ExpectSameMaterial(const LoadedMaterial& memory, const LoadedMaterial& file
 
 // `input` (and the test input, when given) of `dir` read in memory, which must
 // leave the folder as it was; then imported to files beside it and their stem
-// read.
+// read, the original names from the import and from the map beside the stem.
 void ExpectTheSameAsThroughFiles(const TempDir& dir, const std::string& input,
-                                 const ImportOptions& options, const MaterialParts& parts) {
+                                 const ImportOptions& options, MaterialParts parts) {
+  parts.WithOriginalNames = true;
   const std::vector<std::string> before = FolderEntries(dir.Path());
   const LoadedMaterial memory = ReadMaterial(input, options, parts);
   EXPECT_EQ(FolderEntries(dir.Path()), before) << "written in memory";
@@ -277,6 +281,30 @@ TEST(MaterialSource, AFaultOfTheImportOrOfTheStemIsOneErrorValue) {
   const LoadedMaterial none = ReadMaterial(dir.File("none"), {});
   EXPECT_EQ(none.Error.File, dir.File("none.nam"));
   EXPECT_EQ(none.Error.Reason, "cannot be read");
+}
+
+TEST(MaterialSource, TheOriginalNamesComeFromTheImportOrTheMapBesideTheStemWhenAsked) {
+  TempDir dir;
+  WriteFile(dir.File("w.arff"), kArff);
+  MaterialParts parts;
+  parts.WithOriginalNames = true;
+  const LoadedMaterial memory = ReadMaterial(dir.File("w.arff"), {}, parts);
+  ASSERT_TRUE(memory.Ok()) << memory.Error.Text();
+  const TMaterial& m = *memory.Material;
+  ASSERT_EQ(m.Features[1].Values[3], "light_rain");
+  EXPECT_EQ(memory.Names.Value(m, 1, 3), "light rain");
+  EXPECT_TRUE(ReadMaterial(dir.File("w.arff"), {}).Names.Empty());
+
+  // A map beside a stem that does not fit it fails the load that asks for it.
+  ImportOptions o;
+  o.Inputs = {dir.File("w.arff")};
+  o.OutStem = dir.File("w");
+  ASSERT_EQ(ImportMaterial(o).Error, "");
+  WriteFile(dir.File("w.map.csv"), "kind,feature,name,original\nvalue,outlook,rain,x\n");
+  const LoadedMaterial bad = ReadMaterial(dir.File("w"), {}, parts);
+  EXPECT_EQ(bad.Error.Text(),
+            dir.File("w.map.csv") + ":2: 'rain' is no value of outlook of the material");
+  EXPECT_TRUE(ReadMaterial(dir.File("w"), {}).Ok());
 }
 
 TEST(MaterialSource, AStemReadsWithItsClassFractionsAndItsTestFileAsAsked) {

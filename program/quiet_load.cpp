@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/core_port.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -59,14 +60,34 @@ struct Loader {
     std::istringstream in(kind == ExampleKind::Learn ? texts->Dat : texts->Tes);
     ReadExamplesFrom(m, kind, in, locale, ui);
   }
+  bool OriginalNamesOf(const TMaterial& m, const std::string& map);
 
   bool Load(const std::string& stem, const QuietLoadParts& parts);
 };
+
+bool Loader::OriginalNamesOf(const TMaterial& m, const std::string& map) {
+  std::string text;
+  if (texts != nullptr) {
+    if (texts->Map.empty()) return true;
+    text = texts->Map;
+  } else {
+    if (!std::filesystem::exists(map)) return true;
+    if (!ReadWholeFile(map, text)) return Stop(map, 0, "cannot be read");
+  }
+  OriginalNamesRead read = ReadOriginalNames(m, text, map);
+  if (read.Error.Failed()) {
+    result.Error = std::move(read.Error);
+    return false;
+  }
+  result.Names = std::move(read.Names);
+  return true;
+}
 
 bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   TMaterial& m = *result.Material;
   locale.DecimalSeparator = '.';
   const std::string nam = stem + ".nam", dat = stem + ".dat", tes = stem + ".tes";
+  CompleteReplacement(ReplacementJournal(nam));
   if (!MaterialReadable(nam)) return Stop(nam, 0, "cannot be read");
   Names(m, nam);
   if (!StopOnBox(nam)) return false;
@@ -98,6 +119,7 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
     DiscretiseMaterial(m);
   });
   if (!StopOnBox(nam)) return false;
+  if (parts.WithOriginalNames && !OriginalNamesOf(m, stem + ".map.csv")) return false;
   if (parts.RulesFile.empty()) return true;
   if (!Readable(parts.RulesFile)) return Stop(parts.RulesFile, 0, "cannot be read");
   RunLog closedLog;

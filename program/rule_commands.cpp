@@ -4,6 +4,7 @@
 #include "base/heap.h"
 #include "base/number_format.h"
 #include "base/user_interface.h"
+#include "program/load_command.h"
 #include "program/material_check.h"
 #include "program/program.h"
 #include "ruleset/evaluation.h"
@@ -55,5 +56,15 @@ void LoadRulesBClick(Program& p, UserInterface& ui) {
     ui.SetText(Edit::Edit10, FormatInt(p.Rules.RuleSetCount));
     ui.RuleSetChanged(ReportRuleSet(p.Rules, p.Material, RuleTableReport::Counts::RuleFile));
     if (p.Log.IsFileOpen()) p.Log.Flush();
+  });
+}
+
+void ClearRulesCommand(Program& p, UserInterface& ui) {
+  if (RefusedWhileLearning(p, ui, "Clear rules")) return;
+  Guard(ui, "Error in ClearRulesClick!", [&] {
+    EmptyRulesAndPopulations(p, ui,
+                             "The rule set was emptied: the next learning run starts afresh.");
+    // The default class of the whole learning file again, as a load leaves it.
+    if (p.Material.ClassCount > 0) SetDefaultClass(p.Material, p.Rules);
   });
 }

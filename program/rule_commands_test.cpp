@@ -222,4 +222,38 @@ TEST(RuleCommands, SavedRulesLoadBackToTheSameTestOnRealMaterial) {
   EXPECT_TRUE(ui.Errors().empty());
 }
 
+// "Clear rules" then "Learn rules" learns what the first run after the load
+// learnt: the rules, the covering and the default class start afresh, and the
+// seed, read again, starts the draws again.
+TEST(ClearRulesCommand, TheNextRunLearnsAsTheFirstAfterTheLoad) {
+  program_testing::Session<> s;
+  const std::string stem = s.LoadVote();
+  s.Learn();
+  ASSERT_GE(s.p.Rules.RuleSetCount, 2);
+  const std::string first = ReadFile(stem + ".bst");
+  const int32_t defaultClass = s.p.Rules.DefaultClass;
+
+  ClearRulesCommand(s.p, s.ui);
+  const std::string emptied = "The rule set was emptied: the next learning run starts afresh.";
+  EXPECT_EQ(s.p.Rules.RuleSetCount, 0);
+  EXPECT_EQ(s.p.Rules.CoveredCount, 0);
+  EXPECT_EQ(s.p.Populations.Created, 0);
+  EXPECT_FALSE(s.ui.Enabled(Button::SaveRulesB));
+  EXPECT_TRUE(s.ui.Lines(Memo::Memo3).empty());
+  EXPECT_EQ(s.ui.Lines(Memo::Memo2).back(), emptied);
+  EXPECT_EQ(s.Log().back(), emptied);
+  s.Set(Edit::RandomSeedE, "1");
+  s.Learn();
+  EXPECT_EQ(ReadFile(stem + ".bst"), first);
+  EXPECT_EQ(s.p.Rules.DefaultClass, defaultClass);
+  EXPECT_TRUE(s.ui.Errors().empty());
+
+  // Refused while rules are learned.
+  s.p.Learning.Active = true;
+  ClearRulesCommand(s.p, s.ui);
+  s.p.Learning.Active = false;
+  EXPECT_GE(s.p.Rules.RuleSetCount, 2);
+  EXPECT_EQ(s.ui.Lines(Memo::Memo2).back(), RefusedDuringRun("Clear rules"));
+}
+
 }  // namespace

@@ -38,14 +38,16 @@ class RuleReportTest : public testing::Test {
               "sunny,30,no\n");
   }
 
+  // With the names of m.map.csv when it is there.
   std::string Report(const std::string& rules, ReportFormat format) {
     QuietLoadParts parts;
     parts.TestWhenPresent = true;
     parts.RulesFile = dir.File(rules);
+    parts.WithOriginalNames = true;
     const QuietLoad load = LoadQuietly(dir.File("m"), parts);
     EXPECT_TRUE(load.Ok()) << load.Error.Text();
     if (!load.Ok()) return "";
-    return RuleReport(*load.Material, *load.Rules, "m.nam", load.HaveTest, format);
+    return RuleReport(*load.Material, *load.Rules, "m.nam", load.HaveTest, format, load.Names);
   }
 
   TempDir dir;
@@ -129,6 +131,28 @@ TEST_F(RuleReportTest, CsvReportQuotesConditionsThatHoldCommas) {
             std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\nactual \\ predicted,yes,no,none\n"), std::string::npos);
+}
+
+// The importer's map beside the stem names the features, values and classes
+// as the person's data did; the material keeps its own names.
+TEST_F(RuleReportTest, TheMapBesideTheStemGivesTheOriginalNames) {
+  WriteFile(dir.File("m.map.csv"),
+            "kind,feature,name,original\n"
+            "feature,\"sky, as seen\",outlook,\"sky, as seen\"\n"
+            "value,outlook,overcast,over cast\n"
+            "class,,yes,play: yes\n");
+  const std::string text = Report("m.bst", ReportFormat::Text);
+  for (const char* line :
+       {"\nR1 IF  sky, as seen = over cast\n", "\n   THEN play: yes\n",
+        "\nclass          precision", "\nplay: yes         0.6667",
+        "\n               play: yes         no\n", "\nplay: yes              2          1\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " not in\n" << text;
+  EXPECT_EQ(text.find("overcast"), std::string::npos) << text;
+  const std::string csv = Report("m.bst", ReportFormat::Csv);
+  EXPECT_NE(csv.find("\n1,\"sky, as seen = over cast\",play: yes,no,"), std::string::npos) << csv;
+  const nlohmann::json json = nlohmann::json::parse(Report("m.bst", ReportFormat::Json));
+  EXPECT_EQ(json["rules"][0]["conditions"][0], "sky, as seen = over cast");
+  EXPECT_EQ(json["evaluation"]["confusion_matrix"]["classes"][0], "play: yes");
 }
 
 // Whether the raw example (values as read) meets the written conditions.

@@ -59,13 +59,22 @@ TEST_F(ToolCommandsTest, WriteWhatTheCommandLineWritesBesideTheFiles) {
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(s.p.Rules.RuleSet[r].Match, 0);
 }
 
-TEST_F(ToolCommandsTest, RefusedWithoutRulesDuringARunAndOnACaseItCannotRead) {
-  WriteFile(s.File("bad"), "sunny,25,?\ncloudy,5,?\n");
+// A case it cannot read has its error in its row, as geseco-cli writes it; a
+// file it cannot read gets the box.
+TEST_F(ToolCommandsTest, RefusedWithoutRulesDuringARunAndOnAFileItCannotRead) {
+  WriteFile(s.File("bad"), "sunny,25,?\ncloudy,5,?\nsunny,45,\n");
   ClassifyCasesCommand(s.p, s.ui, s.File("bad"));
-  EXPECT_EQ(s.ui.Errors(),
-            std::vector<std::string>{"No cases were classified: " + s.File("bad") +
-                                     " line 2: Attribute name cloudy not in NAM-file!"});
-  EXPECT_FALSE(std::filesystem::exists(s.File("bad.classified.csv")));
+  EXPECT_TRUE(s.ui.Errors().empty());
+  EXPECT_EQ(ReadFile(s.File("bad.classified.csv")),
+            ClassifyCases(s.File("m"), s.File("m.bst"), s.File("bad")).Csv);
+  EXPECT_NE(ReadFile(s.File("bad.classified.csv"))
+                .find("\n2,,,,,Attribute name cloudy not in NAM-file!\n3,no,2,"),
+            std::string::npos);
+  s.ui.ClearMemo(Memo::Memo2);
+  ClassifyCasesCommand(s.p, s.ui, s.File("absent"));
+  EXPECT_EQ(s.ui.Errors(), std::vector<std::string>{"No cases were classified: " +
+                                                    s.File("absent") + ": cannot be read"});
+  EXPECT_FALSE(std::filesystem::exists(s.File("absent.classified.csv")));
 
   s.p.Learning.Active = true;
   RuleReportCommand(s.p, s.ui, ReportFormat::Text);

@@ -343,3 +343,26 @@ Evaluation Evaluate(const TRuleSet& rules, const TMaterial& m, const ExampleTabl
   }
   return e;
 }
+
+std::vector<std::vector<double>> RuleClassProbabilities(const TRuleSet& rules, const TMaterial& m,
+                                                        const ExampleTable& examples) {
+  const Evaluation e = Evaluate(rules, m, examples);
+  const int32_t k = e.ClassCount;
+  const auto ruleCount = static_cast<int32_t>(e.RuleMatch.size());
+  std::vector<std::vector<int64_t>> counts(static_cast<size_t>(ruleCount) + 1,
+                                           std::vector<int64_t>(static_cast<size_t>(k) + 1, 0));
+  for (int32_t i = 1; i <= e.Examples; ++i) {
+    const int32_t r = e.Decided[static_cast<size_t>(i - 1)];
+    const int32_t c = RoundHalfEven(examples[i].Value(0));
+    if (r > 0 && c >= 1 && c <= k) ++counts[r][c];
+  }
+  std::vector<std::vector<double>> p(static_cast<size_t>(ruleCount) + 1,
+                                     std::vector<double>(static_cast<size_t>(k) + 1, 0.0));
+  for (int32_t r = 1; r <= ruleCount; ++r) {
+    int64_t n = 0;
+    for (int32_t c = 1; c <= k; ++c) n += counts[r][c];
+    for (int32_t c = 1; c <= k; ++c)
+      p[r][c] = static_cast<double>(counts[r][c] + 1) / static_cast<double>(n + k);
+  }
+  return p;
+}

@@ -91,6 +91,16 @@ struct Evaluation {
 // Decides every example of `examples` by the rule set as a decision list.
 Evaluation Evaluate(const TRuleSet& rules, const TMaterial& m, const ExampleTable& examples);
 
+// The class distribution of each rule on `examples`, the rules taken as a
+// decision list, smoothed by Laplace's rule: rule r gives class c
+//   P(c | r) = (n_c + 1) / (n + K),
+// n the examples of a class 1..K (K = ClassCount) that r decides, n_c those of
+// class c among them. At [r][c] for r = 1..RuleSetCount and c = 1..K (index 0
+// unused); each row sums to 1, and a rule that decides no example gives every
+// class 1 / K.
+std::vector<std::vector<double>> RuleClassProbabilities(const TRuleSet& rules, const TMaterial& m,
+                                                        const ExampleTable& examples);
+
 // Classifies every test example with the rule set as a decision list, replaces
 // each rule's OK and Match by its test counts, logs the score and the matrix.
 // An example whose class lies outside 1..ClassCount is never correct and has

@@ -312,6 +312,24 @@ TEST(Evaluation, EvaluateCountsAsTheTestAndKeepsTheExamplesOfNoClass) {
   }
 }
 
+// Laplace's (n_c + 1) / (n + K) over the examples each rule decides: the
+// example of no class counts in no n, a rule that decides none gives 1 / K.
+TEST(Evaluation, RuleClassProbabilitiesSmoothTheClassesEachRuleDecides) {
+  DecisionList d;
+  const std::vector<std::vector<double>> p =
+      RuleClassProbabilities(*d.Rules, *d.M, d.M->TestExamples);
+  const double expected[][3] = {{2.0 / 4, 1.0 / 4, 1.0 / 4},  // R1: one of c1
+                                {1.0 / 5, 2.0 / 5, 2.0 / 5},  // R2: one of c2, one of c3
+                                {1.0 / 4, 1.0 / 4, 2.0 / 4},
+                                {1.0 / 4, 2.0 / 4, 1.0 / 4},
+                                {1.0 / 3, 1.0 / 3, 1.0 / 3}};  // R5 decides nothing
+  ASSERT_EQ(p.size(), 6u);
+  for (int32_t r = 1; r <= 5; ++r) {
+    ASSERT_EQ(p[r].size(), 4u);
+    for (int32_t c = 1; c <= 3; ++c) EXPECT_DOUBLE_EQ(p[r][c], expected[r - 1][c - 1]) << r << c;
+  }
+}
+
 TEST(TConfusionMatrix, WideCountsWidenTheirFieldAndBadCellsGiveTheBox) {
   RecordingUi ui;
   TConfusionMatrix matrix(2, 2, ui);

@@ -193,17 +193,16 @@ const ConditionSyntax& ReportSyntax() {
 }
 
 std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
-                          const ConditionSyntax& syntax) {
-  const TFeature& feature = m.Features[c.Feature];
-  const std::string name = syntax.Name(feature.Name);
+                          const ConditionSyntax& syntax, const OriginalNames& names) {
+  const std::string name = syntax.Name(names.Feature(m, c.Feature));
+  auto value = [&](int32_t v) { return syntax.Literal(names.Value(m, c.Feature, v)); };
   std::string text;
   if (!c.Continuous) {
-    if (c.Values.size() == 1)
-      return name + syntax.Equals + syntax.Literal(feature.Values[c.Values[0]]);
+    if (c.Values.size() == 1) return name + syntax.Equals + value(c.Values[0]);
     if (c.Values.empty()) return text;
     text = name + syntax.SetOpen;
     for (size_t i = 0; i < c.Values.size(); ++i)
-      text += (i > 0 ? syntax.SetSep : std::string()) + syntax.Literal(feature.Values[c.Values[i]]);
+      text += (i > 0 ? syntax.SetSep : std::string()) + value(c.Values[i]);
     return text + syntax.SetClose;
   }
   auto lower = [&](const Threshold& t) {
@@ -230,23 +229,24 @@ std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
 }
 
 std::string ConditionsText(const TMaterial& m, const RuleConditions& rule,
-                           const ConditionSyntax& syntax) {
+                           const ConditionSyntax& syntax, const OriginalNames& names) {
   std::string text;
   for (const FeatureCondition& c : rule.Conditions) {
     if (!text.empty()) text += syntax.And;
     const bool group = c.Continuous && c.Ranges.size() > 1;
-    text += (group ? syntax.GroupOpen : std::string()) + ConditionText(m, c, syntax) +
+    text += (group ? syntax.GroupOpen : std::string()) + ConditionText(m, c, syntax, names) +
             (group ? syntax.GroupClose : std::string());
   }
   return text;
 }
 
-std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule) {
+std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule,
+                                     const OriginalNames& names) {
   std::vector<std::string> lines;
   for (const FeatureCondition& c : rule.Conditions) {
-    const std::string text = ConditionText(m, c, ReportSyntax());
+    const std::string text = ConditionText(m, c, ReportSyntax(), names);
     if (text.empty())
-      lines.push_back(m.Features[c.Feature].Name + " accepts no value");
+      lines.push_back(names.Feature(m, c.Feature) + " accepts no value");
     else if (c.Continuous && c.Ranges.size() > 1)
       lines.push_back("(" + text + ")");
     else

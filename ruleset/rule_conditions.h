@@ -12,6 +12,7 @@
 
 #include "learner/rule.h"
 #include "material/material.h"
+#include "ruleset/original_names.h"
 
 // The raw numbers lo <= x < hi; lo is -infinity for a range open at the
 // bottom, hi +infinity for one open at the top.
@@ -117,15 +118,18 @@ struct ConditionSyntax {
 // "outlook in {sunny, rain}", several ranges joined by " or " in brackets.
 const ConditionSyntax& ReportSyntax();
 
+// The texts below name the features and their values by `names`.
+
 // One condition in `syntax`; a condition that accepts nothing is empty.
 std::string ConditionText(const TMaterial& m, const FeatureCondition& c,
-                          const ConditionSyntax& syntax);
+                          const ConditionSyntax& syntax, const OriginalNames& names = {});
 
 // The rule's conditions in the readable syntax, one per feature that takes
 // part, several ranges in brackets; a feature that accepts nothing says so.
-std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule);
+std::vector<std::string> ReportLines(const TMaterial& m, const RuleConditions& rule,
+                                     const OriginalNames& names = {});
 
 // Every condition of the rule joined by syntax.And, each of several ranges in
 // a group; empty for a default rule.
 std::string ConditionsText(const TMaterial& m, const RuleConditions& rule,
-                           const ConditionSyntax& syntax);
+                           const ConditionSyntax& syntax, const OriginalNames& names = {});

@@ -36,10 +36,10 @@ ExportedList ListOf(const TMaterial& m, const TRuleSet& rules) {
   return list;
 }
 
-void CheckNames(const TMaterial& m) {
+void CheckNames(const TMaterial& m, const OriginalNames& names) {
   std::set<std::string> seen;
   for (int32_t f = 1; f <= m.FeatureCount; ++f) {
-    const std::string& name = m.Features[f].Name;
+    const std::string& name = names.Feature(m, f);
     if (name.empty()) Fail("feature " + FormatInt(f) + " has no name");
     if (!seen.insert(name).second)
       Fail("two features are named " + name + "; the export names its columns after the features");
@@ -48,8 +48,8 @@ void CheckNames(const TMaterial& m) {
     if (text.find('\0') != std::string::npos) Fail("a name holds a NUL character");
   };
   for (int32_t f = 0; f <= m.FeatureCount; ++f) {
-    noNul(m.Features[f].Name);
-    for (int32_t v = 1; v <= m.Features[f].NValues; ++v) noNul(m.Features[f].Values[v]);
+    noNul(names.Feature(m, f));
+    for (int32_t v = 1; v <= m.Features[f].NValues; ++v) noNul(names.Value(m, f, v));
   }
 }
 
@@ -138,8 +138,8 @@ const ConditionSyntax& SqlSyntax() {
   return syntax;
 }
 
-std::string Sql(const TMaterial& m, const ExportedList& list) {
-  const auto className = [&](int32_t c) { return SqlString(m.Features[0].Values[c]); };
+std::string Sql(const TMaterial& m, const ExportedList& list, const OriginalNames& names) {
+  const auto className = [&](int32_t c) { return SqlString(names.Class(m, c)); };
   std::string out =
       "-- A rule set as one SQL expression over columns named after the features:\n"
       "-- the first rule whose conditions hold decides" +
@@ -147,7 +147,7 @@ std::string Sql(const TMaterial& m, const ExportedList& list) {
                                     : "; NULL when none holds.\n") +
       "CASE\n";
   for (const auto& [r, rule] : list.Rules)
-    out += "  WHEN " + ConditionsText(m, rule, SqlSyntax()) + "\n    THEN " +
+    out += "  WHEN " + ConditionsText(m, rule, SqlSyntax(), names) + "\n    THEN " +
            className(rule.Class) + "  -- R" + FormatInt(r) + "\n";
   if (list.Fallback > 0)
     out += "  ELSE " + className(list.Fallback) + "  -- R" + FormatInt(list.FallbackRule) + "\n";
@@ -214,7 +214,7 @@ const ConditionSyntax& PythonSyntax() {
   return syntax;
 }
 
-std::string Python(const TMaterial& m, const ExportedList& list) {
+std::string Python(const TMaterial& m, const ExportedList& list, const OriginalNames& names) {
   std::string out =
       "from __future__ import annotations\n"
       "\n"
@@ -223,11 +223,20 @@ std::string Python(const TMaterial& m, const ExportedList& list) {
       "    \"\"\"The class of `case`, a dict from feature name to value (a number for a\n"
       "    continuous feature, a str for a symbolic one): the first rule whose\n"
       "    conditions hold decides; None when none holds.\"\"\"\n";
+  // None, a missing value, meets no condition. A number compared with it would
+  // raise; NaN compares false with every number.
+  bool numbers = false;
   for (const auto& [r, rule] : list.Rules)
-    out += "    if " + ConditionsText(m, rule, PythonSyntax()) + ":\n        return " +
-           PythonString(m.Features[0].Values[rule.Class]) + "  # R" + FormatInt(r) + "\n";
+    for (const FeatureCondition& c : rule.Conditions) numbers = numbers || c.Continuous;
+  if (numbers)
+    out +=
+        "    # A missing value (None) meets no condition: as NaN no comparison holds.\n"
+        "    case = {k: float(\"nan\") if v is None else v for k, v in case.items()}\n";
+  for (const auto& [r, rule] : list.Rules)
+    out += "    if " + ConditionsText(m, rule, PythonSyntax(), names) + ":\n        return " +
+           PythonString(names.Class(m, rule.Class)) + "  # R" + FormatInt(r) + "\n";
   if (list.Fallback > 0)
-    out += "    return " + PythonString(m.Features[0].Values[list.Fallback]) + "  # R" +
+    out += "    return " + PythonString(names.Class(m, list.Fallback)) + "  # R" +
            FormatInt(list.FallbackRule) + "\n";
   else
     out += "    return None\n";
@@ -263,13 +272,14 @@ std::string XmlAttribute(const std::string& text) {
 
 struct PmmlWriter {
   const TMaterial& m;
+  const OriginalNames& names;
   std::string out;
 
   void Line(int depth, const std::string& text) {
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + text + "\n";
   }
   std::string Field(int32_t f) const {
-    return "field=\"" + XmlAttribute(m.Features[f].Name) + "\"";
+    return "field=\"" + XmlAttribute(names.Feature(m, f)) + "\"";
   }
   void Simple(int depth, int32_t f, const char* op, const std::string& value) {
     Line(depth,
@@ -295,7 +305,7 @@ struct PmmlWriter {
     });
   }
   void Condition(int depth, const FeatureCondition& c) {
-    const TFeature& feature = m.Features[c.Feature];
+    auto value = [&](int32_t v) -> const std::string& { return names.Value(m, c.Feature, v); };
     if (c.Continuous) {
       if (c.Ranges.size() == 1) return Range(depth, c.Feature, c.Ranges[0]);
       return Compound(depth, "or", [&](int d) {
@@ -303,21 +313,20 @@ struct PmmlWriter {
       });
     }
     if (c.Values.size() == 1)
-      return Simple(depth, c.Feature, "equal", XmlAttribute(feature.Values[c.Values[0]]));
+      return Simple(depth, c.Feature, "equal", XmlAttribute(value(c.Values[0])));
     // An array holds a value in double quotes, a quote in it after a backslash;
     // a value with a quote or a backslash is compared on its own instead.
     bool plain = true;
     for (const int32_t v : c.Values)
-      plain = plain && feature.Values[v].find_first_of("\"\\") == std::string::npos;
+      plain = plain && value(v).find_first_of("\"\\") == std::string::npos;
     if (!plain) {
       return Compound(depth, "or", [&](int d) {
-        for (const int32_t v : c.Values)
-          Simple(d, c.Feature, "equal", XmlAttribute(feature.Values[v]));
+        for (const int32_t v : c.Values) Simple(d, c.Feature, "equal", XmlAttribute(value(v)));
       });
     }
     std::string array;
     for (const int32_t v : c.Values)
-      array += (array.empty() ? "\"" : " \"") + XmlText(feature.Values[v]) + "\"";
+      array += (array.empty() ? "\"" : " \"") + XmlText(value(v)) + "\"";
     Line(depth, "<SimpleSetPredicate " + Field(c.Feature) + " booleanOperator=\"isIn\">");
     Line(depth + 1, "<Array n=\"" + FormatInt(static_cast<int64_t>(c.Values.size())) +
                         "\" type=\"string\">" + array + "</Array>");
@@ -327,57 +336,56 @@ struct PmmlWriter {
 };
 
 // A name for the class field that no feature has.
-std::string TargetName(const TMaterial& m) {
-  std::set<std::string> names;
-  for (int32_t f = 1; f <= m.FeatureCount; ++f) names.insert(m.Features[f].Name);
+std::string TargetName(const TMaterial& m, const OriginalNames& names) {
+  std::set<std::string> features;
+  for (int32_t f = 1; f <= m.FeatureCount; ++f) features.insert(names.Feature(m, f));
   std::string name = "class";
-  for (int k = 2; names.count(name) > 0; ++k) name = "class" + FormatInt(k);
+  for (int k = 2; features.count(name) > 0; ++k) name = "class" + FormatInt(k);
   return name;
 }
 
-std::string Pmml(const TMaterial& m, const ExportedList& list) {
-  PmmlWriter w{m, {}};
-  const std::string target = XmlAttribute(TargetName(m));
+std::string Pmml(const TMaterial& m, const ExportedList& list, const OriginalNames& names) {
+  PmmlWriter w{m, names, {}};
+  const std::string target = XmlAttribute(TargetName(m, names));
   w.Line(0, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
   w.Line(0, "<PMML xmlns=\"http://www.dmg.org/PMML-4_4\" version=\"4.4\">");
   w.Line(1,
          "<Header description=\"An ordered rule set: the first rule whose conditions hold "
          "decides\"/>");
   w.Line(1, "<DataDictionary numberOfFields=\"" + FormatInt(m.FeatureCount + 1) + "\">");
-  auto categorical = [&](const std::string& name, const TFeature& f) {
+  auto categorical = [&](const std::string& name, int32_t f) {
     w.Line(2, "<DataField name=\"" + name + "\" optype=\"categorical\" dataType=\"string\">");
     std::set<std::string> written;
-    for (int32_t v = 1; v <= f.NValues; ++v)
-      if (written.insert(f.Values[v]).second)
-        w.Line(3, "<Value value=\"" + XmlAttribute(f.Values[v]) + "\"/>");
+    for (int32_t v = 1; v <= m.Features[f].NValues; ++v)
+      if (written.insert(names.Value(m, f, v)).second)
+        w.Line(3, "<Value value=\"" + XmlAttribute(names.Value(m, f, v)) + "\"/>");
     w.Line(2, "</DataField>");
   };
   for (int32_t f = 1; f <= m.FeatureCount; ++f) {
-    const TFeature& feature = m.Features[f];
-    if (feature.Kind == 's')
-      categorical(XmlAttribute(feature.Name), feature);
+    if (m.Features[f].Kind == 's')
+      categorical(XmlAttribute(names.Feature(m, f)), f);
     else
-      w.Line(2, "<DataField name=\"" + XmlAttribute(feature.Name) +
+      w.Line(2, "<DataField name=\"" + XmlAttribute(names.Feature(m, f)) +
                     "\" optype=\"continuous\" dataType=\"double\"/>");
   }
-  categorical(target, m.Features[0]);
+  categorical(target, 0);
   w.Line(1, "</DataDictionary>");
   w.Line(1, "<RuleSetModel functionName=\"classification\">");
   w.Line(2, "<MiningSchema>");
   for (int32_t f = 1; f <= m.FeatureCount; ++f)
-    w.Line(3, "<MiningField name=\"" + XmlAttribute(m.Features[f].Name) + "\"/>");
+    w.Line(3, "<MiningField name=\"" + XmlAttribute(names.Feature(m, f)) + "\"/>");
   w.Line(3, "<MiningField name=\"" + target + "\" usageType=\"predicted\"/>");
   w.Line(2, "</MiningSchema>");
   w.Line(2, "<RuleSet" +
                 (list.Fallback > 0
-                     ? " defaultScore=\"" + XmlAttribute(m.Features[0].Values[list.Fallback]) + "\""
+                     ? " defaultScore=\"" + XmlAttribute(names.Class(m, list.Fallback)) + "\""
                      : std::string()) +
                 ">");
   w.Line(3, "<RuleSelectionMethod criterion=\"firstHit\"/>");
   for (const auto& [number, described] : list.Rules) {
     const RuleConditions& rule = described;  // a lambda below refers to it
     w.Line(3, "<SimpleRule id=\"R" + FormatInt(number) + "\" score=\"" +
-                  XmlAttribute(m.Features[0].Values[rule.Class]) + "\">");
+                  XmlAttribute(names.Class(m, rule.Class)) + "\">");
     if (rule.Conditions.size() == 1) {
       w.Condition(4, rule.Conditions[0]);
     } else {
@@ -402,13 +410,14 @@ std::optional<ExportTarget> ExportTargetNamed(const std::string& name) {
   return std::nullopt;
 }
 
-std::string ExportRules(const TMaterial& m, const TRuleSet& rules, ExportTarget target) {
-  CheckNames(m);
+std::string ExportRules(const TMaterial& m, const TRuleSet& rules, ExportTarget target,
+                        const OriginalNames& names) {
+  CheckNames(m, names);
   const ExportedList list = ListOf(m, rules);
   switch (target) {
-    case ExportTarget::Sql: return Sql(m, list);
-    case ExportTarget::Python: return Python(m, list);
-    case ExportTarget::Pmml: return Pmml(m, list);
+    case ExportTarget::Sql: return Sql(m, list, names);
+    case ExportTarget::Python: return Python(m, list, names);
+    case ExportTarget::Pmml: return Pmml(m, list, names);
   }
   return "";
 }

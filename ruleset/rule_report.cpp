@@ -59,9 +59,12 @@ struct ReportData {
   std::vector<RuleConditions> described;
   std::vector<RuleFigures> learn, test;
   Evaluation evaluation;
+  const OriginalNames& names;
 
-  std::string ClassName(int32_t c) const { return c >= 1 ? m.Features[0].Values[c] : ""; }
-  std::vector<std::string> ConditionLines(int32_t r) const { return ReportLines(m, described[r]); }
+  std::string ClassName(int32_t c) const { return c >= 1 ? names.Class(m, c) : ""; }
+  std::vector<std::string> ConditionLines(int32_t r) const {
+    return ReportLines(m, described[r], names);
+  }
   // Why a rule never decides a case, or "".
   std::string NeverText(int32_t r) const {
     if (described[r].Class == 0) return "sets no class: it never decides a case";
@@ -327,9 +330,9 @@ std::vector<RuleFigures> RuleFiguresOn(const TMaterial& m, const TRuleSet& rules
 }
 
 std::string RuleReport(const TMaterial& m, const TRuleSet& rules, const std::string& material,
-                       bool withTest, ReportFormat format) {
+                       bool withTest, ReportFormat format, const OriginalNames& names) {
   CheckLayout(m, rules);
-  ReportData d{m, rules, material, withTest, {}, {}, {}, {}};
+  ReportData d{m, rules, material, withTest, {}, {}, {}, {}, names};
   const RuleDescriber describer(m);
   d.described.resize(static_cast<size_t>(rules.RuleSetCount) + 1);
   for (int32_t r = 1; r <= rules.RuleSetCount; ++r)

@@ -10,6 +10,7 @@
 
 #include "material/material.h"
 #include "ruleset/evaluation.h"
+#include "ruleset/original_names.h"
 #include "ruleset/rule_set.h"
 
 enum class ReportFormat { Text, Csv, Json };
@@ -40,8 +41,8 @@ std::vector<RuleFigures> RuleFiguresOn(const TMaterial& m, const TRuleSet& rules
 
 // The whole report. `material` names the material in the header (its names
 // file); `withTest`: the test examples were read (without them the report has
-// no test figures and no evaluation). The material must be as the load command
-// leaves it and the rule set must fit it; a layout beyond the tables is a
-// Failure.
+// no test figures and no evaluation); the features, values and classes are
+// named by `names`. The material must be as the load command leaves it and
+// the rule set must fit it; a layout beyond the tables is a Failure.
 std::string RuleReport(const TMaterial& m, const TRuleSet& rules, const std::string& material,
-                       bool withTest, ReportFormat format);
+                       bool withTest, ReportFormat format, const OriginalNames& names = {});

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Holds the include structure to the layers: every #include "folder/file.h"
 # points to the same folder or a folder below (base < material < learner <
-# ruleset < program < gui, bench, fuzz, cli; the top four never include
+# ruleset < program < gui, bench, fuzz, cli, python; the top five never include
 # each other), and no two units include each other, even within a folder (a unit is
 # a file.h with its file.cpp; a test is a unit of its own).
 #   scripts/layers.sh
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 rank() {
   case $1 in
     base) echo 1 ;; material) echo 2 ;; learner) echo 3 ;; ruleset) echo 4 ;; program) echo 5 ;;
-    gui | bench | fuzz | cli) echo 6 ;; *) echo 0 ;;
+    gui | bench | fuzz | cli | python) echo 6 ;; *) echo 0 ;;
   esac
 }
 status=0
