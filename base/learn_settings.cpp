@@ -1,6 +1,7 @@
 #include "base/learn_settings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "base/conversions.h"
@@ -155,6 +156,27 @@ CoreError SetLearnSetting(LearnSettings& s, const std::string& name, const std::
   if (error.Failed() && error.Field == name) return error;
   s = changed;
   return {};
+}
+
+std::string LearnerOptionText(const LearnSettings& s, const std::string& name) {
+  const LearnSettingInfo* info = Find(name);
+  if (info == nullptr || info->WindowEdit != NoWindowEdit) return "";
+  const LearnSettings off;
+  auto choice = [&](auto value, auto offValue) {
+    return value == offValue ? std::string() : ChoiceNames(*info)[static_cast<size_t>(value)];
+  };
+  auto number = [](double value, double offValue) {
+    if (value == offValue) return std::string();
+    char text[32];
+    const auto end = std::to_chars(std::begin(text), std::end(text), value).ptr;
+    return std::string(text, end);
+  };
+  if (name == "init") return choice(s.Init, off.Init);
+  if (name == "discretise") return choice(s.Discretise, off.Discretise);
+  if (name == "fitness") return choice(s.Fitness, off.Fitness);
+  if (name == "covershare") return number(s.CoverShare, off.CoverShare);
+  if (name == "prune") return number(s.Prune, off.Prune);
+  return s.Vote == off.Vote ? std::string() : FormatInt(s.Vote);
 }
 
 TRunParameters RunParametersOf(const LearnSettings& s) {

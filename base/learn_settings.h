@@ -100,6 +100,10 @@ bool IsLearnSetting(const std::string& name);
 // a window edit) off: it is what the window reads for it.
 CoreError SetLearnSetting(LearnSettings& settings, const std::string& name,
                           const std::string& text);
+// The text of a learner's option (a setting without a window edit) as
+// SetLearnSetting takes it back: "" while the option is off, the choice's name
+// or the shortest text of the number otherwise; "" for any other name.
+std::string LearnerOptionText(const LearnSettings& settings, const std::string& name);
 // The first field that lies outside its range, with the range; no failure
 // when every field fits.
 CoreError CheckLearnSettings(const LearnSettings& settings);

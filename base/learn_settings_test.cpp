@@ -89,13 +89,17 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
   const std::pair<const char*, const char*> on[] = {
       {"init", "covering"},   {"discretise", "frequency"},
       {"fitness", "laplace"}, {"covershare", "0.02"},
-      {"prune", "0.3"},
-      {"vote", "3"}};
+      {"prune", "0.3"},       {"vote", "3"}};
   for (const auto& [name, text] : on) {
     ASSERT_TRUE(IsLearnSetting(name)) << name;
     LearnSettings s;
+    EXPECT_EQ(LearnerOptionText(s, name), "") << name;
     ASSERT_FALSE(SetLearnSetting(s, name, text).Failed()) << name;
     EXPECT_TRUE(s.AnyLearnerOption()) << name;
+    // The option's text is what set it, and no other option has one.
+    EXPECT_EQ(LearnerOptionText(s, name), text);
+    for (const auto& [other, unused] : on)
+      if (std::string(other) != name) EXPECT_EQ(LearnerOptionText(s, other), "") << other;
     EXPECT_FALSE(CheckLearnSettings(s).Failed()) << name;
     EXPECT_FALSE(SetLearnSetting(s, name, "").Failed()) << name;
     EXPECT_FALSE(s.AnyLearnerOption()) << name << " stays on after an empty text";
@@ -104,11 +108,15 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
     const bool option =
         std::string(info.Name) == "init" || std::string(info.Name) == "discretise" ||
         std::string(info.Name) == "fitness" || std::string(info.Name) == "covershare" ||
-        std::string(info.Name) == "prune" ||
-        std::string(info.Name) == "vote";
+        std::string(info.Name) == "prune" || std::string(info.Name) == "vote";
     EXPECT_EQ(info.WindowEdit == NoWindowEdit, option) << info.Name;
   }
   LearnSettings s;
+  EXPECT_EQ(LearnerOptionText(s, "pop"), "") << "a window setting is not an option";
+  s.CoverShare = 0.1 + 0.2;
+  LearnSettings back;
+  ASSERT_FALSE(SetLearnSetting(back, "covershare", LearnerOptionText(s, "covershare")).Failed());
+  EXPECT_EQ(back.CoverShare, s.CoverShare) << "the text gives the number back exactly";
   s.Vote = 0;
   EXPECT_EQ(CheckLearnSettings(s).Text(), "vote: must lie in 1..100");
 }
