@@ -42,6 +42,20 @@ TEST(LearnSettings, EachBadTextIsNamedWithItsReasonAndChangesNothing) {
       {"seed", "-7", ""},
       {"seed", "4294967296", "\"4294967296\" is not a whole number"},
       {"colour", "1", "no such learning setting"},
+      {"minfit", "", "\"\" is not a number"},
+      {"init", "covering", ""},
+      {"init", "Covering", "\"Covering\" is none of random, covering"},
+      {"discretise", "mdl", ""},
+      {"discretise", "5", "\"5\" is none of width, frequency, mdl"},
+      {"fitness", "laplace", ""},
+      {"covershare", "1.5", "must lie in 0..1"},
+      {"covershare", "0.01", ""},
+      {"prune", "0.95", "must lie in 0..0.9"},
+      {"prune", "0.25", ""},
+      {"vote", "0", "must lie in 1..100"},
+      {"vote", "2.5", "\"2.5\" is not a whole number"},
+      {"vote", "5", ""},
+      {"vote", "101", "must lie in 1..100"},
   };
   for (const Case& c : cases) {
     LearnSettings s;
@@ -65,4 +79,44 @@ TEST(LearnSettings, TheCheckNamesTheFirstFieldOutOfRange) {
   s.MinCovering = 0;
   s.Threads = -1;
   EXPECT_EQ(CheckLearnSettings(s).Field, "threads");
+}
+
+// The learner's options are off by default; each has a name the command line
+// and the grids take, and no window edit: the window reads an empty text for
+// such an edit, which leaves the option off.
+TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
+  EXPECT_FALSE(LearnSettings().AnyLearnerOption());
+  const std::pair<const char*, const char*> on[] = {
+      {"init", "covering"},   {"discretise", "frequency"},
+      {"fitness", "laplace"}, {"covershare", "0.02"},
+      {"prune", "0.3"},       {"vote", "3"}};
+  for (const auto& [name, text] : on) {
+    ASSERT_TRUE(IsLearnSetting(name)) << name;
+    LearnSettings s;
+    EXPECT_EQ(LearnerOptionText(s, name), "") << name;
+    ASSERT_FALSE(SetLearnSetting(s, name, text).Failed()) << name;
+    EXPECT_TRUE(s.AnyLearnerOption()) << name;
+    // The option's text is what set it, and no other option has one.
+    EXPECT_EQ(LearnerOptionText(s, name), text);
+    for (const auto& [other, unused] : on)
+      if (std::string(other) != name) EXPECT_EQ(LearnerOptionText(s, other), "") << other;
+    EXPECT_FALSE(CheckLearnSettings(s).Failed()) << name;
+    EXPECT_FALSE(SetLearnSetting(s, name, "").Failed()) << name;
+    EXPECT_FALSE(s.AnyLearnerOption()) << name << " stays on after an empty text";
+  }
+  for (const LearnSettingInfo& info : LearnSettingInfos()) {
+    const bool option =
+        std::string(info.Name) == "init" || std::string(info.Name) == "discretise" ||
+        std::string(info.Name) == "fitness" || std::string(info.Name) == "covershare" ||
+        std::string(info.Name) == "prune" || std::string(info.Name) == "vote";
+    EXPECT_EQ(info.WindowEdit == NoWindowEdit, option) << info.Name;
+  }
+  LearnSettings s;
+  EXPECT_EQ(LearnerOptionText(s, "pop"), "") << "a window setting is not an option";
+  s.CoverShare = 0.1 + 0.2;
+  LearnSettings back;
+  ASSERT_FALSE(SetLearnSetting(back, "covershare", LearnerOptionText(s, "covershare")).Failed());
+  EXPECT_EQ(back.CoverShare, s.CoverShare) << "the text gives the number back exactly";
+  s.Vote = 0;
+  EXPECT_EQ(CheckLearnSettings(s).Text(), "vote: must lie in 1..100");
 }

@@ -692,12 +692,9 @@ int RunTune(CvOptions& o) {
   const int examples = static_cast<int>(material.Classes.size());
   if (o.Plan.Grid.empty()) {
     // The default grid, without the settings given as options.
-    for (auto& [name, values] : DefaultTuneGrid(examples)) {
-      const bool given =
-          std::any_of(o.Plan.Base.begin(), o.Plan.Base.end(),
-                      [&name = name](const CvSetting& s) { return s.first == name; });
-      if (!given) o.Plan.Grid.emplace_back(name, values);
-    }
+    std::vector<std::string> given;
+    for (const auto& [name, value] : o.Plan.Base) given.push_back(name);
+    o.Plan.Grid = DefaultTuneGrid(given);
   }
   if (examples / o.Plan.Folds < innerFolds) {
     Complain(o.Plan.Stem + ": " + std::to_string(examples) + " examples cannot make " +

@@ -117,6 +117,15 @@ if command -v parallel >/dev/null 2>&1; then
   "$cli" collect tunejobs/vote.results >tune-collected.out 2>/dev/null || fail "tune collect: exit $?"
   cmp -s tune-direct.csv vote/vote.tune.csv || fail "tune collect: another table than the direct run"
 fi
+# Every learner's option is a grid name of tune: each its own column, and
+# the choice learnt with them.
+"$cli" tune iris/iris --folds 3 --inner-folds 2 --pop 40 --mincover 3 --grid init=random,covering \
+  --grid fitness=parts,laplace --grid discretise=mdl --grid covershare=0.02 --grid prune=0.25 \
+  --grid vote=2 --quiet >tune-options.out 2>&1 || fail "tune with the options: exit $?"
+head -1 iris/iris.tune.csv | grep -q '^fold,init,fitness,discretise,covershare,prune,vote,inner_score,' ||
+  fail "tune with the options: no column per option: $(head -1 iris/iris.tune.csv)"
+grep -Eq '^learn with: .* --init (random|covering) --discretise mdl --fitness (parts|laplace) --covershare 0.02 --prune 0.25 --vote 2$' \
+  tune-options.out || fail "tune with the options: not learnt with them: $(cat tune-options.out)"
 
 # Another cv seed, other folds.
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --cv-seed 2 --quiet >/dev/null

@@ -141,6 +141,7 @@ int Learn(LearnOptions& o) {
   if (!ResolveImportOptions(o.Import)) return kUsageError;
   MaterialParts parts;
   parts.TestInput = o.TestInput;
+  parts.Cuts = o.Settings.Discretise;
   if (!o.TestInput.empty() && !IsImportInput(o.Input)) {
     Complain(
         "--test-input: only with an ARFF, CSV or C4.5 input; STEM.tes is the stem's test file");
@@ -201,6 +202,7 @@ int Learn(LearnOptions& o) {
     Guard(port, "Error in TestRulesBClick!", [&] {
       TestRuleSetBin(rules, m, locale, log, port);
       CountRuleSetPerformance(rules, 1, m, locale, log, port);
+      if (!learnt.Voters.empty()) WriteMessage(log, port, VoteLine(learnt, m, sep));
       log.Flush();
     });
   }

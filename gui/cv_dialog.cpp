@@ -392,8 +392,11 @@ CrossValidationDialog* CrossValidate1Click(Program& p, UserInterface& ui, QWidge
     return nullptr;
   }
   CvPoint base;
+  // The window's edits, and the Learner menu's options.
   for (const LearnSettingInfo& option : LearnSettingInfos())
-    base.emplace_back(option.Name, ui.GetText(option.WindowEdit));
+    base.emplace_back(option.Name, option.WindowEdit == NoWindowEdit
+                                       ? LearnerOptionText(p.Options, option.Name)
+                                       : ui.GetText(option.WindowEdit));
   std::filesystem::path stem = p.Material.NamFile;
   stem.replace_extension();
   auto* dialog =

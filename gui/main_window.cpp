@@ -1,5 +1,6 @@
 #include "gui/main_window.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -187,6 +188,26 @@ void TGeSeCo::BuildMenu() {
   TestRules1 = Item(Rules1, "TestRules1", "&Test rules", QKeySequence(Qt::CTRL | Qt::Key_T));
   Rules1->addSeparator();
   ClearRules1 = Item(Rules1, "ClearRules1", "&Clear rules");
+  Learner1 = Menu(bar, "Learner1", "L&earner");
+  Learner1->setToolTipsVisible(true);
+  CoveringStart1 = Item(Learner1, "CoveringStart1", "Start rules from &uncovered examples");
+  LaplaceFitness1 = Item(Learner1, "LaplaceFitness1", "&Laplace fitness");
+  CoverShare1 = Item(Learner1, "CoverShare1", "Minimum covering as a &share of the uncovered...");
+  for (QAction* option : {CoveringStart1, LaplaceFitness1, CoverShare1}) {
+    option->setCheckable(true);
+    option->setToolTip(QStringLiteral("Taken by the next learning run"));
+  }
+  Learner1->addSeparator();
+  WidthCuts1 = Item(Learner1, "WidthCuts1", "Continuous features in equal &widths");
+  FrequencyCuts1 = Item(Learner1, "FrequencyCuts1", "Continuous features in equal &frequencies");
+  MdlCuts1 = Item(Learner1, "MdlCuts1", "Continuous features cut by the &classes (MDL)");
+  auto* cuts = new QActionGroup(Learner1);
+  for (QAction* option : {WidthCuts1, FrequencyCuts1, MdlCuts1}) {
+    option->setCheckable(true);
+    option->setToolTip(QStringLiteral("Taken by the next load of material"));
+    cuts->addAction(option);
+  }
+  WidthCuts1->setChecked(true);
   Tools1 = Menu(bar, "Tools1", "&Tools");
   ImportMaterial1 = Item(Tools1, "ImportMaterial1", "&Import material...");
   RuleReport1 = Item(Tools1, "RuleReport1", "&Rule report...");
@@ -248,6 +269,17 @@ std::optional<ReportFormat> TGeSeCo::AskReportFormat() {
   return ReportFormatNamed(chosen.toStdString());
 }
 
+std::optional<double> TGeSeCo::AskCoverShare() {
+  bool ok = false;
+  const double share = QInputDialog::getDouble(
+      this, QStringLiteral("Minimum covering"),
+      QStringLiteral("Each search's minimum covering is this share of the learning examples\n"
+                     "not yet covered (at least 1):"),
+      0.01, 0.001, 1, 3, &ok);
+  if (!ok) return std::nullopt;
+  return share;
+}
+
 std::string TGeSeCo::AskCasesFile() {
   const QString folder = QFileInfo(QString::fromStdString(p_.Material.Stem)).absolutePath();
   return QFileDialog::getOpenFileName(this, QStringLiteral("Classify cases"),
@@ -295,6 +327,7 @@ void TGeSeCo::ConnectHandlers() {
 
   ChooseReportFormat = [this] { return AskReportFormat(); };
   ChooseCasesFile = [this] { return AskCasesFile(); };
+  ConnectLearnerMenu();
   connect(ImportMaterial1, &QAction::triggered, this, [this] {
     Command("ImportMaterialClick", [this] { ImportMaterialClick(this, p_, ui_); });
   });
@@ -315,6 +348,30 @@ void TGeSeCo::ConnectHandlers() {
     RunFinished();
   };
   ui_.OnProgramEnd = [this] { EndApplication(); };
+}
+
+void TGeSeCo::ConnectLearnerMenu() {
+  ChooseCoverShare = [this] { return AskCoverShare(); };
+  LearnSettings& options = p_.Options;
+  connect(CoveringStart1, &QAction::toggled, this,
+          [&options](bool on) { options.Init = on ? RuleStart::Covering : RuleStart::Random; });
+  connect(LaplaceFitness1, &QAction::toggled, this, [&options](bool on) {
+    options.Fitness = on ? FitnessKind::Laplace : FitnessKind::Parts;
+  });
+  connect(CoverShare1, &QAction::triggered, this, [this, &options](bool on) {
+    const std::optional<double> share = on ? ChooseCoverShare() : std::nullopt;
+    // Cancel, or a share outside 0..1, leaves the option off.
+    options.CoverShare = share && *share > 0 && *share <= 1 ? *share : 0;
+    CoverShare1->setChecked(options.CoverShare > 0);
+    CoverShare1->setText(
+        QStringLiteral("Minimum covering as a &share of the uncovered...") +
+        (options.CoverShare > 0 ? QStringLiteral(" (%1)").arg(options.CoverShare) : QString()));
+  });
+  const std::pair<QAction*, CutKind> cuts[] = {
+      {WidthCuts1, CutKind::Width}, {FrequencyCuts1, CutKind::Frequency}, {MdlCuts1, CutKind::Mdl}};
+  for (const auto& [item, kind] : cuts)
+    connect(item, &QAction::triggered, this,
+            [&options, kind = kind] { options.Discretise = kind; });
 }
 
 // --- the parameter edits -------------------------------------------------------
@@ -480,7 +537,9 @@ void TGeSeCo::LoadDroppedFile(const QString& path) {
       input.resize(input.size() - 4);  // the stem
     ImportOptions options;
     options.TestFraction = 0.3;  // as the import dialog splits a single file
-    LoadedMaterial loaded = ReadMaterial(input, options);
+    MaterialParts parts;
+    parts.Cuts = p_.Options.Discretise;
+    LoadedMaterial loaded = ReadMaterial(input, options, parts);
     if (!loaded.Ok()) {
       const CoreError& e = loaded.Error;
       ui_.ShowError("The material of " + Bytes(path) + " could not be read: " + e.File +

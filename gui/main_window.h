@@ -59,6 +59,16 @@ class TGeSeCo : public QMainWindow, public FormControls {
   QAction* TestRules1;
   QAction* ClearRules1;
   QAction* CrossValidate1;
+  // Learner: the learner's options of the window's runs and loads, each off
+  // at the start. The covering start, the Laplace fitness and the covering
+  // share are taken by the next run, the cuts by the next load.
+  QMenu* Learner1;
+  QAction* CoveringStart1;
+  QAction* LaplaceFitness1;
+  QAction* CoverShare1;
+  QAction* WidthCuts1;
+  QAction* FrequencyCuts1;
+  QAction* MdlCuts1;
   // Tools, between View and About: commands beyond the buttons.
   QMenu* Tools1;
   QAction* ImportMaterial1;
@@ -104,6 +114,8 @@ class TGeSeCo : public QMainWindow, public FormControls {
   // report's format (nullopt: Cancel) and the file of cases ("": Cancel).
   std::function<std::optional<ReportFormat>()> ChooseReportFormat;
   std::function<std::string()> ChooseCasesFile;
+  // The covering share the Learner menu asks for (nullopt: Cancel).
+  std::function<std::optional<double>()> ChooseCoverShare;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -116,6 +128,8 @@ class TGeSeCo : public QMainWindow, public FormControls {
   void SetFocusOrder();
   std::optional<ReportFormat> AskReportFormat();
   std::string AskCasesFile();
+  std::optional<double> AskCoverShare();
+  void ConnectLearnerMenu();
   // The room beyond the designed size goes to the three memo panes; the
   // buttons along the bottom move down with it.
   void Reflow();

@@ -401,6 +401,7 @@ class MainWindowTest : public QObject {
   void ClearRulesStartsAfresh();
   void CommandsAreEnabledAndTheWorkShows();
   void DroppedMaterialLoads();
+  void LearnerMenuSetsTheOptions();
   void StatusBarFollowsTheFigures();
   void ResultsAreShownInWindows();
   void ChartsHaveReadableAxes();
@@ -530,8 +531,15 @@ void MainWindowTest::MainWindowFormAndMenu() {
     return list;
   };
   QCOMPARE(entries(g.Window.menuBar()->actions()),
-           QStringList({L1("=&File"), L1("=&View"), L1("=&Rules"), L1("=&Tools"), L1("=&Help"),
-                        L1("Help1=&About")}));
+           QStringList({L1("=&File"), L1("=&View"), L1("=&Rules"), L1("=L&earner"), L1("=&Tools"),
+                        L1("=&Help"), L1("Help1=&About")}));
+  QCOMPARE(entries(g.Window.Learner1->actions()),
+           QStringList({L1("CoveringStart1=Start rules from &uncovered examples"),
+                        L1("LaplaceFitness1=&Laplace fitness"),
+                        L1("CoverShare1=Minimum covering as a &share of the uncovered..."), L1("-"),
+                        L1("WidthCuts1=Continuous features in equal &widths"),
+                        L1("FrequencyCuts1=Continuous features in equal &frequencies"),
+                        L1("MdlCuts1=Continuous features cut by the &classes (MDL)")}));
   QCOMPARE(entries(g.Window.File1->actions()),
            QStringList({L1("LoadC45material1=load &C45 material Ctrl+O"),
                         L1("LoadOldruleset1=load &Old rule set"),
@@ -2167,6 +2175,91 @@ void MainWindowTest::ImportMaterialFromTheToolsMenuAndLoadIt() {
   // The dialog's split: 0.3 of each class for the test file.
   QCOMPARE(g.P->Material.LearnCount(), 4);
   QCOMPARE(g.P->Material.TestCount(), 2);
+}
+
+// The Learner menu: every option off at the start; a run takes the options
+// its items switched on, a load the cuts; an option switched on and off again
+// leaves the run as it was.
+void MainWindowTest::LearnerMenuSetsTheOptions() {
+  struct Run {
+    QString Rules;       // the run's rule file
+    QString FirstValue;  // the first feature's first value name
+  };
+  const auto run = [](const std::function<void(Gui&)>& choose) {
+    Gui g;
+    TempDir dir;
+    choose(g);
+    Run r;
+    const std::string stem = CopyExample("iris", dir.Path());
+    if (LoadThroughTheDialog(g, stem) != QStringList()) return r;
+    r.FirstValue = QString::fromStdString(g.P->Material.Features[1].Values[1]);
+    g.Window.Control(Edit::MinCoveringE)->setText(L1("3"));
+    if (LearnAndWait(g)) r.Rules = QString::fromStdString(ReadFile(stem + ".bst"));
+    return r;
+  };
+
+  {
+    Gui g;
+    QVERIFY(!g.P->Options.AnyLearnerOption());
+    for (QAction* item : {g.Window.CoveringStart1, g.Window.LaplaceFitness1, g.Window.CoverShare1,
+                          g.Window.FrequencyCuts1, g.Window.MdlCuts1})
+      QVERIFY(item->isCheckable() && !item->isChecked());
+    QVERIFY(g.Window.WidthCuts1->isChecked());
+
+    g.Window.CoveringStart1->trigger();
+    g.Window.LaplaceFitness1->trigger();
+    QCOMPARE(g.P->Options.Init, RuleStart::Covering);
+    QCOMPARE(g.P->Options.Fitness, FitnessKind::Laplace);
+    // The covering share: Cancel leaves it off, a share is taken and shown.
+    g.Window.ChooseCoverShare = [] { return std::nullopt; };
+    g.Window.CoverShare1->trigger();
+    QVERIFY(!g.Window.CoverShare1->isChecked());
+    QCOMPARE(g.P->Options.CoverShare, 0.0);
+    g.Window.ChooseCoverShare = [] { return 0.05; };
+    g.Window.CoverShare1->trigger();
+    QVERIFY(g.Window.CoverShare1->isChecked());
+    QCOMPARE(g.P->Options.CoverShare, 0.05);
+    QVERIFY(g.Window.CoverShare1->text().endsWith(L1(" (0.05)")));
+    // The cuts are one choice of three.
+    g.Window.MdlCuts1->trigger();
+    QCOMPARE(g.P->Options.Discretise, CutKind::Mdl);
+    QVERIFY(!g.Window.WidthCuts1->isChecked());
+    g.Window.FrequencyCuts1->trigger();
+    QCOMPARE(g.P->Options.Discretise, CutKind::Frequency);
+    QVERIFY(!g.Window.MdlCuts1->isChecked());
+    // Off again: nothing is left on.
+    g.Window.CoveringStart1->trigger();
+    g.Window.LaplaceFitness1->trigger();
+    g.Window.CoverShare1->trigger();
+    g.Window.WidthCuts1->trigger();
+    QVERIFY(!g.P->Options.AnyLearnerOption());
+    QVERIFY(!g.Window.CoverShare1->text().contains(L1("(")));
+  }
+
+  const Run plain = run([](Gui&) {});
+  QVERIFY(!plain.Rules.isEmpty());
+  const Run onAndOff = run([](Gui& g) {
+    g.Window.ChooseCoverShare = [] { return 0.05; };
+    for (QAction* item : {g.Window.CoveringStart1, g.Window.LaplaceFitness1, g.Window.CoverShare1})
+      for (int times = 0; times < 2; ++times) item->trigger();
+    g.Window.MdlCuts1->trigger();
+    g.Window.WidthCuts1->trigger();
+  });
+  QCOMPARE(onAndOff.Rules, plain.Rules);
+  QCOMPARE(onAndOff.FirstValue, plain.FirstValue);
+
+  const Run covering = run([](Gui& g) {
+    g.Window.CoveringStart1->trigger();
+    g.Window.LaplaceFitness1->trigger();
+  });
+  QVERIFY(!covering.Rules.isEmpty());
+  QVERIFY(covering.Rules != plain.Rules);
+  QCOMPARE(covering.FirstValue, plain.FirstValue);
+  // The class cuts name their ranges by the cut points.
+  const Run mdl = run([](Gui& g) { g.Window.MdlCuts1->trigger(); });
+  QVERIFY2(mdl.FirstValue.startsWith(L1("<")) && !plain.FirstValue.startsWith(L1("<")),
+           qPrintable(mdl.FirstValue + L1(" / ") + plain.FirstValue));
+  QVERIFY(!mdl.Rules.isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

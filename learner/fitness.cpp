@@ -43,8 +43,10 @@ double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i) {
     if (i < 1 || i > pop.Created || !pop.Pop[i]) Fail("no population element " + FormatInt(i));
     const TRule& e = *pop.Pop[i];
     if (e.OK >= 1 && e.Match >= cx.Params.MinCovering) {
-      const long double quotient =
-          static_cast<long double>(e.OK) / (static_cast<long double>(e.Match) + 1);
+      const long double ok = e.OK, match = e.Match;
+      const long double quotient = cx.Fitness == FitnessKind::Laplace
+                                       ? (ok + 1) / (match + cx.Material.ClassCount)
+                                       : ok / (match + 1);
       fitness = static_cast<double>(quotient * 100);
     } else {
       fitness = 0;

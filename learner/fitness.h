@@ -17,7 +17,9 @@ int32_t ApplyRule(const TMaterial& m, const RuleBits& bits, TExample e);
 int32_t RuleClass(const TMaterial& m, const RuleBits& bits);
 
 // OK / (Match + 1) * 100 in extended precision when OK >= 1 and
-// Match >= MinCovering, otherwise 0.
+// Match >= MinCovering, otherwise 0. With the Laplace fitness the quotient is
+// (OK + 1) / (Match + ClassCount): a rule must match more examples to reach
+// the same fitness the more classes there are.
 double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i);
 
 // The plain count that every faster evaluation must equal: for each uncovered

@@ -91,6 +91,30 @@ TEST(FitnessF, RewardsReliableRulesThatCoverMore) {
   }
 }
 
+// The Laplace quotient asks more matches of a rule the more classes there
+// are; the covering gate is the same.
+TEST(FitnessF, LaplaceAddsOneRightOfEachClass) {
+  const FitnessCase cases[] = {
+      {1, 1, 1, 200.0 / 3},  // 2 / 3 with two classes
+      {36, 36, 1, 3700.0 / 38}, {3, 4, 1, 400.0 / 6}, {0, 50, 1, 0}, {99, 99, 100, 0},
+  };
+  for (const FitnessCase& c : cases) {
+    Learner l(2);
+    l.Params.MinCovering = c.MinCovering;
+    l.Set(2, "", 7, c.OK, c.Match);
+    LearnerContext cx = l.Context();
+    cx.Fitness = FitnessKind::Laplace;
+    EXPECT_DOUBLE_EQ(FitnessF(*l.Pop, cx, 2), c.Expected) << c.OK << "/" << c.Match;
+  }
+  // Five classes: a rule right on all of 8 examples scores 9/13.
+  Learner l(2);
+  l.Material = MakeMaterial({2, 3, 2}, 5);
+  l.Set(2, "", 7, 8, 8);
+  LearnerContext cx = l.Context();
+  cx.Fitness = FitnessKind::Laplace;
+  EXPECT_DOUBLE_EQ(FitnessF(*l.Pop, cx, 2), 900.0 / 13);
+}
+
 TEST(FitnessF, AMissingElementGivesMinusHundredAndItsBox) {
   Learner l(2);
   EXPECT_EQ(FitnessF(*l.Pop, l.Context(), 0), -100);

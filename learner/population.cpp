@@ -101,6 +101,63 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
   });
 }
 
+void GenerateCoveringPopE(Population& pop, const LearnerContext& cx, int32_t defaultClass,
+                          int32_t i, int32_t example) {
+  Guard(cx.Ui, "Error in GenerateRandomPopE!", [&] {
+    const TMaterial& m = cx.Material;
+    if (i < 1) Fail("no population element " + FormatInt(i));
+    CheckElements(pop, i);
+    CheckLayout(m);
+    if (example < 1 || example > m.LearnCount()) Fail("no learning example " + FormatInt(example));
+    TRule& rule = *pop.Pop[i];
+    rule.Fitness = 0;
+    rule.OK = 0;
+    rule.Match = 0;
+
+    // 1 - Feature after feature, one real draw: below the bit chance the
+    // feature is left free (every position '1'), otherwise it accepts the
+    // example's value alone. A number outside the feature's values is
+    // accepted by the free block only.
+    RuleBits& bits = rule.Bits;
+    const TExample e = m.LearnExamples[example];
+    for (int32_t f = 1, offset = 0; f <= m.FeatureCount; offset += m.Features[f++].NValues) {
+      const int32_t n = m.Features[f].NValues;
+      const int32_t v = ValueNumber(e.Value(f));
+      const bool free = cx.Random.RandomReal() < cx.Params.BitString1Chance || v < 1 || v > n;
+      for (int32_t k = 1; k <= n; ++k) bits[offset + k] = free || k == v ? '1' : '0';
+    }
+
+    // 2 - The example's class; a class the material does not have is drawn
+    // as a random rule's is.
+    for (int32_t p = m.ConditionBits + 1; p <= m.RuleLength; ++p) bits[p] = '0';
+    int32_t c = ValueNumber(e.Value(0));
+    if (c < 1 || c > m.ClassCount) {
+      c = cx.Random.RandomInt(m.ClassCount) + 1;
+      if (cx.Params.UseDefault && m.ClassCount > 1)
+        while (c == defaultClass) c = cx.Random.RandomInt(m.ClassCount) + 1;
+    }
+    bits[m.ConditionBits + c] = '1';
+  });
+}
+
+namespace {
+
+// The uncovered learning examples a covering rule may start from: with the
+// default class in use, those of the other classes.
+void FindSeeds(Population& pop, const LearnerContext& cx, int32_t defaultClass) {
+  const TMaterial& m = cx.Material;
+  const ExampleTable& learn = m.LearnExamples;
+  pop.Seeds.clear();
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    if (learn.Covered(e)) continue;
+    const bool ofDefault =
+        cx.Params.UseDefault && m.ClassCount > 1 && ValueNumber(learn.Value(e, 0)) == defaultClass;
+    if (!ofDefault) pop.Seeds.push_back(e);
+  }
+}
+
+}  // namespace
+
 void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaultClass) {
   Guard(cx.Ui, "Error in GenerateRandomPop!", [&] {
     pop.MaxFit = 0;
@@ -108,7 +165,19 @@ void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaul
     pop.PatienceCount = 0;
     pop.BredKeep = 0;
     CheckElements(pop, cx.Params.PopSize);
-    for (int32_t i = 1; i <= cx.Params.PopSize; ++i) GenerateRandomPopE(pop, cx, defaultClass, i);
+    if (cx.Init == RuleStart::Random) {
+      for (int32_t i = 1; i <= cx.Params.PopSize; ++i) GenerateRandomPopE(pop, cx, defaultClass, i);
+      return;
+    }
+    FindSeeds(pop, cx, defaultClass);
+    const auto seeds = static_cast<int32_t>(pop.Seeds.size());
+    for (int32_t i = 1; i <= cx.Params.PopSize; ++i) {
+      if (cx.Init == RuleStart::Covering && seeds > 0)
+        GenerateCoveringPopE(pop, cx, defaultClass, i,
+                             pop.Seeds[static_cast<size_t>(cx.Random.RandomInt(seeds))]);
+      else
+        GenerateRandomPopE(pop, cx, defaultClass, i);
+    }
   });
 }
 

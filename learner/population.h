@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/learn_settings.h"
 #include "base/random.h"
 #include "base/run_parameters.h"
 #include "learner/rule.h"
@@ -82,6 +83,10 @@ struct Population {
   std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{};
   SortLevels Levels;
   RankTable Ranks;
+
+  // The uncovered learning examples a covering rule of the current search may
+  // start from (found by GenerateRandomPop with Init Covering only).
+  std::vector<int32_t> Seeds;
 };
 
 class FastEvaluator;
@@ -96,6 +101,10 @@ struct LearnerContext {
   // Counts the population when set (indexed for the current search); the plain
   // reference count otherwise.
   FastEvaluator* Evaluator = nullptr;
+  // The learner's options (learn_settings.h); both off: the window's learner.
+  // The fitness of a rule taken into the rule set is always the Parts' one.
+  RuleStart Init = RuleStart::Random;
+  FitnessKind Fitness = FitnessKind::Parts;
 };
 
 // Releases every element of both arrays (Created 0); the statistics stay.
@@ -110,7 +119,18 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
 // A random rule into Pop[i]: ConditionBits real draws, then the class draw(s).
 void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defaultClass, int32_t i);
 
+// A rule that matches learning example `example` into Pop[i], predicting its
+// class: per feature one real draw; below BitString1Chance the feature's
+// positions are all '1', otherwise only its value's. A feature whose number
+// lies outside its values is left with every position '1'; a class the
+// material does not have is drawn as GenerateRandomPopE draws one.
+void GenerateCoveringPopE(Population& pop, const LearnerContext& cx, int32_t defaultClass,
+                          int32_t i, int32_t example);
+
 // Clears MaxFit, AvgFit, PatienceCount, then GenerateRandomPopE(1..PopSize).
+// With Init Covering, each element is GenerateCoveringPopE of a Seeds example
+// drawn by RandomInt (with UseDefault, the uncovered examples of the other
+// classes; GenerateRandomPopE while there is none).
 void GenerateRandomPop(Population& pop, const LearnerContext& cx, int32_t defaultClass);
 
 // Orders Pop[1..n] by falling Fitness, equal ones keeping their order; sets

@@ -267,6 +267,81 @@ TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
   }
 }
 
+// --- GenerateCoveringPopE -----------------------------------------------------------
+
+// Covering rules start from uncovered examples: each rule matches the example
+// it was drawn from and predicts its class; a feature is free (all '1') when
+// its draw lies below the bit chance, otherwise it accepts the example's value
+// alone. With the default class in use, no rule starts from its examples.
+TEST(GenerateCoveringPop, RulesMatchTheExampleTheyStartFrom) {
+  struct Case {
+    double Chance;
+    bool UseDefault;
+  };
+  for (const Case c : {Case{0, false}, Case{0.5, false}, Case{1, false}, Case{0.5, true}}) {
+    Learner l(60);
+    learner_testing::AddExample(*l.Material, 1, {1, 1, 1});
+    learner_testing::AddExample(*l.Material, 2, {2, 3, 2});
+    learner_testing::AddExample(*l.Material, 2, {1, 2, 2});  // covered
+    learner_testing::AddExample(*l.Material, 1, {2, 7, 1});  // a value outside feature 2
+    l.Material->LearnExamples.SetCovered(3, true);
+    l.Params.BitString1Chance = c.Chance;
+    l.Params.UseDefault = c.UseDefault;
+    LearnerContext cx = l.Context();
+    cx.Init = RuleStart::Covering;
+    GenerateRandomPop(*l.Pop, cx, 2);
+    EXPECT_TRUE(l.Ui.Errors().empty());
+    const std::vector<int32_t> seeds =
+        c.UseDefault ? std::vector<int32_t>{1, 4} : std::vector<int32_t>{1, 2, 4};
+    ASSERT_EQ(l.Pop->Seeds, seeds);
+    int free = 0, fixed = 0;
+    for (int32_t k = 1; k <= 60; ++k) {
+      const TRule& rule = *l.Pop->Pop[k];
+      const std::string text = l.Rule(k);
+      int32_t from = 0;
+      for (int32_t e : seeds)
+        if (ApplyRule(*l.Material, rule.Bits, l.Material->LearnExamples[e]) ==
+            RoundHalfEven(l.Material->LearnExamples.Value(e, 0)))
+          from = e;
+      ASSERT_NE(from, 0) << "rule " << k << " " << text << " matches none of its seeds";
+      EXPECT_EQ(std::count(text.begin() + 7, text.end(), '1'), 1) << text;
+      // Each feature block is all '1' or holds the one value; a value outside
+      // the block leaves it free.
+      for (const auto& [offset, n] : {std::pair{0, 2}, std::pair{2, 3}, std::pair{5, 2}}) {
+        const auto ones = std::count(text.begin() + offset, text.begin() + offset + n, '1');
+        EXPECT_TRUE(ones == 1 || ones == n) << text;
+        if (from == 4 && offset == 2) {
+          EXPECT_EQ(ones, 3) << text;
+          continue;
+        }
+        (ones == n ? free : fixed) += 1;
+      }
+      EXPECT_EQ(rule.OK + rule.Match, 0);
+    }
+    if (c.Chance == 0) {
+      EXPECT_EQ(free, 0);
+    }
+    if (c.Chance == 1) {
+      EXPECT_EQ(fixed, 0);
+    }
+    if (c.Chance == 0.5) {
+      EXPECT_GT(free, 0);
+      EXPECT_GT(fixed, 0);
+    }
+  }
+}
+
+// Without an example to start from, the population is random.
+TEST(GenerateCoveringPop, NoSeedGivesRandomRules) {
+  Learner l(7), plain(7);
+  LearnerContext cx = l.Context();
+  cx.Init = RuleStart::Covering;
+  GenerateRandomPop(*l.Pop, cx, 1);
+  GenerateRandomPop(*plain.Pop, plain.Context(), 1);
+  for (int32_t k = 1; k <= 7; ++k) EXPECT_EQ(l.Rule(k), plain.Rule(k));
+  EXPECT_EQ(l.Random.RandomState, plain.Random.RandomState);
+}
+
 // --- SortPopulation ---------------------------------------------------------------
 
 TEST(SortPopulation, FallingFitnessAndEqualOnesKeepTheirOrder) {

@@ -53,6 +53,17 @@ void CountError(TMaterial& m, UserInterface& /*ui*/) {
   if (StoppedReading(m.ErrorCount)) throw ReadingStopped{};
 }
 
+std::unique_ptr<TMaterial> NamesOnly(const TMaterial& m) {
+  auto names = std::make_unique<TMaterial>();
+  names->Features = m.Features;
+  names->FeatureCount = m.FeatureCount;
+  names->ClassCount = m.ClassCount;
+  names->NamesReadWithoutError = m.NamesReadWithoutError;
+  names->LearnExamples.Clear(m.LearnExamples.Width());
+  names->TestExamples.Clear(m.LearnExamples.Width());
+  return names;
+}
+
 void CountClassFractions(TMaterial& m) {
   const int classes = std::min<int>(m.ClassCount, MaxClasses);
   // 1 - Clear.

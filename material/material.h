@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,11 @@ struct TMaterial {
   int32_t TestCount() const { return TestExamples.Count(); }
   int32_t NValues(int f) const { return Features[f].NValues; }
 };
+
+// A material with the names of `m`: its features and classes and whether they
+// were read without error, with both example tables empty, of the width of
+// m's learning examples. Nothing else of m is taken.
+std::unique_ptr<TMaterial> NamesOnly(const TMaterial& m);
 
 // Fills ClassFraction[1..ClassCount] from the learning examples; a class
 // number that is no class counts for none.

@@ -6,6 +6,16 @@
 
 #include "program/import_table.h"
 
+// Here beside the range names, which a load's cuts write without the importer.
+std::string importing::NumberText(double value, char separator) {
+  if (value == 0) value = 0;  // no "-0"
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  std::string s(text, end);
+  std::replace(s.begin(), s.end(), '.', separator);
+  return s;
+}
+
 namespace {
 
 double Entropy(const std::vector<long long>& counts, long long total) {

@@ -19,10 +19,10 @@
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/text_file.h"
-#include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
+#include "program/class_cuts.h"
 #include "program/importer.h"
 #include "program/learn.h"
 #include "program/material_check.h"
@@ -329,14 +329,8 @@ CoreError PlanSettings(const CvPlan& plan, const CvPoint& point, LearnSettings& 
 std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::vector<int>& foldOf,
                                         int fold) {
   const TMaterial& all = *material.Examples;
-  auto m = std::make_unique<TMaterial>();
-  m->Features = all.Features;
-  m->FeatureCount = all.FeatureCount;
-  m->ClassCount = all.ClassCount;
-  m->NamesReadWithoutError = all.NamesReadWithoutError;
+  std::unique_ptr<TMaterial> m = NamesOnly(all);
   m->Stem = material.Stem;
-  m->LearnExamples.Clear(all.LearnExamples.Width());
-  m->TestExamples.Clear(all.LearnExamples.Width());
   for (int32_t e = 1; e <= all.LearnCount(); ++e)
     (foldOf[static_cast<size_t>(e - 1)] == fold ? m->TestExamples : m->LearnExamples)
         .Append(all.LearnExamples[e].Values);
@@ -382,8 +376,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   const std::string unfit = MaterialUnfit(*m);
   if (!unfit.empty()) return fail("This material cannot be used to learn rules: " + unfit + ".");
   try {
-    CheckRanges(*m);
-    DiscretiseMaterial(*m);
+    CutForLearning(*m, settings.Discretise);
   } catch (const std::exception& e) {
     return fail(std::string("Error in LoadNamesBClick!: ") + e.what());
   }
@@ -397,10 +390,10 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   if (cancel != nullptr && cancel->load()) return CvRunResult();
   if (!learnt.Ok()) return fail(learnt.Error.Text());
   if (learnt.Rules->RuleSetCount < 1) return fail("the test gave no score");
-  const Evaluation test = Test(*learnt.Rules, *m);
+  const Evaluation test = Test(learnt, *m);
   result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   result.Correct = test.Correct;
-  result.Rules = learnt.Rules->RuleSetCount;
+  result.Rules = learnt.RuleCount();
   result.OnlyDefault = learnt.Covered == 0;
   result.Confusion = test.Confusion;
   result.Done = true;

@@ -77,15 +77,6 @@ bool ParseNumber(std::string text, bool commaDecimal, double& value) {
   return res.ec == std::errc() && res.ptr == last && std::isfinite(value);
 }
 
-std::string NumberText(double value, char separator) {
-  if (value == 0) value = 0;  // no "-0"
-  char text[64];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  std::string s(text, end);
-  std::replace(s.begin(), s.end(), '.', separator);
-  return s;
-}
-
 namespace {
 
 // A number in decimal: its sign, its significant digits (no trailing zero)

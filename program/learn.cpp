@@ -17,6 +17,7 @@
 #include "learner/fitness.h"
 #include "learner/population.h"
 #include "program/material_check.h"
+#include "program/pruning.h"
 #include "ruleset/rule_file.h"
 #include "ruleset/rule_text.h"
 
@@ -111,7 +112,12 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   RunLog& log = job.Log;
   const TRunParameters& params = job.Params;
   const char sep = job.Locale.DecimalSeparator;
-  const LearnerContext cx{m, params, job.Random, ui, sep, job.Evaluator};
+  // The parameters of the current search: the run's, with CoverShare the
+  // minimum covering of each search.
+  TRunParameters search = params;
+  const LearnerContext cx{m, search, job.Random, ui, sep, job.Evaluator, job.Init, job.Fitness};
+  LearnerContext takeCx = cx;
+  takeCx.Fitness = FitnessKind::Parts;
 
   // 1 - The parameter block, the coverage of the rules already there, and
   // the start of the run.
@@ -140,6 +146,10 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
     log.WriteLine(newPopulation);
     ui.AddLine(Memo::Memo2, newPopulation);
     ui.SearchStarted(rules.RuleSetCount + 1);
+    if (job.CoverShare > 0)
+      search.MinCovering = std::max<int32_t>(
+          1, RoundHalfEven(job.CoverShare *
+                           static_cast<long double>(m.LearnCount() - rules.CoveredCount)));
 
     // The first generation, counted over the examples uncovered now.
     if (cx.Evaluator) cx.Evaluator->Index(m);
@@ -166,8 +176,8 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
 
     // Take the fittest rule when it is reliable and general enough.
     const int32_t fittest = pop.FittestIndex;
-    const bool taken = FitnessF(pop, cx, fittest) >= params.RuleRelThreshold &&
-                       pop.Pop[fittest]->Match >= params.MinCovering && !Stopping(job);
+    const bool taken = FitnessF(pop, takeCx, fittest) >= params.RuleRelThreshold &&
+                       pop.Pop[fittest]->Match >= search.MinCovering && !Stopping(job);
     if (!taken) {
       ++failedSearches;
       continue;
@@ -215,8 +225,12 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   log.Flush();
 }
 
-LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
-                  const LearnExtras& extras) {
+namespace {
+
+// One learning run of `settings` (their Prune and Vote aside) on the learning
+// examples of `m`.
+LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                      const LearnExtras& extras) {
   LearnResult result;
   result.Error = CheckLearnSettings(settings);
   if (result.Error.Failed()) return result;
@@ -260,7 +274,10 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
                          .ShowHeap = false,
                          .RulesFile = extras.RulesFile,
-                         .EndOnFailedSave = extras.EndOnFailedSave};
+                         .EndOnFailedSave = extras.EndOnFailedSave,
+                         .Init = settings.Init,
+                         .Fitness = settings.Fitness,
+                         .CoverShare = settings.CoverShare};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });
     });
@@ -278,6 +295,181 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
   return result;
 }
 
+// Adds the trace and the counting figures of `run` to `result`.
+void AddRun(LearnResult& result, const LearnResult& run) {
+  result.Trace.insert(result.Trace.end(), run.Trace.begin(), run.Trace.end());
+  result.CacheHits += run.CacheHits;
+  result.RulesCounted += run.RulesCounted;
+  result.CountingSeconds += run.CountingSeconds;
+}
+
+// What the runs of an option write through: a port to the run's progress,
+// the run's log (or one that writes nothing) and the extras of the runs
+// inside it, which replace no rules file.
+struct InnerRuns {
+  InnerRuns(LearnProgress* progress, const LearnExtras& extras)
+      : Port(progress), Log(extras.Log != nullptr ? *extras.Log : unread_), Extras(extras) {
+    unread_.Discard();
+    Extras.RulesFile.clear();
+  }
+  RunLog unread_;
+  CorePort Port;
+  RunLog& Log;
+  LearnExtras Extras;
+};
+
+// The seed of list r (0-based) of a vote: Seed + r, modulo 2^32.
+int32_t RunSeed(int32_t seed, int32_t r) {
+  return static_cast<int32_t>(static_cast<uint32_t>(seed) + static_cast<uint32_t>(r));
+}
+
+// Learn with Prune: the run learns on the learning examples not held back,
+// its list is pruned on the held-back ones and then counted on all of them.
+LearnResult LearnPruned(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                        const LearnExtras& extras) {
+  LearnResult result;
+  result.Error = CheckLearnSettings(settings);
+  if (result.Error.Failed()) return result;
+  const std::vector<char> held = HoldBack(m, settings.Prune, static_cast<uint32_t>(settings.Seed));
+  const auto heldCount = static_cast<int32_t>(std::count(held.begin(), held.end(), 1));
+  std::unique_ptr<TMaterial> grow = LearningPart(m, held, 0);
+  LearnSettings once = settings;
+  once.Prune = 0;
+  // Nothing to prune with, or nothing left to learn from: the run on all.
+  if (heldCount == 0 || grow->LearnCount() == 0) return LearnOnce(m, once, progress, extras);
+
+  // 1 - The run on the rest, and its list pruned.
+  InnerRuns inner(progress, extras);
+  LearnResult run = LearnOnce(*grow, once, progress, inner.Extras);
+  AddRun(result, run);
+  result.Rules = std::move(run.Rules);
+  TRuleSet& rules = *result.Rules;
+  if (!run.Ok() || run.Stopped) {
+    result.Error = run.Error;
+    result.Stopped = run.Stopped;
+  } else {
+    const PruneFigures pruned = PruneRuleList(rules, m, held);
+    WriteMessage(inner.Log, inner.Port,
+                 "Pruned with " + FormatInt(heldCount) + " of " + FormatInt(m.LearnCount()) +
+                     " learning examples held back: rules " + FormatInt(pruned.RulesBefore) +
+                     " -> " + FormatInt(pruned.RulesAfter) + ", conditions " +
+                     FormatInt(pruned.ConditionsBefore) + " -> " +
+                     FormatInt(pruned.ConditionsAfter) + ", held back decided right " +
+                     FormatInt(pruned.CorrectBefore) + " -> " + FormatInt(pruned.CorrectAfter));
+    // 2 - The rules as pruned, counted on every learning example, and written.
+    inner.Port.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
+    Guard(inner.Port, "Error in LearnRules!", [&] {
+      CountRuleSetPerformance(rules, 1, m, extras.Locale, inner.Log, inner.Port);
+      ShowRuleSetBin(rules, m, extras.Locale, inner.Log, inner.Port);
+      inner.Log.Flush();
+    });
+    if (!extras.RulesFile.empty()) SaveRuleSetBin(rules, m, extras.RulesFile, inner.Port);
+    if (inner.Port.Shown()) result.Error.Reason = inner.Port.Box();
+  }
+  auto start = std::make_unique<TRuleSet>();
+  SetDefaultClass(m, *start);
+  result.Covered = rules.CoveredCount;
+  result.ToCover = ExamplesToCover(m, *start, settings.UseDefault);
+  return result;
+}
+
+// Learn with Vote: the first list as the run without the vote, then the
+// others, each run of its own in the run log; the learning examples' Covered
+// flags are the first list's.
+LearnResult LearnVote(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                      const LearnExtras& extras) {
+  LearnSettings one = settings;
+  one.Vote = 1;
+  LearnResult result = Learn(m, one, progress, extras);
+  if (!result.Ok() || result.Stopped) return result;
+  std::vector<char> covered(static_cast<size_t>(m.LearnCount()));
+  for (int32_t e = 1; e <= m.LearnCount(); ++e)
+    covered[static_cast<size_t>(e - 1)] = m.LearnExamples.Covered(e) ? 1 : 0;
+  InnerRuns runs(progress, extras);
+  for (int32_t r = 1; r < settings.Vote; ++r) {
+    one.Seed = RunSeed(settings.Seed, r);
+    WriteMessage(runs.Log, runs.Port,
+                 "Rule list " + FormatInt(r + 1) + " of the vote of " + FormatInt(settings.Vote) +
+                     " (Seed = " + FormatInt(one.Seed) + ")");
+    LearnResult more = Learn(m, one, progress, runs.Extras);
+    AddRun(result, more);
+    if (!more.Ok() || more.Stopped) {
+      result.Error = more.Error;
+      result.Stopped = more.Stopped;
+      break;
+    }
+    result.Voters.push_back(std::move(more.Rules));
+  }
+  for (int32_t e = 1; e <= m.LearnCount(); ++e)
+    m.LearnExamples.SetCovered(e, covered[static_cast<size_t>(e - 1)] != 0);
+  return result;
+}
+
+}  // namespace
+
+int32_t LearnResult::RuleCount() const {
+  int32_t count = Rules->RuleSetCount;
+  for (const auto& voter : Voters) count += voter->RuleSetCount;
+  return count;
+}
+
+LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* progress,
+                  const LearnExtras& extras) {
+  if (settings.Vote > 1 && !CheckLearnSettings(settings).Failed())
+    return LearnVote(m, settings, progress, extras);
+  if (settings.Prune == 0) return LearnOnce(m, settings, progress, extras);
+  return LearnPruned(m, settings, progress, extras);
+}
+
 Evaluation Test(const TRuleSet& rules, const TMaterial& m) {
   return Evaluate(rules, m, m.TestExamples);
+}
+
+Evaluation Test(const LearnResult& learnt, const TMaterial& m) {
+  if (learnt.Voters.empty()) return Test(*learnt.Rules, m);
+  std::vector<const TRuleSet*> lists{learnt.Rules.get()};
+  for (const auto& voter : learnt.Voters) lists.push_back(voter.get());
+  const ExampleTable& examples = m.TestExamples;
+  Evaluation e;
+  e.ClassCount = std::clamp<int32_t>(m.ClassCount, 0, MaxClasses);
+  e.Examples = examples.Count();
+  e.Confusion.assign(static_cast<size_t>(e.ClassCount) * static_cast<size_t>(e.ClassCount + 1), 0);
+  e.NoClass.assign(static_cast<size_t>(e.ClassCount) + 1, 0);
+  std::vector<int32_t> votes(static_cast<size_t>(e.ClassCount) + 1);
+  for (int32_t i = 1; i <= e.Examples; ++i) {
+    const TExample example = examples[i];
+    // 1 - The votes, and the earliest list's class among those with most.
+    std::fill(votes.begin(), votes.end(), 0);
+    std::vector<int32_t> said;
+    for (const TRuleSet* list : lists) {
+      const int32_t c = DecidingRule(m, *list, example).second;
+      if (c < 1 || c > e.ClassCount) continue;
+      ++votes[static_cast<size_t>(c)];
+      said.push_back(c);
+    }
+    int32_t predicted = 0;
+    for (const int32_t c : said)
+      if (predicted == 0 || votes[static_cast<size_t>(c)] > votes[static_cast<size_t>(predicted)])
+        predicted = c;
+    // 2 - Counted as the test of one list counts.
+    const int32_t actual = RoundHalfEven(example.Value(0));
+    const bool known = actual >= 1 && actual <= e.ClassCount;
+    if (known)
+      ++e.Confusion[static_cast<size_t>(actual - 1) * static_cast<size_t>(e.ClassCount + 1) +
+                    static_cast<size_t>(predicted)];
+    else
+      ++e.NoClass[static_cast<size_t>(predicted)];
+    if (predicted == 0) continue;
+    ++e.Classified;
+    if (known && predicted == actual) ++e.Correct;
+  }
+  return e;
+}
+
+std::string VoteLine(const LearnResult& learnt, const TMaterial& m, char separator) {
+  const Evaluation vote = Test(learnt, m);
+  return "Vote of " + FormatInt(static_cast<int64_t>(learnt.Voters.size()) + 1) + " rule lists: (" +
+         FormatInt(vote.Correct) + "/#" + FormatInt(vote.Classified) +
+         ") #examples=" + FormatInt(vote.Examples) +
+         " Score=" + FormatFixed(vote.Score(), 2, separator) + "%";
 }

@@ -51,6 +51,11 @@ struct LearnJob {
   // Whether a save of RulesFile that fails ends the run (after its box): the
   // rules learnt so far stay in the rule set.
   bool EndOnFailedSave = false;
+  // The learner's options the searches read (learn_settings.h); all off: the
+  // window's run.
+  RuleStart Init = RuleStart::Random;
+  FitnessKind Fitness = FitnessKind::Parts;
+  double CoverShare = 0;
 };
 
 // Recounts CoveredCount from the rule set (sets flags, never clears one); a
@@ -92,8 +97,13 @@ struct LearnResult {
   int64_t CacheHits = 0;
   int64_t RulesCounted = 0;
   double CountingSeconds = 0;
+  // With Vote: the further rule lists of the vote, learnt from the seeds
+  // Seed + 1, Seed + 2, ...; Rules is the first.
+  std::vector<std::unique_ptr<TRuleSet>> Voters;
 
   bool Ok() const { return !Error.Failed(); }
+  // The rules of all the lists.
+  int32_t RuleCount() const;
 };
 
 // What a front end may add to a learning run.
@@ -120,3 +130,14 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
 
 // The rule set decided on the test examples of `m`.
 Evaluation Test(const TRuleSet& rules, const TMaterial& m);
+
+// What was learnt decided on the test examples of `m`: its rule set, or with
+// Voters the vote of all its lists. A vote gives an example the class most
+// lists predict (at a tie the one the earliest of those lists predicts), and
+// no class when no list does; it has no figures per rule (RuleMatch, RuleOK
+// and Decided stay empty).
+Evaluation Test(const LearnResult& learnt, const TMaterial& m);
+
+// "Vote of N rule lists: (correct/#classified) #examples=n Score=s%", the vote's
+// test of the test examples of `m` in the form of the test's performance line.
+std::string VoteLine(const LearnResult& learnt, const TMaterial& m, char separator);

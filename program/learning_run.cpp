@@ -132,7 +132,10 @@ void LearnRules(Program& p, UserInterface& ui) {
                        .ToCover = p.Learning.ToCover,
                        .ShowHeap = p.ShowHeap,
                        .RulesFile = p.Material.Stem + ".bst",
-                       .EndOnFailedSave = false};
+                       .EndOnFailedSave = false,
+                       .Init = p.Options.Init,
+                       .Fitness = p.Options.Fitness,
+                       .CoverShare = p.Options.CoverShare};
     RunLearning(job, ui);
   });
 }

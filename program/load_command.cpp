@@ -8,8 +8,8 @@
 #include "base/heap.h"
 #include "base/number_format.h"
 #include "base/user_interface.h"
-#include "material/discretise.h"
 #include "material/loader.h"
+#include "program/class_cuts.h"
 #include "program/material_check.h"
 #include "program/program.h"
 #include "ruleset/rule_set.h"
@@ -58,10 +58,10 @@ void TakeUpMaterial(Program& p, UserInterface& ui, const LoadCounts& counts) {
   SetDefaultClass(m, p.Rules);
   LogClassFractions(m, sep, log);
 
-  // 4 - Intervals for the continuous features (only examples still as
-  // read are converted), then the rule layout.
-  CheckRanges(m);
-  DiscretiseMaterial(m);
+  // 4 - Intervals for the continuous features, or the ranges the Learner
+  // menu's cuts give them (only examples still as read are converted), then
+  // the rule layout.
+  CutForLearning(m, p.Options.Discretise);
   KeepRulesOfTheSameLayout(p, ui);
 
   // 5 - Report, reset "BitString 1 chance", read the parameters again.

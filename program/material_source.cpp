@@ -3,6 +3,7 @@
 #include <cctype>
 #include <utility>
 
+#include "program/class_cuts.h"
 #include "program/load_command.h"
 #include "program/quiet_load.h"
 
@@ -20,12 +21,22 @@ std::string ImportExtension(const std::string& input) {
   return "";
 }
 
-LoadedMaterial Loaded(QuietLoad load, const std::string& stem) {
+// The material of a quiet load; read as read (QuietLoadParts::Cut false)
+// when it is to be cut by `cuts`.
+LoadedMaterial Loaded(QuietLoad load, const std::string& stem, CutKind cuts) {
   LoadedMaterial loaded;
   loaded.Material = std::move(load.Material);
   loaded.Material->Stem = stem;
   loaded.HaveTest = load.HaveTest;
   loaded.Names = std::move(load.Names);
+  if (load.Ok() && cuts != CutKind::Width) {
+    try {
+      CutForLearning(*loaded.Material, cuts);
+    } catch (const std::exception& e) {
+      load.Error.File = loaded.Material->NamFile;
+      load.Error.Reason = std::string("the features cannot be cut: ") + e.what();
+    }
+  }
   if (load.Ok())
     CountClassFractions(*loaded.Material);
   else
@@ -43,9 +54,10 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                             const MaterialParts& parts) {
   QuietLoadParts load;
   load.TestWhenPresent = parts.TestWhenPresent;
+  load.Cut = parts.Cuts == CutKind::Width;
   load.WithOriginalNames = parts.WithOriginalNames;
   const std::string extension = ImportExtension(input);
-  if (extension.empty()) return Loaded(LoadQuietly(input, load), input);
+  if (extension.empty()) return Loaded(LoadQuietly(input, load), input, parts.Cuts);
   // 1 - The import, to the texts of the files it would write.
   ImportOptions o = options;
   o.Inputs = {input};
@@ -64,7 +76,7 @@ LoadedMaterial ReadMaterial(const std::string& input, const ImportOptions& optio
                                                  {std::move(text.Nam), std::move(text.Dat),
                                                   std::move(text.Tes), std::move(text.Map)},
                                                  load),
-                                 o.OutStem);
+                                 o.OutStem, parts.Cuts);
   loaded.Summary = std::move(text.Summary);
   return loaded;
 }

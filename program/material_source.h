@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core_error.h"
+#include "base/learn_settings.h"
 #include "material/material.h"
 #include "program/importer.h"
 #include "program/quiet_load.h"
@@ -37,6 +38,8 @@ struct MaterialParts {
   // examples, as import's second input. Empty: none, but the X.test beside a
   // C4.5 X.names is taken as import takes it. Not used for a stem.
   std::string TestInput;
+  // How the continuous features are cut (CutForLearning).
+  CutKind Cuts = CutKind::Width;
   // The originals of the names the importer replaced: for an importer's input
   // from its import, for a stem from STEM.map.csv when it exists (a map that
   // is there must fit the material).

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/learn_settings.h"
 #include "base/locale_info.h"
 #include "base/random.h"
 #include "base/run_log.h"
@@ -48,6 +49,10 @@ struct Program {
   // other runs of a cross-validation; their Edit7 is never seen.
   bool ShowHeap = true;
   std::unique_ptr<FastEvaluator> Evaluator;
+  // The learner's options of the window (its Learner menu), all off at the
+  // start. A run takes Init, Fitness and CoverShare as it starts, a load cuts
+  // the continuous features by Discretise; the other fields are not read.
+  LearnSettings Options;
 
   LearnerContext Learner(UserInterface& ui) {
     return LearnerContext{Material,

@@ -111,6 +111,7 @@ bool Loader::Load(const std::string& stem, const QuietLoadParts& parts) {
   }
   const std::string unfit = MaterialUnfit(m);
   if (!unfit.empty()) return Stop(nam, 0, unfit);
+  if (!parts.Cut) return true;
   Guard(ui, "the features cannot be cut into intervals", [&] {
     for (int f = 1; f <= m.FeatureCount; ++f)
       if (m.Features[f].Kind != 's' && m.Features[f].Max - m.Features[f].Min == 0)

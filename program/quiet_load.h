@@ -34,6 +34,9 @@ struct QuietLoadParts {
   bool TestWhenPresent = false;
   // A rule file that must fit the material and hold a rule; empty: none.
   std::string RulesFile;
+  // Whether the continuous features are cut into their intervals; false: the
+  // tables keep the numbers as read.
+  bool Cut = true;
   // The originals of the names the importer replaced, from STEM.map.csv when
   // it exists (a map that is there must fit the material).
   bool WithOriginalNames = false;

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "material/discretise.h"
+#include "program/class_cuts.h"
 #include "program/learn.h"
-#include "program/material_check.h"
 
 namespace {
 
@@ -55,13 +54,7 @@ CvMaterial MaterialOutside(const CvMaterial& material, const std::vector<int>& f
   part.Stem = material.Stem;
   part.ClassNames = material.ClassNames;
   const TMaterial& all = *material.Examples;
-  auto m = std::make_shared<TMaterial>();
-  m->Features = all.Features;
-  m->FeatureCount = all.FeatureCount;
-  m->ClassCount = all.ClassCount;
-  m->NamesReadWithoutError = all.NamesReadWithoutError;
-  m->LearnExamples.Clear(all.LearnExamples.Width());
-  m->TestExamples.Clear(all.LearnExamples.Width());
+  std::shared_ptr<TMaterial> m = NamesOnly(all);
   for (int32_t e = 1; e <= all.LearnCount(); ++e) {
     if (foldOf[static_cast<size_t>(e - 1)] == fold) continue;
     m->LearnExamples.Append(all.LearnExamples[e].Values);
@@ -173,16 +166,21 @@ std::string TuneCsv(const TunePlan& plan, const TuneResult& result) {
   return csv;
 }
 
-std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(int learnCount) {
-  std::vector<std::string> covers;
-  for (int share : {100, 50, 25}) {
-    const std::string value = std::to_string(std::max(learnCount / share, 2));
-    if (std::find(covers.begin(), covers.end(), value) == covers.end()) covers.push_back(value);
+std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(
+    const std::vector<std::string>& given) {
+  auto isGiven = [&](const std::string& name) {
+    return std::find(given.begin(), given.end(), name) != given.end();
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> grid;
+  for (auto& [name, values] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"bitchance", {"0.5", "0.7", "0.9"}},
+           {"covershare", {"0.005", "0.01", "0.02"}},
+           {"prune", {"0", "0.25"}}}) {
+    // A minimum covering given replaces the covering share.
+    if (isGiven(name) || (name == "covershare" && isGiven("mincover"))) continue;
+    grid.emplace_back(name, values);
   }
-  return {{"bitchance", {"0.5", "0.7", "0.9"}},
-          {"mincover", covers},
-          {"minfit", {"40", "50"}},
-          {"pop", {"200", "500"}}};
+  return grid;
 }
 
 LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
@@ -193,8 +191,7 @@ LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const Cv
   if (failed.Error.Failed()) return failed;
   m = FoldMaterial(material, std::vector<int>(material.Classes.size(), 0), -1);
   try {
-    CheckRanges(*m);
-    DiscretiseMaterial(*m);
+    CutForLearning(*m, settings.Discretise);
   } catch (const std::exception& e) {
     failed.Error.Reason = e.what();
     return failed;

@@ -75,8 +75,9 @@ std::string TuneCsv(const TunePlan& plan, const TuneResult& result);
 LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                         std::unique_ptr<TMaterial>& m);
 
-// The default grid of tune for material of `learnCount` learning examples:
-// bit chance 0.5, 0.7, 0.9; minimum covering a hundredth, a fiftieth and a
-// twenty-fifth of them (at least 2, each value once); minimum fitness 40 and
-// 50; population 200 and 500.
-std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(int learnCount);
+// The default grid of tune, without the settings named in `given`: bit chance
+// 0.5, 0.7 and 0.9; each search's minimum covering 0.005, 0.01 and 0.02 of the
+// learning examples left (covershare; left out when the minimum covering is
+// given); no pruning, and pruning on a quarter held back (prune 0, 0.25).
+std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(
+    const std::vector<std::string>& given);

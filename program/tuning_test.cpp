@@ -79,4 +79,23 @@ TEST_F(Tuning, EachOuterFoldTestsTheInnerChoice) {
       << TuneCsv(plan, result);
 }
 
+// The default grid leaves out what is given; a given minimum covering leaves
+// out the covering share, which would replace it.
+TEST(DefaultTuneGrid, LeavesOutTheSettingsGiven) {
+  auto names = [](const std::vector<std::string>& given) {
+    std::vector<std::string> out;
+    for (const auto& [name, values] : DefaultTuneGrid(given)) out.push_back(name);
+    return out;
+  };
+  EXPECT_EQ(names({}), (std::vector<std::string>{"bitchance", "covershare", "prune"}));
+  EXPECT_EQ(names({"bitchance", "seed"}), (std::vector<std::string>{"covershare", "prune"}));
+  EXPECT_EQ(names({"mincover"}), (std::vector<std::string>{"bitchance", "prune"}));
+  for (const auto& [name, values] : DefaultTuneGrid({})) {
+    CvPlan plan;
+    std::string text = name + "=", error;
+    for (size_t i = 0; i < values.size(); ++i) text += (i > 0 ? "," : "") + values[i];
+    EXPECT_TRUE(AddGridOption(plan, text, error)) << error;
+  }
+}
+
 }  // namespace

@@ -65,6 +65,15 @@ inline void SetRule(TRuleSet& rules, int32_t n, const std::string& text, int32_t
   rules.RuleSet[n].Match = match;
 }
 
+// The rules 1..RuleSetCount as text, positions 1..m.RuleLength each.
+inline std::vector<std::string> RuleTexts(const TRuleSet& rules, const TMaterial& m) {
+  std::vector<std::string> texts;
+  for (int32_t r = 1; r <= rules.RuleSetCount; ++r)
+    texts.push_back(std::string(rules.RuleSet[r].Bits.begin() + 1,
+                                rules.RuleSet[r].Bits.begin() + 1 + m.RuleLength));
+  return texts;
+}
+
 // A run log opened in a scratch folder, read back line by line.
 class LogFile {
  public:

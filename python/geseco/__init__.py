@@ -33,6 +33,14 @@ _SETTINGS = [
     ("patience", "patience", True),
     ("min_fitness", "minfit", False),
     ("min_covering", "mincover", True),
+    ("cover_share", "covershare", False),
+    ("prune", "prune", False),
+]
+# The learner's choices: the parameter, the core's name, and its names, the
+# first the default.
+_CHOICES = [
+    ("init", "init", ("random", "covering")),
+    ("fitness", "fitness", ("parts", "laplace")),
 ]
 
 
@@ -168,6 +176,17 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
     min_covering : int >= 0 or None -- the fewest uncovered learning examples a
         rule must match (--mincover). None: as the command line does, a fiftieth
         of the learning examples, at least 2.
+    init : 'random' or 'covering', default 'random' -- a search's first rules
+        are random, or each made from an uncovered learning example, which it
+        then matches (--init).
+    fitness : 'parts' or 'laplace', default 'parts' -- the fitness rules are
+        bred by: OK / (Match + 1), or (OK + 1) / (Match + classes) (--fitness).
+    cover_share : float in 0..1, default 0 (off) -- each search's minimum
+        covering is this share of the learning examples still uncovered (at
+        least 1), in place of min_covering (--covershare).
+    prune : float in 0..0.9, default 0 (off) -- this share of the learning
+        examples is held back, the rules are learnt on the rest and pruned where
+        the held-back examples say they do not help (--prune).
     use_default : bool, default False -- random rules leave out the default
         class (--usedefault).
     threads : int >= 0 or None -- threads of the bit-parallel count (0: it picks
@@ -202,6 +221,10 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         patience=25,
         min_fitness=50.0,
         min_covering=None,
+        init="random",
+        fitness="parts",
+        cover_share=0.0,
+        prune=0.0,
         use_default=False,
         threads=None,
         intervals=10,
@@ -215,6 +238,10 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         self.patience = patience
         self.min_fitness = min_fitness
         self.min_covering = min_covering
+        self.init = init
+        self.fitness = fitness
+        self.cover_share = cover_share
+        self.prune = prune
         self.use_default = use_default
         self.threads = threads
         self.intervals = intervals
@@ -235,6 +262,11 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
             if value is None:
                 continue
             given[name] = self._setting_value(param, value, whole)
+        for param, name, names in _CHOICES:
+            value = getattr(self, param)
+            if not isinstance(value, str) or value not in names:
+                raise ValueError(f"{param} must be one of {', '.join(map(repr, names))}, not {value!r}")
+            given[name] = value
         return given
 
     @staticmethod

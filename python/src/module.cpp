@@ -371,7 +371,9 @@ class Model {
   mutable std::optional<Evaluation> learnEvaluation_;
 };
 
+// A number as Python writes it back; a choice's name as it is.
 std::string SettingText(const py::handle& value) {
+  if (py::isinstance<py::str>(value)) return py::cast<std::string>(value);
   return py::str(py::repr(value));
 }
 

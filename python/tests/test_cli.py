@@ -23,6 +23,10 @@ OPTIONS = {
     "patience": "--patience",
     "min_fitness": "--minfit",
     "min_covering": "--mincover",
+    "init": "--init",
+    "fitness": "--fitness",
+    "cover_share": "--covershare",
+    "prune": "--prune",
 }
 IMPORT_OPTIONS = {"intervals": "--intervals", "binning": "--binning", "missing": "--missing"}
 
@@ -59,6 +63,8 @@ CASES = [
     ("diabetes", {"binning": "frequency", "pop_size": 200, "use_default": True}, 0),
     ("iris", {"missing": "mode", "min_fitness": 60.0}, 7),
     ("diabetes", {"missing": "drop", "max_generations": 50, "patience": 10}, 5),
+    ("vote", {"init": "covering", "fitness": "laplace", "cover_share": 0.01, "prune": 0.25}, 0),
+    ("glass", {"init": "covering", "cover_share": 0.02, "random_state": 4}, 0),
 ]
 
 

@@ -11,6 +11,7 @@ import numpy as np
 import pandas as pd
 import pytest
 from sklearn.exceptions import NotFittedError
+from sklearn.model_selection import GridSearchCV
 
 import geseco
 
@@ -165,6 +166,26 @@ def many_columns(n):
     return pd.DataFrame({f"c{j}": ["a", "b"] * 5 for j in range(n)})
 
 
+def test_the_learners_options_are_off_by_default_and_searched_like_any_parameter():
+    X, y = awkward_frame(seed=2)
+    params = geseco.RuleListClassifier().get_params()
+    assert {k: params[k] for k in ("init", "fitness", "cover_share", "prune")} == {
+        "init": "random", "fitness": "parts", "cover_share": 0.0, "prune": 0.0}
+    plain = geseco.RuleListClassifier(min_covering=3).fit(X, y)
+    off = geseco.RuleListClassifier(min_covering=3, init="random", fitness="parts", cover_share=0, prune=0).fit(X, y)
+    assert [r.bits for r in off.rules_] == [r.bits for r in plain.rules_]
+    assert off.learning_curve_ == plain.learning_curve_
+    for option in ({"init": "covering"}, {"fitness": "laplace"}, {"cover_share": 0.2}, {"prune": 0.3}):
+        changed = geseco.RuleListClassifier(min_covering=3, **option).fit(X, y)
+        assert changed.learning_curve_ != plain.learning_curve_, option
+
+    grid = {"init": ["random", "covering"], "prune": [0.0, 0.25]}
+    search = GridSearchCV(geseco.RuleListClassifier(min_covering=3), grid, cv=3).fit(X, y)
+    assert [p for p in search.cv_results_["params"]] == [
+        {"init": i, "prune": p} for i in ("random", "covering") for p in (0.0, 0.25)]
+    assert search.best_params_ in search.cv_results_["params"]
+
+
 BAD = [
     ("a datetime column", lambda: pd.DataFrame({"when": pd.date_range("2020", periods=10), "x": range(10)}), None,
      "column 'when'"),
@@ -176,6 +197,8 @@ BAD = [
     ("too many classes", lambda: pd.DataFrame({"x": range(202)}), lambda n: np.arange(n) // 2, "101 classes"),
     ("a population out of range", lambda: pd.DataFrame({"x": range(10)}), {"pop_size": 1}, "pop_size: must lie in 2..1500"),
     ("a real where a whole number goes", lambda: pd.DataFrame({"x": range(10)}), {"min_covering": 2.5}, "min_covering"),
+    ("an unknown start", lambda: pd.DataFrame({"x": range(10)}), {"init": "greedy"}, "init must be one of"),
+    ("a pruning share out of range", lambda: pd.DataFrame({"x": range(10)}), {"prune": 0.95}, "prune: must lie in 0..0.9"),
     ("an unknown binning", lambda: pd.DataFrame({"x": range(10)}), {"binning": "log"}, "binning must be"),
     ("an unknown missing policy", lambda: pd.DataFrame({"x": range(10)}), {"missing": "zero"}, "missing must be"),
     ("too many intervals", lambda: pd.DataFrame({"x": range(10)}), {"intervals": 256}, "intervals must lie in 1..255"),
