@@ -98,8 +98,11 @@ TEST(LearnSettings, LearnerOptionsAreOffUnlessNamed) {
     EXPECT_TRUE(s.AnyLearnerOption()) << name;
     // The option's text is what set it, and no other option has one.
     EXPECT_EQ(LearnerOptionText(s, name), text);
-    for (const auto& [other, unused] : on)
-      if (std::string(other) != name) EXPECT_EQ(LearnerOptionText(s, other), "") << other;
+    for (const auto& [other, unused] : on) {
+      if (std::string(other) != name) {
+        EXPECT_EQ(LearnerOptionText(s, other), "") << other;
+      }
+    }
     EXPECT_FALSE(CheckLearnSettings(s).Failed()) << name;
     EXPECT_FALSE(SetLearnSetting(s, name, "").Failed()) << name;
     EXPECT_FALSE(s.AnyLearnerOption()) << name << " stays on after an empty text";
