@@ -4,11 +4,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <queue>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/text_file.h"
+#include "learner/fast_eval.h"
 #include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
@@ -335,9 +338,11 @@ std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::v
   m->Stem = material.Stem;
   m->LearnExamples.Clear(all.LearnExamples.Width());
   m->TestExamples.Clear(all.LearnExamples.Width());
-  for (int32_t e = 1; e <= all.LearnCount(); ++e)
-    (foldOf[static_cast<size_t>(e - 1)] == fold ? m->TestExamples : m->LearnExamples)
-        .Append(all.LearnExamples[e].Values);
+  const size_t count =
+      material.Rows.empty() ? static_cast<size_t>(all.LearnCount()) : material.Rows.size();
+  for (size_t i = 0; i < count; ++i)
+    (foldOf[i] == fold ? m->TestExamples : m->LearnExamples)
+        .Append(all.LearnExamples[material.Row(i)].Values);
   return m;
 }
 
@@ -359,7 +364,7 @@ class GenerationCounter : public LearnProgress {
 
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
-                    CvCounts* counts) {
+                    CvCounts* counts, FastEvaluator* evaluator) {
   CvRunResult result;
   auto fail = [&](const std::string& why) {
     result.Done = true;
@@ -389,6 +394,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   // One learning run on one thread, and its test.
   LearnExtras extras;
   extras.Cancel = cancel;
+  extras.Evaluator = evaluator;
   std::atomic<int64_t> unread{0};
   GenerationCounter generations(counts != nullptr ? counts->Generations : unread);
   const LearnResult learnt = Learn(*m, settings, &generations, extras);
@@ -406,6 +412,61 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   return result;
 }
 
+double RunCost(const LearnSettings& settings, int learnCount) {
+  // A generation counts a share of the population over the uncovered
+  // examples, and breeds the population.
+  return static_cast<double>(std::max(settings.PopSize, 1)) * std::max(learnCount, 1);
+}
+
+void RunSchedule(const CvSchedule& schedule, int workers,
+                 const std::function<void(int, FastEvaluator&)>& run,
+                 const std::atomic<bool>* cancel) {
+  const auto total = static_cast<int>(schedule.Cost.size());
+  if (total == 0) return;
+  // The jobs that may start, highest cost first, then the lowest number.
+  auto later = [&](int a, int b) {
+    const double x = schedule.Cost[static_cast<size_t>(a)],
+                 y = schedule.Cost[static_cast<size_t>(b)];
+    return x != y ? x < y : a > b;
+  };
+  std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);
+  std::vector<int> waits = schedule.Waits;
+  waits.resize(static_cast<size_t>(total), 0);
+  for (int j = 0; j < total; ++j)
+    if (waits[static_cast<size_t>(j)] <= 0) ready.push(j);
+  std::mutex mutex;
+  std::condition_variable wake;
+  int open = total;  // jobs not yet ended
+  auto stopped = [&] { return cancel != nullptr && cancel->load(); };
+  auto work = [&] {
+    FastEvaluator evaluator(1);
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      // A job waited for may still be under way: wait for it to end.
+      wake.wait(lock, [&] { return !ready.empty() || open == 0 || stopped(); });
+      if (ready.empty() || stopped()) break;
+      const int job = ready.top();
+      ready.pop();
+      lock.unlock();
+      run(job, evaluator);
+      lock.lock();
+      --open;
+      const int then = job < static_cast<int>(schedule.Then.size())
+                           ? schedule.Then[static_cast<size_t>(job)]
+                           : -1;
+      if (then >= 0 && --waits[static_cast<size_t>(then)] == 0) ready.push(then);
+      wake.notify_all();
+    }
+    // Stopped: the others waiting for a job that will not come end too.
+    wake.notify_all();
+  };
+  const int threads = std::clamp(workers, 1, total);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+}
+
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,
@@ -415,37 +476,43 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
   folds.reserve(static_cast<size_t>(plan.Repeats));
   for (int r = 0; r < plan.Repeats; ++r)
     folds.push_back(AssignFolds(material.Classes, plan.Folds, FoldSeed(plan.Seed, r)));
+  // Each run's cost from its point's settings and its fold's learning examples.
+  std::vector<LearnSettings> settings(points.size());
+  for (size_t p = 0; p < points.size(); ++p) PlanSettings(plan, points[p], settings[p]);
+  CvSchedule schedule;
+  schedule.Cost.resize(static_cast<size_t>(total));
+  for (int index = 0; index < total; ++index) {
+    const CvRunId id = RunIdOf(plan, index);
+    const std::vector<int>& foldOf = folds[static_cast<size_t>(id.Repeat)];
+    const auto learn = static_cast<int>(
+        foldOf.size() - static_cast<size_t>(std::count(foldOf.begin(), foldOf.end(), id.Fold)));
+    schedule.Cost[static_cast<size_t>(index)] =
+        RunCost(settings[static_cast<size_t>(id.Point)], learn);
+  }
   std::vector<CvRunResult> results(static_cast<size_t>(total));
-  std::atomic<int> next{0};
   std::mutex mutex;
   int done = 0;
-  auto work = [&] {
-    for (;;) {
-      if (cancel != nullptr && cancel->load()) return;
-      const int index = next++;
-      if (index >= total) return;
-      const CvRunId id = RunIdOf(plan, index);
-      if (counts != nullptr) ++counts->Started;
-      CvRunResult result = RunFold(material, plan, points[static_cast<size_t>(id.Point)],
-                                   folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel, counts);
-      if (counts != nullptr) {
-        ++counts->Finished;
-        counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      const bool finished = result.Done;
-      results[static_cast<size_t>(index)] = std::move(result);
-      if (finished) {
-        ++done;
-        if (progress) progress(done, total);
-      }
-    }
-  };
-  const int threads = std::clamp(workers, 1, std::max(total, 1));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& thread : pool) thread.join();
+  RunSchedule(
+      schedule, workers,
+      [&](int index, FastEvaluator& evaluator) {
+        const CvRunId id = RunIdOf(plan, index);
+        if (counts != nullptr) ++counts->Started;
+        CvRunResult result =
+            RunFold(material, plan, points[static_cast<size_t>(id.Point)],
+                    folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel, counts, &evaluator);
+        if (counts != nullptr) {
+          ++counts->Finished;
+          counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool finished = result.Done;
+        results[static_cast<size_t>(index)] = std::move(result);
+        if (finished) {
+          ++done;
+          if (progress) progress(done, total);
+        }
+      },
+      cancel);
   return results;
 }
 

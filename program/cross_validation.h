@@ -19,6 +19,8 @@
 #include "material/material.h"
 #include "program/import_options.h"
 
+class FastEvaluator;
+
 // One setting: a learning setting's name (LearnSettingInfos) and its text.
 using CvSetting = std::pair<std::string, std::string>;
 using CvPoint = std::vector<CvSetting>;
@@ -59,6 +61,13 @@ struct CvMaterial {
   std::vector<int> Classes;
   // The names, and the examples in LearnExamples in the files' order.
   std::shared_ptr<const TMaterial> Examples;
+  // The examples of Examples this material holds, by their number in its
+  // learning table, ascending; empty: all of them. A part of a material is
+  // then a view of it, not a copy.
+  std::vector<int32_t> Rows;
+
+  // The number in Examples' learning table of the material's example i (0-based).
+  int32_t Row(size_t i) const { return Rows.empty() ? static_cast<int32_t>(i) + 1 : Rows[i]; }
 };
 
 // Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too), or an ARFF, CSV
@@ -142,16 +151,41 @@ struct CvCounts {
 
 // One fold run: the fold's learning and test examples cut into intervals as a
 // load cuts them, one learning run on one thread, its test, score, rule count
-// and confusion counts. A run stopped by `cancel` is not Done.
+// and confusion counts. A run stopped by `cancel` is not Done. With
+// `evaluator` (made for one thread) the run counts with it, so that one
+// worker's runs share its tables; the counts are the same either way.
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold,
-                    const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr,
+                    FastEvaluator* evaluator = nullptr);
+
+// Jobs 0..N-1 (N the size of Cost) on a number of workers. A job may start
+// once the jobs before it in Then have ended: job j waits for Waits[j] jobs,
+// and when it ends the job Then[j] (-1: none) waits for one fewer. Of the
+// jobs that may start, a free worker takes the one of the highest Cost, then
+// the lowest number: the longest runs first, so that the last ones to end are
+// short.
+struct CvSchedule {
+  std::vector<double> Cost;
+  std::vector<int> Then;
+  std::vector<int> Waits;
+};
+// Runs the schedule; run(job, evaluator) is given the worker's own evaluator,
+// made once per worker for one thread. Once `cancel` is set, no job starts.
+void RunSchedule(const CvSchedule& schedule, int workers,
+                 const std::function<void(int, FastEvaluator&)>& run,
+                 const std::atomic<bool>* cancel = nullptr);
+
+// About how long a run of `settings` on `learnCount` learning examples takes,
+// in units that order runs only.
+double RunCost(const LearnSettings& settings, int learnCount);
 
 // Every run of the plan on `workers` threads. `progress(done, total)` is called
 // (from the workers, one call at a time) after each run, and `counts` (when
 // given) follows the runs and their generations as they go; runs not yet started
 // when `cancel` is set are left undone, the runs under way are stopped.
-// A run's result never depends on the number of workers.
+// The runs go longest first (RunSchedule); a run's result never depends on
+// the number of workers or the order.
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "base/test_support.h"
 #include "program/program_test_support.h"
@@ -211,6 +215,46 @@ TEST_F(CrossValidation, AFoldIsTheWindowsRunOnItsFiles) {
 }
 
 // A grid value that its setting does not take is refused with the plan.
+// One worker takes the jobs that may start longest first, ties in order of
+// their numbers, and a job waiting for others only once they have ended; on
+// several workers every job runs once and after those it waits for; once
+// stopped, no job starts.
+TEST(RunSchedule, LongestFirstAfterTheJobsWaitedFor) {
+  CvSchedule schedule;
+  // Jobs 0..3 cost 1, 5, 5, 3; job 4 (cost 9) waits for jobs 0 and 3.
+  schedule.Cost = {1, 5, 5, 3, 9};
+  schedule.Then = {4, -1, -1, 4, -1};
+  schedule.Waits = {0, 0, 0, 0, 2};
+  std::vector<int> order;
+  RunSchedule(schedule, 1, [&](int job, FastEvaluator&) { order.push_back(job); });
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0, 4}));
+
+  for (int workers : {2, 3, 8}) {
+    std::mutex mutex;
+    std::vector<int> ended;
+    RunSchedule(schedule, workers, [&](int job, FastEvaluator&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(job == 0 ? 20 : 1));
+      std::lock_guard<std::mutex> lock(mutex);
+      ended.push_back(job);
+    });
+    ASSERT_EQ(ended.size(), 5U) << workers << " workers";
+    EXPECT_EQ(ended.back(), 4) << "job 4 ended before a job it waits for";
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+
+  std::atomic<bool> stop{false};
+  order.clear();
+  RunSchedule(
+      schedule, 1,
+      [&](int job, FastEvaluator&) {
+        order.push_back(job);
+        stop = true;
+      },
+      &stop);
+  EXPECT_EQ(order, (std::vector<int>{1}));
+}
+
 TEST(AddGridOption, RefusesValuesTheSettingDoesNotTake) {
   CvPlan plan;
   std::string error;

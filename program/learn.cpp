@@ -240,13 +240,22 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
   unread.Discard();
   RunLog& log = extras.Log != nullptr ? *extras.Log : unread;
   auto pop = std::make_unique<Population>();
-  std::unique_ptr<FastEvaluator> evaluator;
+  std::unique_ptr<FastEvaluator> own;
+  FastEvaluator* evaluator = nullptr;
+  int64_t hitsBefore = 0, countedBefore = 0;
+  double secondsBefore = 0;
 
   try {
     Guard(port, "Error in LearnRulesBClick!", [&] {
       PrepareEmptyPopulation(*pop, params.PopSize, log, port);
       if (pop->Created < params.PopSize + 3) return;
-      if (!settings.Reference) evaluator = std::make_unique<FastEvaluator>(settings.Threads);
+      if (!settings.Reference) {
+        if (extras.Evaluator == nullptr) own = std::make_unique<FastEvaluator>(settings.Threads);
+        evaluator = extras.Evaluator != nullptr ? extras.Evaluator : own.get();
+        hitsBefore = evaluator->CacheHits();
+        countedBefore = evaluator->RulesCounted();
+        secondsBefore = evaluator->CountingSeconds();
+      }
       const LearnJob job{.Material = m,
                          .Params = params,
                          .Random = random,
@@ -254,7 +263,7 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .Rules = rules,
                          .Log = log,
                          .Locale = extras.Locale,
-                         .Evaluator = evaluator.get(),
+                         .Evaluator = evaluator,
                          .Stop = extras.Cancel,
                          .Exit = nullptr,
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
@@ -270,10 +279,10 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
   if (port.Shown()) result.Error.Reason = port.Box();
   result.Covered = rules.CoveredCount;
   result.Stopped = extras.Cancel != nullptr && extras.Cancel->load();
-  if (evaluator) {
-    result.CacheHits = evaluator->CacheHits();
-    result.RulesCounted = evaluator->RulesCounted();
-    result.CountingSeconds = evaluator->CountingSeconds();
+  if (evaluator != nullptr) {
+    result.CacheHits = evaluator->CacheHits() - hitsBefore;
+    result.RulesCounted = evaluator->RulesCounted() - countedBefore;
+    result.CountingSeconds = evaluator->CountingSeconds() - secondsBefore;
   }
   return result;
 }

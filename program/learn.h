@@ -109,6 +109,11 @@ struct LearnExtras {
   const std::atomic<bool>* Cancel = nullptr;
   // Decimal separator and clock of the run log's lines.
   LocaleInfo Locale{.DecimalSeparator = '.', .DateTimeNow = CLocaleDateTimeNow};
+  // The caller's evaluator, which the run counts with instead of one of its
+  // own (settings.Threads is then the evaluator's): one worker's runs keep
+  // its tables. The counts are the same either way; the result's cache
+  // figures are this run's.
+  FastEvaluator* Evaluator = nullptr;
 };
 
 // Learns a fresh rule set from the learning examples of `m` (a material as
