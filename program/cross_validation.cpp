@@ -423,10 +423,23 @@ void RunSchedule(const CvSchedule& schedule, int workers,
                  const std::atomic<bool>* cancel) {
   const auto total = static_cast<int>(schedule.Cost.size());
   if (total == 0) return;
-  // The jobs that may start, highest cost first, then the lowest number.
+  // A job's length to the end: its cost and that of the jobs waiting for it.
+  std::vector<double> length(static_cast<size_t>(total), -1);
+  auto lengthOf = [&](int job) {
+    double sum = 0;
+    // The jobs waiting on one another form chains; a chain that comes back
+    // on itself is cut where it does.
+    for (int j = job, steps = 0; j >= 0 && j < total && steps < total; ++steps) {
+      sum += schedule.Cost[static_cast<size_t>(j)];
+      j = j < static_cast<int>(schedule.Then.size()) ? schedule.Then[static_cast<size_t>(j)] : -1;
+    }
+    return sum;
+  };
+  for (int j = 0; j < total; ++j) length[static_cast<size_t>(j)] = lengthOf(j);
+  // The jobs that may start, the longest to the end first, then the lowest
+  // number.
   auto later = [&](int a, int b) {
-    const double x = schedule.Cost[static_cast<size_t>(a)],
-                 y = schedule.Cost[static_cast<size_t>(b)];
+    const double x = length[static_cast<size_t>(a)], y = length[static_cast<size_t>(b)];
     return x != y ? x < y : a > b;
   };
   std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);

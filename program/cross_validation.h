@@ -162,9 +162,10 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
 // Jobs 0..N-1 (N the size of Cost) on a number of workers. A job may start
 // once the jobs before it in Then have ended: job j waits for Waits[j] jobs,
 // and when it ends the job Then[j] (-1: none) waits for one fewer. Of the
-// jobs that may start, a free worker takes the one of the highest Cost, then
-// the lowest number: the longest runs first, so that the last ones to end are
-// short.
+// jobs that may start, a free worker takes the one whose Cost and that of the
+// jobs waiting for it (Then[j], Then[Then[j]], ...) add up to the most, then
+// the lowest number: the longest work first, so that the last jobs to end
+// are short.
 struct CvSchedule {
   std::vector<double> Cost;
   std::vector<int> Then;

@@ -215,19 +215,21 @@ TEST_F(CrossValidation, AFoldIsTheWindowsRunOnItsFiles) {
 }
 
 // A grid value that its setting does not take is refused with the plan.
-// One worker takes the jobs that may start longest first, ties in order of
-// their numbers, and a job waiting for others only once they have ended; on
-// several workers every job runs once and after those it waits for; once
-// stopped, no job starts.
-TEST(RunSchedule, LongestFirstAfterTheJobsWaitedFor) {
+// One worker takes the jobs that may start by the work they lead to, their
+// own and that of the jobs waiting for them, the most first and ties in
+// order of their numbers, and a job waiting for others only once they have
+// ended; on several workers every job runs once and after those it waits
+// for; once stopped, no job starts.
+TEST(RunSchedule, LongestWorkFirstAfterTheJobsWaitedFor) {
   CvSchedule schedule;
-  // Jobs 0..3 cost 1, 5, 5, 3; job 4 (cost 9) waits for jobs 0 and 3.
+  // Jobs 0..3 cost 1, 5, 5, 3; job 4 (cost 9) waits for jobs 0 and 3, which
+  // so lead to 10 and 12.
   schedule.Cost = {1, 5, 5, 3, 9};
   schedule.Then = {4, -1, -1, 4, -1};
   schedule.Waits = {0, 0, 0, 0, 2};
   std::vector<int> order;
   RunSchedule(schedule, 1, [&](int job, FastEvaluator&) { order.push_back(job); });
-  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 0, 4}));
+  EXPECT_EQ(order, (std::vector<int>{3, 0, 4, 1, 2}));
 
   for (int workers : {2, 3, 8}) {
     std::mutex mutex;
@@ -238,7 +240,9 @@ TEST(RunSchedule, LongestFirstAfterTheJobsWaitedFor) {
       ended.push_back(job);
     });
     ASSERT_EQ(ended.size(), 5U) << workers << " workers";
-    EXPECT_EQ(ended.back(), 4) << "job 4 ended before a job it waits for";
+    const auto at = [&](int job) { return std::find(ended.begin(), ended.end(), job); };
+    EXPECT_GT(at(4), at(0)) << "job 4 ended before job 0, which it waits for";
+    EXPECT_GT(at(4), at(3)) << "job 4 ended before job 3, which it waits for";
     std::sort(ended.begin(), ended.end());
     EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 3, 4}));
   }
@@ -252,7 +256,7 @@ TEST(RunSchedule, LongestFirstAfterTheJobsWaitedFor) {
         stop = true;
       },
       &stop);
-  EXPECT_EQ(order, (std::vector<int>{1}));
+  EXPECT_EQ(order, (std::vector<int>{3}));
 }
 
 TEST(AddGridOption, RefusesValuesTheSettingDoesNotTake) {
