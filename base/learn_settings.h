@@ -25,6 +25,8 @@ struct LearnSettings {
   // plain reference count of every example.
   int Threads = 0;
   bool Reference = false;
+
+  bool operator==(const LearnSettings&) const = default;
 };
 
 // One setting by its command-line name: its help and the range it must lie

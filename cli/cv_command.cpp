@@ -80,12 +80,14 @@ class RunStats {
  public:
   RunStats() : start_(std::chrono::steady_clock::now()), cpuStart_(CpuSeconds()) {}
 
-  void Say(int runs, int workers) const {
+  // `same` of the `runs` were found to be another point's run.
+  void Say(int runs, int same, int workers) const {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double cpu = CpuSeconds() - cpuStart_;
     const double usable = wall * std::max(workers, 1);
-    Complain(std::to_string(runs) + " runs in " + FixedText(wall, 2) + " s: " +
+    Complain(std::to_string(runs) + " runs in " + FixedText(wall, 2) + " s (" +
+             std::to_string(same) + " of them the run of a point with another minimum fitness): " +
              FixedText(wall > 0 ? runs / wall : 0, 1) + " runs per second; processor time " +
              FixedText(cpu, 2) + " s, " + FixedText(usable > 0 ? 100 * cpu / usable : 0, 1) +
              "% of " + std::to_string(std::max(workers, 1)) + " workers' wall time");
@@ -626,7 +628,7 @@ int RunCv(CvOptions& o) {
   const std::vector<CvRunResult> runs =
       RunPlan(material, o.Plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
-  if (o.Stats) stats.Say(counts.Finished.load(), jobs);
+  if (o.Stats) stats.Say(counts.Finished.load(), counts.Same.load(), jobs);
   int onlyDefault = 0, finished = 0;
   for (const CvRunResult& run : runs) {
     onlyDefault += run.Done && run.Ok && run.OnlyDefault ? 1 : 0;
@@ -792,7 +794,7 @@ int RunTune(CvOptions& o) {
   Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
   const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
-  if (o.Stats) stats.Say(counts.Finished.load(), jobs);
+  if (o.Stats) stats.Say(counts.Finished.load(), counts.Same.load(), jobs);
   return ReportTune(o, material, plan, result, false);
 }
 

@@ -113,7 +113,7 @@ cp vote/vote.tune.csv tune-plain.csv
   --stats --jobs 1 >tune-stats.out 2>tune-stats.err || fail "tune --stats: exit $?"
 cmp -s tune.out tune-stats.out || fail "tune --stats: another standard output"
 cmp -s tune-plain.csv vote/vote.tune.csv || fail "tune --stats --jobs 1: another table"
-grep -qE '^geseco-cli: 19 runs in [0-9.]+ s: [0-9.]+ runs per second; processor time [0-9.]+ s, [0-9.]+% of 1 workers' tune-stats.err ||
+grep -qE '^geseco-cli: 19 runs in [0-9.]+ s \(0 of them [a-z ]+\): [0-9.]+ runs per second; processor time [0-9.]+ s, [0-9.]+% of 1 workers' tune-stats.err ||
   fail "tune --stats: said $(cat tune-stats.err)"
 "$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 3 --quiet --stats >stats.out 2>stats.err ||
   fail "cv --stats: exit $?"

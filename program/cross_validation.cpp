@@ -407,6 +407,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   result.Rules = learnt.Rules->RuleSetCount;
   result.OnlyDefault = learnt.Covered == 0;
   result.Confusion = test.Confusion;
+  result.SameRun = learnt.SameRun;
   result.Done = true;
   result.Ok = true;
   return result;
@@ -443,10 +444,11 @@ void RunSchedule(const CvSchedule& schedule, int workers,
     return x != y ? x < y : a > b;
   };
   std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);
-  std::vector<int> waits = schedule.Waits;
-  waits.resize(static_cast<size_t>(total), 0);
+  std::vector<int> waits(static_cast<size_t>(total), 0);
+  for (int then : schedule.Then)
+    if (then >= 0 && then < total) ++waits[static_cast<size_t>(then)];
   for (int j = 0; j < total; ++j)
-    if (waits[static_cast<size_t>(j)] <= 0) ready.push(j);
+    if (waits[static_cast<size_t>(j)] == 0) ready.push(j);
   std::mutex mutex;
   std::condition_variable wake;
   int open = total;  // jobs not yet ended
@@ -480,6 +482,51 @@ void RunSchedule(const CvSchedule& schedule, int workers,
   for (std::thread& thread : pool) thread.join();
 }
 
+std::vector<int> SameRunChains(const CvPlan& plan, const std::vector<CvPoint>& points) {
+  std::vector<LearnSettings> settings(points.size());
+  std::vector<bool> fit(points.size());
+  for (size_t p = 0; p < points.size(); ++p)
+    fit[p] = !PlanSettings(plan, points[p], settings[p]).Failed();
+  std::vector<int> before(points.size(), -1);
+  for (size_t p = 0; p < points.size(); ++p)
+    for (size_t q = p; fit[p] && q-- > 0;) {
+      LearnSettings other = settings[q];
+      other.MinFitness = settings[p].MinFitness;
+      if (fit[q] && other == settings[p]) {
+        before[p] = static_cast<int>(q);
+        break;
+      }
+    }
+  return before;
+}
+
+bool SameRunAs(const CvRunResult& earlier, const CvPlan& plan, const CvPoint& from,
+               const CvPoint& to) {
+  if (!earlier.Done || !earlier.Ok) return false;
+  LearnSettings a, b;
+  if (PlanSettings(plan, from, a).Failed() || PlanSettings(plan, to, b).Failed()) return false;
+  const double threshold = b.MinFitness;
+  b.MinFitness = a.MinFitness;
+  return a == b && earlier.SameRun.Holds(threshold);
+}
+
+CvRunResult RunFoldAfter(const CvRunResult* earlier, const CvPoint* from,
+                         const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                         const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
+                         CvCounts* counts, FastEvaluator* evaluator) {
+  if (counts != nullptr) ++counts->Started;
+  const bool same =
+      earlier != nullptr && from != nullptr && SameRunAs(*earlier, plan, *from, point);
+  CvRunResult result =
+      same ? *earlier : RunFold(material, plan, point, foldOf, fold, cancel, counts, evaluator);
+  if (counts != nullptr) {
+    if (same) ++counts->Same;
+    ++counts->Finished;
+    counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
+  }
+  return result;
+}
+
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,
@@ -492,8 +539,13 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
   // Each run's cost from its point's settings and its fold's learning examples.
   std::vector<LearnSettings> settings(points.size());
   for (size_t p = 0; p < points.size(); ++p) PlanSettings(plan, points[p], settings[p]);
+  // The runs of a fold whose points may make the same run go one after the
+  // other, each after the one it may be.
+  const std::vector<int> before = SameRunChains(plan, points);
+  const int perPoint = plan.Repeats * plan.Folds;
   CvSchedule schedule;
   schedule.Cost.resize(static_cast<size_t>(total));
+  schedule.Then.assign(static_cast<size_t>(total), -1);
   for (int index = 0; index < total; ++index) {
     const CvRunId id = RunIdOf(plan, index);
     const std::vector<int>& foldOf = folds[static_cast<size_t>(id.Repeat)];
@@ -501,6 +553,8 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
         foldOf.size() - static_cast<size_t>(std::count(foldOf.begin(), foldOf.end(), id.Fold)));
     schedule.Cost[static_cast<size_t>(index)] =
         RunCost(settings[static_cast<size_t>(id.Point)], learn);
+    const int q = before[static_cast<size_t>(id.Point)];
+    if (q >= 0) schedule.Then[static_cast<size_t>(index - (id.Point - q) * perPoint)] = index;
   }
   std::vector<CvRunResult> results(static_cast<size_t>(total));
   std::mutex mutex;
@@ -509,14 +563,13 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
       schedule, workers,
       [&](int index, FastEvaluator& evaluator) {
         const CvRunId id = RunIdOf(plan, index);
-        if (counts != nullptr) ++counts->Started;
-        CvRunResult result =
-            RunFold(material, plan, points[static_cast<size_t>(id.Point)],
-                    folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel, counts, &evaluator);
-        if (counts != nullptr) {
-          ++counts->Finished;
-          counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
-        }
+        const int q = before[static_cast<size_t>(id.Point)];
+        const CvRunResult* earlier =
+            q >= 0 ? &results[static_cast<size_t>(index - (id.Point - q) * perPoint)] : nullptr;
+        CvRunResult result = RunFoldAfter(
+            earlier, q >= 0 ? &points[static_cast<size_t>(q)] : nullptr, material, plan,
+            points[static_cast<size_t>(id.Point)], folds[static_cast<size_t>(id.Repeat)], id.Fold,
+            cancel, counts, &evaluator);
         std::lock_guard<std::mutex> lock(mutex);
         const bool finished = result.Done;
         results[static_cast<size_t>(index)] = std::move(result);

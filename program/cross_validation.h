@@ -18,6 +18,7 @@
 #include "base/learn_settings.h"
 #include "material/material.h"
 #include "program/import_options.h"
+#include "program/learn.h"
 
 class FastEvaluator;
 
@@ -126,6 +127,9 @@ struct CvRunResult {
   // Row c-1 for the class c of the test example, column p for the class p
   // predicted (column 0: no rule matched); ClassCount rows of ClassCount + 1.
   std::vector<int64_t> Confusion;
+  // The minimum fitnesses with which the fold's learning run would have been
+  // this very run.
+  FitnessRange SameRun;
 
   double Score() const { return TestCount > 0 ? 100.0 * Correct / TestCount : 0.0; }
 };
@@ -147,6 +151,8 @@ struct CvCounts {
   std::atomic<int64_t> Generations{0};
   // The wall time of the finished runs, in microseconds.
   std::atomic<int64_t> FinishedMicros{0};
+  // Finished runs that were found to be another point's run (SameRunAs).
+  std::atomic<int> Same{0};
 };
 
 // One fold run: the fold's learning and test examples cut into intervals as a
@@ -160,8 +166,8 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
                     FastEvaluator* evaluator = nullptr);
 
 // Jobs 0..N-1 (N the size of Cost) on a number of workers. A job may start
-// once the jobs before it in Then have ended: job j waits for Waits[j] jobs,
-// and when it ends the job Then[j] (-1: none) waits for one fewer. Of the
+// once the jobs before it in Then have ended: job j waits for every job i
+// with Then[i] == j (-1: none). Of the
 // jobs that may start, a free worker takes the one whose Cost and that of the
 // jobs waiting for it (Then[j], Then[Then[j]], ...) add up to the most, then
 // the lowest number: the longest work first, so that the last jobs to end
@@ -169,7 +175,6 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
 struct CvSchedule {
   std::vector<double> Cost;
   std::vector<int> Then;
-  std::vector<int> Waits;
 };
 // Runs the schedule; run(job, evaluator) is given the worker's own evaluator,
 // made once per worker for one thread. Once `cancel` is set, no job starts.
@@ -180,6 +185,24 @@ void RunSchedule(const CvSchedule& schedule, int workers,
 // About how long a run of `settings` on `learnCount` learning examples takes,
 // in units that order runs only.
 double RunCost(const LearnSettings& settings, int learnCount);
+
+// Points whose runs on one fold may be the same run: per point, the last
+// point before it whose settings differ from its own in the minimum fitness
+// alone (-1: none). Their runs go one after the other.
+std::vector<int> SameRunChains(const CvPlan& plan, const std::vector<CvPoint>& points);
+// Whether `earlier`, the run of point `from` on a fold, is the very run that
+// point `to` makes on it: the two differ in the minimum fitness alone, and
+// that of `to` takes every decision of the run as it was taken. A run never
+// made is then taken from the earlier one, its time included.
+bool SameRunAs(const CvRunResult& earlier, const CvPlan& plan, const CvPoint& from,
+               const CvPoint& to);
+// RunFold, or a copy of `earlier`, the run of point `from` on the same fold,
+// where that is the same run (SameRunAs); counted into `counts` as a run
+// either way.
+CvRunResult RunFoldAfter(const CvRunResult* earlier, const CvPoint* from,
+                         const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                         const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
+                         CvCounts* counts, FastEvaluator* evaluator);
 
 // Every run of the plan on `workers` threads. `progress(done, total)` is called
 // (from the workers, one call at a time) after each run, and `counts` (when

@@ -166,8 +166,17 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
 
     // Take the fittest rule when it is reliable and general enough.
     const int32_t fittest = pop.FittestIndex;
-    const bool taken = FitnessF(pop, cx, fittest) >= params.RuleRelThreshold &&
-                       pop.Pop[fittest]->Match >= params.MinCovering && !Stopping(job);
+    const double fitness = FitnessF(pop, cx, fittest);
+    const bool general = pop.Pop[fittest]->Match >= params.MinCovering;
+    const bool taken = fitness >= params.RuleRelThreshold && general && !Stopping(job);
+    // Only a rule general enough is judged by its fitness.
+    if (job.Thresholds != nullptr && general) {
+      FitnessRange& range = *job.Thresholds;
+      if (fitness >= params.RuleRelThreshold)
+        range.UpTo = std::min(range.UpTo, fitness);
+      else
+        range.Above = std::max(range.Above, fitness);
+    }
     if (!taken) {
       ++failedSearches;
       continue;
@@ -269,7 +278,8 @@ LearnResult Learn(TMaterial& m, const LearnSettings& settings, LearnProgress* pr
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
                          .ShowHeap = false,
                          .RulesFile = extras.RulesFile,
-                         .EndOnFailedSave = extras.EndOnFailedSave};
+                         .EndOnFailedSave = extras.EndOnFailedSave,
+                         .Thresholds = &result.SameRun};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });
     });

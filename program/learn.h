@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ class UserInterface;
 struct Population;
 struct RandomGenerator;
 struct TRunParameters;
+
+// The minimum fitnesses (the rule threshold) that take every decision of a
+// run as it took them: those above Above, up to UpTo. A run with any of them,
+// and every other setting the same, is the very same run, since the threshold
+// decides nothing but whether a search's fittest rule is taken.
+struct FitnessRange {
+  double Above = -std::numeric_limits<double>::infinity();
+  double UpTo = std::numeric_limits<double>::infinity();
+
+  bool Holds(double threshold) const { return threshold > Above && threshold <= UpTo; }
+};
 
 // What one learning run works on, owned by its caller: the material (whose
 // learning examples' Covered flags it sets), the parameters, the generator, the
@@ -51,6 +63,9 @@ struct LearnJob {
   // Whether a save of RulesFile that fails ends the run (after its box): the
   // rules learnt so far stay in the rule set.
   bool EndOnFailedSave = false;
+  // When set, narrowed at every search to the thresholds that would take or
+  // leave its fittest rule as this run does.
+  FitnessRange* Thresholds = nullptr;
 };
 
 // Recounts CoveredCount from the rule set (sets flags, never clears one); a
@@ -85,6 +100,8 @@ struct LearnResult {
   std::vector<GenerationFigures> Trace;
   // The run was stopped by its cancel flag before its end.
   bool Stopped = false;
+  // The minimum fitnesses that would have made this very run.
+  FitnessRange SameRun;
   // The first failure; the rules learnt before it are kept.
   CoreError Error;
   // The fast count's cache: rules found in it of the rules counted, and the

@@ -115,6 +115,10 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
   }
   std::vector<LearnSettings> settings(points.size());
   for (size_t p = 0; p < points.size(); ++p) PlanSettings(plan.Outer, points[p], settings[p]);
+  // The runs of an inner fold whose points may make the same run go one
+  // after the other, each after the one it may be, the last before the
+  // outer run.
+  const std::vector<int> before = SameRunChains(plan.Outer, points);
   CvSchedule schedule;
   // Per job: its part, and its run of the part (innerRuns: the outer run).
   std::vector<std::pair<int, int>> jobs;
@@ -132,7 +136,10 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
       jobs.emplace_back(static_cast<int>(k), i);
       schedule.Cost.push_back(RunCost(settings[static_cast<size_t>(id.Point)], learn));
       schedule.Then.push_back(outer);
-      schedule.Waits.push_back(0);
+      const int q = before[static_cast<size_t>(id.Point)];
+      if (q >= 0)
+        schedule.Then[static_cast<size_t>(part.FirstJob + i - (id.Point - q) * part.Inner.Folds)] =
+            part.FirstJob + i;
     }
     if (outer >= 0) {
       // Whatever point is chosen: as long as the longest, so it goes first.
@@ -142,7 +149,6 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
       jobs.emplace_back(static_cast<int>(k), innerRuns);
       schedule.Cost.push_back(cost);
       schedule.Then.push_back(-1);
-      schedule.Waits.push_back(innerRuns);
     }
   }
 
@@ -155,15 +161,6 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
     ++done;
     if (progress) progress(done, total);
   };
-  auto counted = [&](auto&& run) {
-    if (counts != nullptr) ++counts->Started;
-    CvRunResult r = run();
-    if (counts != nullptr) {
-      ++counts->Finished;
-      counts->FinishedMicros += static_cast<int64_t>(r.Seconds * 1e6);
-    }
-    return r;
-  };
   RunSchedule(
       schedule, workers,
       [&](int job, FastEvaluator& evaluator) {
@@ -171,11 +168,14 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
         const int i = jobs[static_cast<size_t>(job)].second;
         if (i < innerRuns) {
           const CvRunId id = RunIdOf(part.Inner, i);
+          const int q = before[static_cast<size_t>(id.Point)];
+          const CvRunResult* earlier =
+              q >= 0 ? &part.Runs[static_cast<size_t>(i - (id.Point - q) * part.Inner.Folds)]
+                     : nullptr;
           CvRunResult& r = part.Runs[static_cast<size_t>(i)];
-          r = counted([&] {
-            return RunFold(part.Material, part.Inner, points[static_cast<size_t>(id.Point)],
+          r = RunFoldAfter(earlier, q >= 0 ? &points[static_cast<size_t>(q)] : nullptr,
+                           part.Material, part.Inner, points[static_cast<size_t>(id.Point)],
                            part.FoldOf, id.Fold, cancel, counts, &evaluator);
-          });
           if (r.Done) ran();
           return;
         }
@@ -184,10 +184,8 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
         const int best = Best(part.Material, part.Inner, points, part.Runs, outcome.InnerScore);
         if (best >= 0) {
           outcome.Chosen = points[static_cast<size_t>(best)];
-          outcome.Test = counted([&] {
-            return RunFold(material, plan.Outer, outcome.Chosen, foldOf, part.Fold, cancel, counts,
-                           &evaluator);
-          });
+          outcome.Test = RunFoldAfter(nullptr, nullptr, material, plan.Outer, outcome.Chosen,
+                                      foldOf, part.Fold, cancel, counts, &evaluator);
         } else {
           outcome.Test.Done = true;
           outcome.Test.Error = "every point of the grid failed in the inner folds";
