@@ -70,6 +70,8 @@ struct LearnSettings {
 
   // Whether any of the learner's options is on.
   bool AnyLearnerOption() const;
+
+  bool operator==(const LearnSettings&) const = default;
 };
 
 // One setting by its command-line name: its help and the range it must lie

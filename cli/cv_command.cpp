@@ -1,6 +1,7 @@
 // geseco-cli cv, sweep and collect: cross-validation of the learning settings,
 // on the cores of this machine or as a job file for GNU parallel or Slurm.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +71,40 @@ struct CvOptions {
   bool Tune = false;
   int InnerFolds = 3;
   int Outer = -1;
+  bool Stats = false;
+};
+
+// The pace of the runs for --stats: runs per second of wall time, and the
+// processor time the process took against what its workers could have had.
+class RunStats {
+ public:
+  RunStats() : start_(std::chrono::steady_clock::now()), cpuStart_(CpuSeconds()) {}
+
+  // `same` of the `runs` were found to be another point's run.
+  void Say(int runs, int same, int workers) const {
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const double cpu = CpuSeconds() - cpuStart_;
+    const double usable = wall * std::max(workers, 1);
+    Complain(std::to_string(runs) + " runs in " + FixedText(wall, 2) + " s (" +
+             std::to_string(same) + " of them the run of a point with another minimum fitness): " +
+             FixedText(wall > 0 ? runs / wall : 0, 1) + " runs per second; processor time " +
+             FixedText(cpu, 2) + " s, " + FixedText(usable > 0 ? 100 * cpu / usable : 0, 1) +
+             "% of " + std::to_string(std::max(workers, 1)) + " workers' wall time");
+  }
+
+ private:
+  static double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+      return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
+
+  std::chrono::steady_clock::time_point start_;
+  double cpuStart_;
 };
 
 // `text` as one word of a shell command line.
@@ -588,10 +623,12 @@ int RunCv(CvOptions& o) {
   const int jobs =
       o.Jobs > 0 ? o.Jobs : static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
   CvCounts counts;
+  const RunStats stats;
   Progress progress(o.Quiet, RunCount(o.Plan, static_cast<int>(points.size())), jobs, counts);
   const std::vector<CvRunResult> runs =
       RunPlan(material, o.Plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
+  if (o.Stats) stats.Say(counts.Finished.load(), counts.Same.load(), jobs);
   int onlyDefault = 0, finished = 0;
   for (const CvRunResult& run : runs) {
     onlyDefault += run.Done && run.Ok && run.OnlyDefault ? 1 : 0;
@@ -750,9 +787,11 @@ int RunTune(CvOptions& o) {
   const std::unique_ptr<FileLock> lock = LockResults(ResultStem(o.Plan.Stem), o.NoWait);
   if (!lock) return kUsageError;
   CvCounts counts;
+  const RunStats stats;
   Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
   const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
+  if (o.Stats) stats.Say(counts.Finished.load(), counts.Same.load(), jobs);
   return ReportTune(o, material, plan, result, false);
 }
 
@@ -925,6 +964,9 @@ void AddCvOptions(CLI::App* command, const std::shared_ptr<CvOptions>& o) {
       ->type_name("N")
       ->check(CLI::Range(1, 4096));
   command->add_flag("--quiet", o->Quiet, "no progress on standard error");
+  command->add_flag("--stats", o->Stats,
+                    "say on standard error how many runs a second were made and how busy the "
+                    "workers were");
   command
       ->add_option("--emit-jobs", o->EmitJobs,
                    "write one command line per run to FILE (for GNU parallel), FILE.sbatch (a "

@@ -106,6 +106,19 @@ grep -q '^learn with: geseco-cli learn vote/vote --pop 40 --bitchance 0.9 --minc
 [ -s vote/vote.tune.rls ] && [ -s vote/vote.tune.csv ] || fail "tune: no rules or table written"
 expect_usage "geseco-cli: tune draws its folds itself: --only and --repeat are for cv and sweep" \
   tune vote/vote --repeat 2
+# --stats says the pace of the runs on standard error and changes nothing
+# else; the table is the same on one worker as on three.
+cp vote/vote.tune.csv tune-plain.csv
+"$cli" tune vote/vote --folds 3 --inner-folds 2 --grid mincover=5,200 --bitchance 0.9 --pop 40 --quiet \
+  --stats --jobs 1 >tune-stats.out 2>tune-stats.err || fail "tune --stats: exit $?"
+cmp -s tune.out tune-stats.out || fail "tune --stats: another standard output"
+cmp -s tune-plain.csv vote/vote.tune.csv || fail "tune --stats --jobs 1: another table"
+grep -qE '^geseco-cli: 19 runs in [0-9.]+ s \(0 of them [a-z ]+\): [0-9.]+ runs per second; processor time [0-9.]+ s, [0-9.]+% of 1 workers' tune-stats.err ||
+  fail "tune --stats: said $(cat tune-stats.err)"
+"$cli" cv vote/vote --folds 3 --mincover 5 --bitchance 0.9 --jobs 3 --quiet --stats >stats.out 2>stats.err ||
+  fail "cv --stats: exit $?"
+cmp -s <(untimed one.csv) <(untimed vote/vote.cv.csv) || fail "cv --stats: another table"
+grep -q '^geseco-cli: 3 runs in ' stats.err || fail "cv --stats: said $(cat stats.err)"
 # tune through a job file: a job per outer fold and one for the choice on all
 # examples, collected into the same table.
 if command -v parallel >/dev/null 2>&1; then

@@ -3,6 +3,11 @@
 #include "base/guard.h"
 #include "base/user_interface.h"
 
+const ValueNames::Table& ValueNames::Empty() {
+  static const Table empty;
+  return empty;
+}
+
 void ExampleTable::Clear(int width) {
   count_ = 0;
   width_ = width < 1 ? 1 : width;
@@ -30,7 +35,7 @@ void Nulstellen(TMaterial& m, UserInterface& ui) {
         m.ClassCount = 0;
         for (TFeature& f : m.Features) {
           f.Name.clear();
-          for (std::string& v : f.Values) v.clear();
+          f.Values.Clear();
           f.NValues = 0;
           f.Kind = '?';
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -24,10 +25,53 @@ constexpr int MaxErrors = 5;     // the sixth counted reading error ends the rea
 // Why a names file without a taken line cannot be used.
 constexpr char NoClassNoFeature[] = "the names file declares no class and no feature";
 
+// The value names of one attribute, 0..MaxValues, each empty at first. The
+// table is made when it is first reached for writing, so that the features a
+// names file does not declare hold none; until then every name reads empty.
+// Its names never move.
+class ValueNames {
+ public:
+  using Table = std::array<std::string, MaxValues + 1>;
+  using iterator = Table::iterator;
+  using const_iterator = Table::const_iterator;
+
+  ValueNames() = default;
+  ValueNames(const ValueNames& other)
+      : names_(other.names_ ? std::make_unique<Table>(*other.names_) : nullptr) {}
+  ValueNames& operator=(const ValueNames& other) {
+    if (this != &other) names_ = other.names_ ? std::make_unique<Table>(*other.names_) : nullptr;
+    return *this;
+  }
+  ValueNames(ValueNames&&) noexcept = default;
+  ValueNames& operator=(ValueNames&&) noexcept = default;
+
+  std::string& operator[](size_t v) { return Names()[v]; }
+  const std::string& operator[](size_t v) const { return (names_ ? *names_ : Empty())[v]; }
+  Table::iterator begin() { return Names().begin(); }
+  Table::iterator end() { return Names().end(); }
+  Table::const_iterator begin() const { return (names_ ? *names_ : Empty()).begin(); }
+  Table::const_iterator end() const { return (names_ ? *names_ : Empty()).end(); }
+  // Every name empty again.
+  void Clear() { names_.reset(); }
+  // The same names, whether or not either table was made.
+  friend bool operator==(const ValueNames& a, const ValueNames& b) {
+    return std::equal(a.begin(), a.end(), b.begin());
+  }
+
+ private:
+  Table& Names() {
+    if (!names_) names_ = std::make_unique<Table>();
+    return *names_;
+  }
+  static const Table& Empty();
+
+  std::unique_ptr<Table> names_;
+};
+
 // One attribute: entry 0 of the feature table is the class attribute.
 struct TFeature {
   std::string Name;
-  std::array<std::string, MaxValues + 1> Values;  // 1..NValues used
+  ValueNames Values;  // 1..NValues used
   int32_t NValues = 0;
   char Kind = '?';  // 's' symbolic, 'i' continuous, '?' unset
   double Min = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "base/guard.h"
 #include "base/recording_ui.h"
 
@@ -40,6 +42,32 @@ TEST(ExampleTable, HoldsRowsAcrossBlocksAndIsFreedByClear) {
   for (int i = 0; i < 4097; ++i) t.Append(row);
   EXPECT_FALSE(t.Covered(4097));  // a new example is never covered
   EXPECT_EQ(t.Value(4097, 1), 2.0);
+}
+
+// A feature's names read empty until written, a written name stays where it
+// is, a copy has names of its own, and a table never made equals one whose
+// names are all empty.
+TEST(ValueNames, EmptyUntilWrittenAndCopiedWhole) {
+  ValueNames names;
+  const ValueNames& read = names;
+  EXPECT_TRUE(read[1].empty());
+  EXPECT_TRUE(read[MaxValues].empty());
+  EXPECT_EQ(names, ValueNames());
+  std::string& first = names[1];
+  first = "sunny";
+  names[MaxValues] = "last";
+  EXPECT_EQ(&first, &names[1]);
+  EXPECT_EQ(read[1], "sunny");
+  EXPECT_FALSE(names == ValueNames());
+  ValueNames copy = names;
+  copy[1] = "rainy";
+  EXPECT_EQ(read[1], "sunny") << "the copy shares its names";
+  EXPECT_EQ(copy[MaxValues], "last");
+  names[1].clear();
+  names[MaxValues].clear();
+  EXPECT_EQ(names, ValueNames()) << "a table of empty names is equal to none";
+  copy.Clear();
+  EXPECT_TRUE(std::as_const(copy)[1].empty());
 }
 
 TEST(Material, NulstellenKeepsBoundsAndExamples) {

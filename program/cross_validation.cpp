@@ -4,11 +4,13 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <queue>
 #include <sstream>
 #include <thread>
 
@@ -19,6 +21,8 @@
 #include "base/locale_info.h"
 #include "base/number_format.h"
 #include "base/text_file.h"
+#include "learner/fast_eval.h"
+#include "material/discretise.h"
 #include "material/example_reader.h"
 #include "material/material.h"
 #include "material/names_reader.h"
@@ -331,9 +335,13 @@ std::unique_ptr<TMaterial> FoldMaterial(const CvMaterial& material, const std::v
   const TMaterial& all = *material.Examples;
   std::unique_ptr<TMaterial> m = NamesOnly(all);
   m->Stem = material.Stem;
-  for (int32_t e = 1; e <= all.LearnCount(); ++e)
-    (foldOf[static_cast<size_t>(e - 1)] == fold ? m->TestExamples : m->LearnExamples)
-        .Append(all.LearnExamples[e].Values);
+  m->LearnExamples.Clear(all.LearnExamples.Width());
+  m->TestExamples.Clear(all.LearnExamples.Width());
+  const size_t count =
+      material.Rows.empty() ? static_cast<size_t>(all.LearnCount()) : material.Rows.size();
+  for (size_t i = 0; i < count; ++i)
+    (foldOf[i] == fold ? m->TestExamples : m->LearnExamples)
+        .Append(all.LearnExamples[material.Row(i)].Values);
   return m;
 }
 
@@ -355,7 +363,7 @@ class GenerationCounter : public LearnProgress {
 
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
-                    CvCounts* counts) {
+                    CvCounts* counts, FastEvaluator* evaluator) {
   CvRunResult result;
   auto fail = [&](const std::string& why) {
     result.Done = true;
@@ -384,6 +392,7 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   // One learning run on one thread, and its test.
   LearnExtras extras;
   extras.Cancel = cancel;
+  extras.Evaluator = evaluator;
   std::atomic<int64_t> unread{0};
   GenerationCounter generations(counts != nullptr ? counts->Generations : unread);
   const LearnResult learnt = Learn(*m, settings, &generations, extras);
@@ -396,8 +405,123 @@ CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoin
   result.Rules = learnt.RuleCount();
   result.OnlyDefault = learnt.Covered == 0;
   result.Confusion = test.Confusion;
+  result.SameRun = learnt.SameRun;
   result.Done = true;
   result.Ok = true;
+  return result;
+}
+
+double RunCost(const LearnSettings& settings, int learnCount) {
+  // A generation counts a share of the population over the uncovered
+  // examples, and breeds the population.
+  return static_cast<double>(std::max(settings.PopSize, 1)) * std::max(learnCount, 1);
+}
+
+void RunSchedule(const CvSchedule& schedule, int workers,
+                 const std::function<void(int, FastEvaluator&)>& run,
+                 const std::atomic<bool>* cancel) {
+  const auto total = static_cast<int>(schedule.Cost.size());
+  if (total == 0) return;
+  // A job's length to the end: its cost and that of the jobs waiting for it.
+  std::vector<double> length(static_cast<size_t>(total), -1);
+  auto lengthOf = [&](int job) {
+    double sum = 0;
+    // The jobs waiting on one another form chains; a chain that comes back
+    // on itself is cut where it does.
+    for (int j = job, steps = 0; j >= 0 && j < total && steps < total; ++steps) {
+      sum += schedule.Cost[static_cast<size_t>(j)];
+      j = j < static_cast<int>(schedule.Then.size()) ? schedule.Then[static_cast<size_t>(j)] : -1;
+    }
+    return sum;
+  };
+  for (int j = 0; j < total; ++j) length[static_cast<size_t>(j)] = lengthOf(j);
+  // The jobs that may start, the longest to the end first, then the lowest
+  // number.
+  auto later = [&](int a, int b) {
+    const double x = length[static_cast<size_t>(a)], y = length[static_cast<size_t>(b)];
+    return x != y ? x < y : a > b;
+  };
+  std::priority_queue<int, std::vector<int>, decltype(later)> ready(later);
+  std::vector<int> waits(static_cast<size_t>(total), 0);
+  for (int then : schedule.Then)
+    if (then >= 0 && then < total) ++waits[static_cast<size_t>(then)];
+  for (int j = 0; j < total; ++j)
+    if (waits[static_cast<size_t>(j)] == 0) ready.push(j);
+  std::mutex mutex;
+  std::condition_variable wake;
+  int open = total;  // jobs not yet ended
+  auto stopped = [&] { return cancel != nullptr && cancel->load(); };
+  auto work = [&] {
+    FastEvaluator evaluator(1);
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      // A job waited for may still be under way: wait for it to end.
+      wake.wait(lock, [&] { return !ready.empty() || open == 0 || stopped(); });
+      if (ready.empty() || stopped()) break;
+      const int job = ready.top();
+      ready.pop();
+      lock.unlock();
+      run(job, evaluator);
+      lock.lock();
+      --open;
+      const int then = job < static_cast<int>(schedule.Then.size())
+                           ? schedule.Then[static_cast<size_t>(job)]
+                           : -1;
+      if (then >= 0 && --waits[static_cast<size_t>(then)] == 0) ready.push(then);
+      wake.notify_all();
+    }
+    // Stopped: the others waiting for a job that will not come end too.
+    wake.notify_all();
+  };
+  const int threads = std::clamp(workers, 1, total);
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+}
+
+std::vector<int> SameRunChains(const CvPlan& plan, const std::vector<CvPoint>& points) {
+  std::vector<LearnSettings> settings(points.size());
+  std::vector<bool> fit(points.size());
+  for (size_t p = 0; p < points.size(); ++p)
+    fit[p] = !PlanSettings(plan, points[p], settings[p]).Failed();
+  std::vector<int> before(points.size(), -1);
+  for (size_t p = 0; p < points.size(); ++p)
+    for (size_t q = p; fit[p] && q-- > 0;) {
+      LearnSettings other = settings[q];
+      other.MinFitness = settings[p].MinFitness;
+      if (fit[q] && other == settings[p]) {
+        before[p] = static_cast<int>(q);
+        break;
+      }
+    }
+  return before;
+}
+
+bool SameRunAs(const CvRunResult& earlier, const CvPlan& plan, const CvPoint& from,
+               const CvPoint& to) {
+  if (!earlier.Done || !earlier.Ok) return false;
+  LearnSettings a, b;
+  if (PlanSettings(plan, from, a).Failed() || PlanSettings(plan, to, b).Failed()) return false;
+  const double threshold = b.MinFitness;
+  b.MinFitness = a.MinFitness;
+  return a == b && earlier.SameRun.Holds(threshold);
+}
+
+CvRunResult RunFoldAfter(const CvRunResult* earlier, const CvPoint* from,
+                         const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                         const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
+                         CvCounts* counts, FastEvaluator* evaluator) {
+  if (counts != nullptr) ++counts->Started;
+  const bool same =
+      earlier != nullptr && from != nullptr && SameRunAs(*earlier, plan, *from, point);
+  CvRunResult result =
+      same ? *earlier : RunFold(material, plan, point, foldOf, fold, cancel, counts, evaluator);
+  if (counts != nullptr) {
+    if (same) ++counts->Same;
+    ++counts->Finished;
+    counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
+  }
   return result;
 }
 
@@ -410,37 +534,49 @@ std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
   folds.reserve(static_cast<size_t>(plan.Repeats));
   for (int r = 0; r < plan.Repeats; ++r)
     folds.push_back(AssignFolds(material.Classes, plan.Folds, FoldSeed(plan.Seed, r)));
+  // Each run's cost from its point's settings and its fold's learning examples.
+  std::vector<LearnSettings> settings(points.size());
+  for (size_t p = 0; p < points.size(); ++p) PlanSettings(plan, points[p], settings[p]);
+  // The runs of a fold whose points may make the same run go one after the
+  // other, each after the one it may be.
+  const std::vector<int> before = SameRunChains(plan, points);
+  const int perPoint = plan.Repeats * plan.Folds;
+  CvSchedule schedule;
+  schedule.Cost.resize(static_cast<size_t>(total));
+  schedule.Then.assign(static_cast<size_t>(total), -1);
+  for (int index = 0; index < total; ++index) {
+    const CvRunId id = RunIdOf(plan, index);
+    const std::vector<int>& foldOf = folds[static_cast<size_t>(id.Repeat)];
+    const auto learn = static_cast<int>(
+        foldOf.size() - static_cast<size_t>(std::count(foldOf.begin(), foldOf.end(), id.Fold)));
+    schedule.Cost[static_cast<size_t>(index)] =
+        RunCost(settings[static_cast<size_t>(id.Point)], learn);
+    const int q = before[static_cast<size_t>(id.Point)];
+    if (q >= 0) schedule.Then[static_cast<size_t>(index - (id.Point - q) * perPoint)] = index;
+  }
   std::vector<CvRunResult> results(static_cast<size_t>(total));
-  std::atomic<int> next{0};
   std::mutex mutex;
   int done = 0;
-  auto work = [&] {
-    for (;;) {
-      if (cancel != nullptr && cancel->load()) return;
-      const int index = next++;
-      if (index >= total) return;
-      const CvRunId id = RunIdOf(plan, index);
-      if (counts != nullptr) ++counts->Started;
-      CvRunResult result = RunFold(material, plan, points[static_cast<size_t>(id.Point)],
-                                   folds[static_cast<size_t>(id.Repeat)], id.Fold, cancel, counts);
-      if (counts != nullptr) {
-        ++counts->Finished;
-        counts->FinishedMicros += static_cast<int64_t>(result.Seconds * 1e6);
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      const bool finished = result.Done;
-      results[static_cast<size_t>(index)] = std::move(result);
-      if (finished) {
-        ++done;
-        if (progress) progress(done, total);
-      }
-    }
-  };
-  const int threads = std::clamp(workers, 1, std::max(total, 1));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& thread : pool) thread.join();
+  RunSchedule(
+      schedule, workers,
+      [&](int index, FastEvaluator& evaluator) {
+        const CvRunId id = RunIdOf(plan, index);
+        const int q = before[static_cast<size_t>(id.Point)];
+        const CvRunResult* earlier =
+            q >= 0 ? &results[static_cast<size_t>(index - (id.Point - q) * perPoint)] : nullptr;
+        CvRunResult result = RunFoldAfter(
+            earlier, q >= 0 ? &points[static_cast<size_t>(q)] : nullptr, material, plan,
+            points[static_cast<size_t>(id.Point)], folds[static_cast<size_t>(id.Repeat)], id.Fold,
+            cancel, counts, &evaluator);
+        std::lock_guard<std::mutex> lock(mutex);
+        const bool finished = result.Done;
+        results[static_cast<size_t>(index)] = std::move(result);
+        if (finished) {
+          ++done;
+          if (progress) progress(done, total);
+        }
+      },
+      cancel);
   return results;
 }
 

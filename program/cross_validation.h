@@ -18,6 +18,9 @@
 #include "base/learn_settings.h"
 #include "material/material.h"
 #include "program/import_options.h"
+#include "program/learn.h"
+
+class FastEvaluator;
 
 // One setting: a learning setting's name (LearnSettingInfos) and its text.
 using CvSetting = std::pair<std::string, std::string>;
@@ -59,6 +62,13 @@ struct CvMaterial {
   std::vector<int> Classes;
   // The names, and the examples in LearnExamples in the files' order.
   std::shared_ptr<const TMaterial> Examples;
+  // The examples of Examples this material holds, by their number in its
+  // learning table, ascending; empty: all of them. A part of a material is
+  // then a view of it, not a copy.
+  std::vector<int32_t> Rows;
+
+  // The number in Examples' learning table of the material's example i (0-based).
+  int32_t Row(size_t i) const { return Rows.empty() ? static_cast<int32_t>(i) + 1 : Rows[i]; }
 };
 
 // Reads STEM.nam and STEM.dat (and with `pool` STEM.tes too), or an ARFF, CSV
@@ -117,6 +127,9 @@ struct CvRunResult {
   // Row c-1 for the class c of the test example, column p for the class p
   // predicted (column 0: no rule matched); ClassCount rows of ClassCount + 1.
   std::vector<int64_t> Confusion;
+  // The minimum fitnesses with which the fold's learning run would have been
+  // this very run.
+  FitnessRange SameRun;
 
   double Score() const { return TestCount > 0 ? 100.0 * Correct / TestCount : 0.0; }
 };
@@ -138,20 +151,65 @@ struct CvCounts {
   std::atomic<int64_t> Generations{0};
   // The wall time of the finished runs, in microseconds.
   std::atomic<int64_t> FinishedMicros{0};
+  // Finished runs that were found to be another point's run (SameRunAs).
+  std::atomic<int> Same{0};
 };
 
 // One fold run: the fold's learning and test examples cut into intervals as a
 // load cuts them, one learning run on one thread, its test, score, rule count
-// and confusion counts. A run stopped by `cancel` is not Done.
+// and confusion counts. A run stopped by `cancel` is not Done. With
+// `evaluator` (made for one thread) the run counts with it, so that one
+// worker's runs share its tables; the counts are the same either way.
 CvRunResult RunFold(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
                     const std::vector<int>& foldOf, int fold,
-                    const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr);
+                    const std::atomic<bool>* cancel = nullptr, CvCounts* counts = nullptr,
+                    FastEvaluator* evaluator = nullptr);
+
+// Jobs 0..N-1 (N the size of Cost) on a number of workers. A job may start
+// once the jobs before it in Then have ended: job j waits for every job i
+// with Then[i] == j (-1: none). Of the
+// jobs that may start, a free worker takes the one whose Cost and that of the
+// jobs waiting for it (Then[j], Then[Then[j]], ...) add up to the most, then
+// the lowest number: the longest work first, so that the last jobs to end
+// are short.
+struct CvSchedule {
+  std::vector<double> Cost;
+  std::vector<int> Then;
+};
+// Runs the schedule; run(job, evaluator) is given the worker's own evaluator,
+// made once per worker for one thread. Once `cancel` is set, no job starts.
+void RunSchedule(const CvSchedule& schedule, int workers,
+                 const std::function<void(int, FastEvaluator&)>& run,
+                 const std::atomic<bool>* cancel = nullptr);
+
+// About how long a run of `settings` on `learnCount` learning examples takes,
+// in units that order runs only.
+double RunCost(const LearnSettings& settings, int learnCount);
+
+// Points whose runs on one fold may be the same run: per point, the last
+// point before it whose settings differ from its own in the minimum fitness
+// alone (-1: none). Their runs go one after the other.
+std::vector<int> SameRunChains(const CvPlan& plan, const std::vector<CvPoint>& points);
+// Whether `earlier`, the run of point `from` on a fold, is the very run that
+// point `to` makes on it: the two differ in the minimum fitness alone, and
+// that of `to` takes every decision of the run as it was taken. A run never
+// made is then taken from the earlier one, its time included.
+bool SameRunAs(const CvRunResult& earlier, const CvPlan& plan, const CvPoint& from,
+               const CvPoint& to);
+// RunFold, or a copy of `earlier`, the run of point `from` on the same fold,
+// where that is the same run (SameRunAs); counted into `counts` as a run
+// either way.
+CvRunResult RunFoldAfter(const CvRunResult* earlier, const CvPoint* from,
+                         const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
+                         const std::vector<int>& foldOf, int fold, const std::atomic<bool>* cancel,
+                         CvCounts* counts, FastEvaluator* evaluator);
 
 // Every run of the plan on `workers` threads. `progress(done, total)` is called
 // (from the workers, one call at a time) after each run, and `counts` (when
 // given) follows the runs and their generations as they go; runs not yet started
 // when `cancel` is set are left undone, the runs under way are stopped.
-// A run's result never depends on the number of workers.
+// The runs go longest first (RunSchedule); a run's result never depends on
+// the number of workers or the order.
 std::vector<CvRunResult> RunPlan(const CvMaterial& material, const CvPlan& plan,
                                  const std::vector<CvPoint>& points, int workers,
                                  const std::function<void(int, int)>& progress,

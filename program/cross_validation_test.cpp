@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "base/test_support.h"
 #include "program/program_test_support.h"
@@ -86,6 +90,19 @@ TEST(GridPoints, FirstOptionSlowest) {
 class CrossValidation : public ::testing::Test {
  protected:
   void SetUp() override { stem_ = testing_support::CopyExample("iris", dir_.Path()); }
+  // The learning file of the copy, and a plan of `folds` folds over it.
+  CvMaterial Material() const {
+    CvMaterial material;
+    std::string error;
+    EXPECT_TRUE(LoadCvMaterial(stem_, false, material, error)) << error;
+    return material;
+  }
+  CvPlan Plan(int folds) const {
+    CvPlan plan;
+    plan.Stem = stem_;
+    plan.Folds = folds;
+    return plan;
+  }
   TempDir dir_;
   std::string stem_;
 };
@@ -130,6 +147,59 @@ TEST_F(CrossValidation, SameRunsOnAnyNumberOfWorkers) {
   EXPECT_EQ(sweep.substr(0, sweep.find('\n')),
             "rank,seed,runs,failed,score_mean,score_sd,rules_mean,rules_sd,seconds,"
             "f1_Iris-setosa,f1_Iris-versicolor,f1_Iris-virginica");
+}
+
+// Points that differ in the minimum fitness alone follow one another on each
+// fold, and a run taken from the point before is the run the point makes
+// itself; points that differ otherwise take nothing from each other.
+TEST_F(CrossValidation, ARunTakenFromAnotherMinimumFitnessIsTheRunMade) {
+  const CvMaterial material = Material();
+  ASSERT_FALSE(material.Classes.empty());
+  CvPlan plan = Plan(3);
+  plan.Grid = {{"mincover", {"2", "5"}}, {"minfit", {"0", "30", "40", "50", "60", "100"}}};
+  // Also where a run is several runs: the learning part's and its pruning,
+  // or the lists of a vote.
+  const std::vector<std::vector<CvSetting>> options = {{}, {{"prune", "0.25"}}, {{"vote", "2"}}};
+  for (const std::vector<CvSetting>& option : options) {
+    SCOPED_TRACE(option.empty() ? std::string("no option") : option[0].first);
+    plan.Base = {{"pop", "40"}, {"maxgen", "60"}};
+    plan.Base.insert(plan.Base.end(), option.begin(), option.end());
+    const std::vector<CvPoint> points = GridPoints(plan);
+    const std::vector<int> before = SameRunChains(plan, points);
+    EXPECT_EQ(before, (std::vector<int>{-1, 0, 1, 2, 3, 4, -1, 6, 7, 8, 9, 10}));
+    CvCounts counts;
+    const std::vector<CvRunResult> runs = RunPlan(material, plan, points, 3, {}, nullptr, &counts);
+    EXPECT_GT(counts.Same.load(), 0) << "no run was taken from another point's";
+    EXPECT_LT(counts.Same.load(), 30) << "runs of another threshold were taken as the same";
+    EXPECT_EQ(counts.Finished.load(), 36);
+    const std::vector<int> foldOf =
+        AssignFolds(material.Classes, plan.Folds, FoldSeed(plan.Seed, 0));
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const CvRunId id = RunIdOf(plan, static_cast<int>(i));
+      const CvRunResult made =
+          RunFold(material, plan, points[static_cast<size_t>(id.Point)], foldOf, id.Fold);
+      SCOPED_TRACE("run " + std::to_string(i));
+      ASSERT_TRUE(runs[i].Ok) << runs[i].Error;
+      EXPECT_EQ(runs[i].Correct, made.Correct);
+      EXPECT_EQ(runs[i].Rules, made.Rules);
+      EXPECT_EQ(runs[i].OnlyDefault, made.OnlyDefault);
+      EXPECT_EQ(runs[i].Confusion, made.Confusion);
+      EXPECT_TRUE(made.SameRun.Holds(std::stod(points[static_cast<size_t>(id.Point)][1].second)))
+          << "a run is not among the runs of its own threshold";
+    }
+  }
+  plan.Base = {{"pop", "40"}, {"maxgen", "60"}};
+  const std::vector<CvPoint> points = GridPoints(plan);
+  const std::vector<CvRunResult> runs = RunPlan(material, plan, points, 3, {});
+  // Another population is another run, whatever the thresholds say.
+  CvRunResult earlier = runs[0];
+  earlier.SameRun = FitnessRange();
+  EXPECT_TRUE(SameRunAs(earlier, plan, points[0], points[1]));
+  EXPECT_FALSE(SameRunAs(earlier, plan, points[0], points[6]));
+  EXPECT_FALSE(
+      SameRunAs(earlier, plan, points[0], {{"mincover", "2"}, {"minfit", "30"}, {"pop", "41"}}));
+  earlier.Ok = false;
+  EXPECT_FALSE(SameRunAs(earlier, plan, points[0], points[1])) << "a failed run is taken";
 }
 
 // A cancel before the start runs nothing, one during the runs stops those
@@ -211,6 +281,49 @@ TEST_F(CrossValidation, AFoldIsTheWindowsRunOnItsFiles) {
 }
 
 // A grid value that its setting does not take is refused with the plan.
+// One worker takes the jobs that may start by the work they lead to, their
+// own and that of the jobs waiting for them, the most first and ties in
+// order of their numbers, and a job waiting for others only once they have
+// ended; on several workers every job runs once and after those it waits
+// for; once stopped, no job starts.
+TEST(RunSchedule, LongestWorkFirstAfterTheJobsWaitedFor) {
+  CvSchedule schedule;
+  // Jobs 0..3 cost 1, 5, 5, 3; job 4 (cost 9) waits for jobs 0 and 3, which
+  // so lead to 10 and 12.
+  schedule.Cost = {1, 5, 5, 3, 9};
+  schedule.Then = {4, -1, -1, 4, -1};
+  std::vector<int> order;
+  RunSchedule(schedule, 1, [&](int job, FastEvaluator&) { order.push_back(job); });
+  EXPECT_EQ(order, (std::vector<int>{3, 0, 4, 1, 2}));
+
+  for (int workers : {2, 3, 8}) {
+    std::mutex mutex;
+    std::vector<int> ended;
+    RunSchedule(schedule, workers, [&](int job, FastEvaluator&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(job == 0 ? 20 : 1));
+      std::lock_guard<std::mutex> lock(mutex);
+      ended.push_back(job);
+    });
+    ASSERT_EQ(ended.size(), 5U) << workers << " workers";
+    const auto at = [&](int job) { return std::find(ended.begin(), ended.end(), job); };
+    EXPECT_GT(at(4), at(0)) << "job 4 ended before job 0, which it waits for";
+    EXPECT_GT(at(4), at(3)) << "job 4 ended before job 3, which it waits for";
+    std::sort(ended.begin(), ended.end());
+    EXPECT_EQ(ended, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+
+  std::atomic<bool> stop{false};
+  order.clear();
+  RunSchedule(
+      schedule, 1,
+      [&](int job, FastEvaluator&) {
+        order.push_back(job);
+        stop = true;
+      },
+      &stop);
+  EXPECT_EQ(order, (std::vector<int>{3}));
+}
+
 TEST(AddGridOption, RefusesValuesTheSettingDoesNotTake) {
   CvPlan plan;
   std::string error;

@@ -176,8 +176,17 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
 
     // Take the fittest rule when it is reliable and general enough.
     const int32_t fittest = pop.FittestIndex;
-    const bool taken = FitnessF(pop, takeCx, fittest) >= params.RuleRelThreshold &&
-                       pop.Pop[fittest]->Match >= search.MinCovering && !Stopping(job);
+    const double fitness = FitnessF(pop, takeCx, fittest);
+    const bool general = pop.Pop[fittest]->Match >= search.MinCovering;
+    const bool taken = fitness >= params.RuleRelThreshold && general && !Stopping(job);
+    // Only a rule general enough is judged by its fitness.
+    if (job.Thresholds != nullptr && general) {
+      FitnessRange& range = *job.Thresholds;
+      if (fitness >= params.RuleRelThreshold)
+        range.UpTo = std::min(range.UpTo, fitness);
+      else
+        range.Above = std::max(range.Above, fitness);
+    }
     if (!taken) {
       ++failedSearches;
       continue;
@@ -254,13 +263,22 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
   unread.Discard();
   RunLog& log = extras.Log != nullptr ? *extras.Log : unread;
   auto pop = std::make_unique<Population>();
-  std::unique_ptr<FastEvaluator> evaluator;
+  std::unique_ptr<FastEvaluator> own;
+  FastEvaluator* evaluator = nullptr;
+  int64_t hitsBefore = 0, countedBefore = 0;
+  double secondsBefore = 0;
 
   try {
     Guard(port, "Error in LearnRulesBClick!", [&] {
       PrepareEmptyPopulation(*pop, params.PopSize, log, port);
       if (pop->Created < params.PopSize + 3) return;
-      if (!settings.Reference) evaluator = std::make_unique<FastEvaluator>(settings.Threads);
+      if (!settings.Reference) {
+        if (extras.Evaluator == nullptr) own = std::make_unique<FastEvaluator>(settings.Threads);
+        evaluator = extras.Evaluator != nullptr ? extras.Evaluator : own.get();
+        hitsBefore = evaluator->CacheHits();
+        countedBefore = evaluator->RulesCounted();
+        secondsBefore = evaluator->CountingSeconds();
+      }
       const LearnJob job{.Material = m,
                          .Params = params,
                          .Random = random,
@@ -268,7 +286,7 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
                          .Rules = rules,
                          .Log = log,
                          .Locale = extras.Locale,
-                         .Evaluator = evaluator.get(),
+                         .Evaluator = evaluator,
                          .Stop = extras.Cancel,
                          .Exit = nullptr,
                          .ToCover = ExamplesToCover(m, rules, settings.UseDefault),
@@ -277,7 +295,8 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
                          .EndOnFailedSave = extras.EndOnFailedSave,
                          .Init = settings.Init,
                          .Fitness = settings.Fitness,
-                         .CoverShare = settings.CoverShare};
+                         .CoverShare = settings.CoverShare,
+                         .Thresholds = &result.SameRun};
       result.ToCover = job.ToCover;
       Guard(port, "Error in LearnRules!", [&] { RunLearning(job, port); });
     });
@@ -287,10 +306,10 @@ LearnResult LearnOnce(TMaterial& m, const LearnSettings& settings, LearnProgress
   if (port.Shown()) result.Error.Reason = port.Box();
   result.Covered = rules.CoveredCount;
   result.Stopped = extras.Cancel != nullptr && extras.Cancel->load();
-  if (evaluator) {
-    result.CacheHits = evaluator->CacheHits();
-    result.RulesCounted = evaluator->RulesCounted();
-    result.CountingSeconds = evaluator->CountingSeconds();
+  if (evaluator != nullptr) {
+    result.CacheHits = evaluator->CacheHits() - hitsBefore;
+    result.RulesCounted = evaluator->RulesCounted() - countedBefore;
+    result.CountingSeconds = evaluator->CountingSeconds() - secondsBefore;
   }
   return result;
 }
@@ -301,6 +320,9 @@ void AddRun(LearnResult& result, const LearnResult& run) {
   result.CacheHits += run.CacheHits;
   result.RulesCounted += run.RulesCounted;
   result.CountingSeconds += run.CountingSeconds;
+  // The thresholds that leave every run of the option as it was.
+  result.SameRun.Above = std::max(result.SameRun.Above, run.SameRun.Above);
+  result.SameRun.UpTo = std::min(result.SameRun.UpTo, run.SameRun.UpTo);
 }
 
 // What the runs of an option write through: a port to the run's progress,

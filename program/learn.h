@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,17 @@ class UserInterface;
 struct Population;
 struct RandomGenerator;
 struct TRunParameters;
+
+// The minimum fitnesses (the rule threshold) that take every decision of a
+// run as it took them: those above Above, up to UpTo. A run with any of them,
+// and every other setting the same, is the very same run, since the threshold
+// decides nothing but whether a search's fittest rule is taken.
+struct FitnessRange {
+  double Above = -std::numeric_limits<double>::infinity();
+  double UpTo = std::numeric_limits<double>::infinity();
+
+  bool Holds(double threshold) const { return threshold > Above && threshold <= UpTo; }
+};
 
 // What one learning run works on, owned by its caller: the material (whose
 // learning examples' Covered flags it sets), the parameters, the generator, the
@@ -56,6 +68,9 @@ struct LearnJob {
   RuleStart Init = RuleStart::Random;
   FitnessKind Fitness = FitnessKind::Parts;
   double CoverShare = 0;
+  // When set, narrowed at every search to the thresholds that would take or
+  // leave its fittest rule as this run does.
+  FitnessRange* Thresholds = nullptr;
 };
 
 // Recounts CoveredCount from the rule set (sets flags, never clears one); a
@@ -90,6 +105,8 @@ struct LearnResult {
   std::vector<GenerationFigures> Trace;
   // The run was stopped by its cancel flag before its end.
   bool Stopped = false;
+  // The minimum fitnesses that would have made this very run.
+  FitnessRange SameRun;
   // The first failure; the rules learnt before it are kept.
   CoreError Error;
   // The fast count's cache: rules found in it of the rules counted, and the
@@ -119,6 +136,11 @@ struct LearnExtras {
   const std::atomic<bool>* Cancel = nullptr;
   // Decimal separator and clock of the run log's lines.
   LocaleInfo Locale{.DecimalSeparator = '.', .DateTimeNow = CLocaleDateTimeNow};
+  // The caller's evaluator, which the run counts with instead of one of its
+  // own (settings.Threads is then the evaluator's): one worker's runs keep
+  // its tables. The counts are the same either way; the result's cache
+  // figures are this run's.
+  FastEvaluator* Evaluator = nullptr;
 };
 
 // Learns a fresh rule set from the learning examples of `m` (a material as

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numeric>
 
 #include "program/class_cuts.h"
@@ -32,13 +33,10 @@ CvPlan InnerPlan(const TunePlan& plan, uint64_t seed) {
   return inner;
 }
 
-// Runs the inner cross-validation of every point and gives the best point's
-// index (-1: none finished well) and its mean score.
-int Choose(const CvMaterial& part, const CvPlan& inner, const std::vector<CvPoint>& points,
-           int workers, const std::function<void(int)>& ran, const std::atomic<bool>* cancel,
-           CvCounts* counts, double& score) {
-  const std::vector<CvRunResult> runs = RunPlan(
-      part, inner, points, workers, [&](int, int) { ran(1); }, cancel, counts);
+// The best point of the runs of an inner cross-validation (-1: none finished
+// well), and its mean score.
+int Best(const CvMaterial& part, const CvPlan& inner, const std::vector<CvPoint>& points,
+         const std::vector<CvRunResult>& runs, double& score) {
   const int classCount = static_cast<int>(part.ClassNames.size());
   const int best = RankPoints(points, runs, inner.Folds, classCount).front();
   const auto first = runs.begin() + static_cast<std::ptrdiff_t>(best) * inner.Folds;
@@ -47,20 +45,31 @@ int Choose(const CvMaterial& part, const CvPlan& inner, const std::vector<CvPoin
   return s.Scored() ? best : -1;
 }
 
+// The examples one inner cross-validation draws its folds on: an outer fold's
+// learning part (Fold 1..) or all of them (Fold 0), with its runs.
+struct TunePart {
+  int Fold = 0;
+  CvMaterial Material;
+  CvPlan Inner;
+  std::vector<int> FoldOf;
+  int FirstJob = 0;
+  std::vector<CvRunResult> Runs;
+  bool Tested = false;  // the outer run was made
+  TuneFold Outcome;
+};
+
 }  // namespace
 
 CvMaterial MaterialOutside(const CvMaterial& material, const std::vector<int>& foldOf, int fold) {
   CvMaterial part;
   part.Stem = material.Stem;
   part.ClassNames = material.ClassNames;
-  const TMaterial& all = *material.Examples;
-  std::shared_ptr<TMaterial> m = NamesOnly(all);
-  for (int32_t e = 1; e <= all.LearnCount(); ++e) {
-    if (foldOf[static_cast<size_t>(e - 1)] == fold) continue;
-    m->LearnExamples.Append(all.LearnExamples[e].Values);
-    part.Classes.push_back(material.Classes[static_cast<size_t>(e - 1)]);
+  part.Examples = material.Examples;
+  for (size_t i = 0; i < material.Classes.size(); ++i) {
+    if (foldOf[i] == fold) continue;
+    part.Rows.push_back(material.Row(i));
+    part.Classes.push_back(material.Classes[i]);
   }
-  part.Examples = std::move(m);
   return part;
 }
 
@@ -81,46 +90,122 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    CvCounts* counts, int only) {
   TuneResult result;
   const int total = TuneRunCount(plan, static_cast<int>(points.size()));
-  int done = 0;
-  auto ran = [&](int n) {
-    done += n;
-    if (progress) progress(done, total);
-  };
   auto stopped = [&] { return cancel != nullptr && cancel->load(); };
   const std::vector<int> foldOf =
       AssignFolds(material.Classes, plan.Outer.Folds, FoldSeed(plan.Outer.Seed, 0));
+  const int innerRuns = static_cast<int>(points.size()) * plan.InnerFolds;
 
-  // 1 - Each outer fold: the choice on its learning part, the test on it.
+  // 1 - The parts: each outer fold's learning part, whose inner folds choose
+  // the point its outer run tests, and all the examples, for the choice of
+  // the rules to keep. All their runs go on one schedule, each outer run
+  // after its part's inner runs.
+  std::vector<TunePart> parts;
   for (int fold = 1; fold <= plan.Outer.Folds; ++fold) {
     if (only >= 0 && only != fold) continue;
-    const CvMaterial part = MaterialOutside(material, foldOf, fold);
-    TuneFold outcome;
-    outcome.Fold = fold;
-    const int best = Choose(part, InnerPlan(plan, InnerSeed(plan.Outer.Seed, fold)), points,
-                            workers, ran, cancel, counts, outcome.InnerScore);
-    if (stopped()) break;
-    if (best >= 0) {
-      outcome.Chosen = points[static_cast<size_t>(best)];
-      if (counts != nullptr) ++counts->Started;
-      outcome.Test = RunFold(material, plan.Outer, outcome.Chosen, foldOf, fold, cancel, counts);
-      if (counts != nullptr) {
-        ++counts->Finished;
-        counts->FinishedMicros += static_cast<int64_t>(outcome.Test.Seconds * 1e6);
-      }
-      if (stopped() && !outcome.Test.Done) break;
-    } else {
-      outcome.Test.Done = true;
-      outcome.Test.Error = "every point of the grid failed in the inner folds";
+    TunePart& part = parts.emplace_back();
+    part.Fold = fold;
+    part.Material = MaterialOutside(material, foldOf, fold);
+    part.Inner = InnerPlan(plan, InnerSeed(plan.Outer.Seed, fold));
+  }
+  if (only < 0 || only == 0) {
+    TunePart& part = parts.emplace_back();
+    part.Material = material;
+    part.Inner = InnerPlan(plan, plan.Outer.Seed);
+  }
+  std::vector<LearnSettings> settings(points.size());
+  for (size_t p = 0; p < points.size(); ++p) PlanSettings(plan.Outer, points[p], settings[p]);
+  // The runs of an inner fold whose points may make the same run go one
+  // after the other, each after the one it may be, the last before the
+  // outer run.
+  const std::vector<int> before = SameRunChains(plan.Outer, points);
+  CvSchedule schedule;
+  // Per job: its part, and its run of the part (innerRuns: the outer run).
+  std::vector<std::pair<int, int>> jobs;
+  for (size_t k = 0; k < parts.size(); ++k) {
+    TunePart& part = parts[k];
+    part.FoldOf =
+        AssignFolds(part.Material.Classes, part.Inner.Folds, FoldSeed(part.Inner.Seed, 0));
+    part.Runs.resize(static_cast<size_t>(innerRuns));
+    part.FirstJob = static_cast<int>(jobs.size());
+    const int outer = part.Fold > 0 ? part.FirstJob + innerRuns : -1;
+    for (int i = 0; i < innerRuns; ++i) {
+      const CvRunId id = RunIdOf(part.Inner, i);
+      const auto test = std::count(part.FoldOf.begin(), part.FoldOf.end(), id.Fold);
+      const int learn = static_cast<int>(part.FoldOf.size()) - static_cast<int>(test);
+      jobs.emplace_back(static_cast<int>(k), i);
+      schedule.Cost.push_back(RunCost(settings[static_cast<size_t>(id.Point)], learn));
+      schedule.Then.push_back(outer);
+      const int q = before[static_cast<size_t>(id.Point)];
+      if (q >= 0)
+        schedule.Then[static_cast<size_t>(part.FirstJob + i - (id.Point - q) * part.Inner.Folds)] =
+            part.FirstJob + i;
     }
-    ran(1);
-    result.Folds.push_back(std::move(outcome));
+    if (outer >= 0) {
+      // Whatever point is chosen: as long as the longest, so it goes first.
+      double cost = 0;
+      for (const LearnSettings& s : settings)
+        cost = std::max(cost, RunCost(s, static_cast<int>(part.FoldOf.size())));
+      jobs.emplace_back(static_cast<int>(k), innerRuns);
+      schedule.Cost.push_back(cost);
+      schedule.Then.push_back(-1);
+    }
   }
 
-  // 2 - The choice over all the examples, for the rules to keep.
-  if (!stopped() && (only < 0 || only == 0)) {
-    const int best = Choose(material, InnerPlan(plan, plan.Outer.Seed), points, workers, ran,
-                            cancel, counts, result.ScoreOnAll);
-    if (best >= 0 && !stopped()) result.ChosenOnAll = points[static_cast<size_t>(best)];
+  // 2 - The runs. An outer run takes the point its part's inner runs rank
+  // first and tests it on its fold.
+  std::mutex mutex;
+  int done = 0;
+  auto ran = [&] {
+    std::lock_guard<std::mutex> lock(mutex);
+    ++done;
+    if (progress) progress(done, total);
+  };
+  RunSchedule(
+      schedule, workers,
+      [&](int job, FastEvaluator& evaluator) {
+        TunePart& part = parts[static_cast<size_t>(jobs[static_cast<size_t>(job)].first)];
+        const int i = jobs[static_cast<size_t>(job)].second;
+        if (i < innerRuns) {
+          const CvRunId id = RunIdOf(part.Inner, i);
+          const int q = before[static_cast<size_t>(id.Point)];
+          const CvRunResult* earlier =
+              q >= 0 ? &part.Runs[static_cast<size_t>(i - (id.Point - q) * part.Inner.Folds)]
+                     : nullptr;
+          CvRunResult& r = part.Runs[static_cast<size_t>(i)];
+          r = RunFoldAfter(earlier, q >= 0 ? &points[static_cast<size_t>(q)] : nullptr,
+                           part.Material, part.Inner, points[static_cast<size_t>(id.Point)],
+                           part.FoldOf, id.Fold, cancel, counts, &evaluator);
+          if (r.Done) ran();
+          return;
+        }
+        TuneFold& outcome = part.Outcome;
+        outcome.Fold = part.Fold;
+        const int best = Best(part.Material, part.Inner, points, part.Runs, outcome.InnerScore);
+        if (best >= 0) {
+          outcome.Chosen = points[static_cast<size_t>(best)];
+          outcome.Test = RunFoldAfter(nullptr, nullptr, material, plan.Outer, outcome.Chosen,
+                                      foldOf, part.Fold, cancel, counts, &evaluator);
+        } else {
+          outcome.Test.Done = true;
+          outcome.Test.Error = "every point of the grid failed in the inner folds";
+        }
+        part.Tested = true;
+        if (outcome.Test.Done) ran();
+      },
+      cancel);
+
+  // 3 - The outer folds finished, in order, and the choice over all the
+  // examples when its runs all finished.
+  for (TunePart& part : parts) {
+    if (part.Fold > 0) {
+      if (part.Tested && part.Outcome.Test.Done) result.Folds.push_back(std::move(part.Outcome));
+      continue;
+    }
+    const bool finished = std::all_of(part.Runs.begin(), part.Runs.end(),
+                                      [](const CvRunResult& r) { return r.Done; });
+    if (!finished || stopped()) continue;
+    const int best = Best(part.Material, part.Inner, points, part.Runs, result.ScoreOnAll);
+    if (best >= 0) result.ChosenOnAll = points[static_cast<size_t>(best)];
   }
   result.Stopped = stopped();
   return result;

@@ -23,7 +23,8 @@ struct TunePlan {
 
 // The examples of `material` outside fold `fold` of `foldOf`, in their
 // order: the learning part of an outer fold, on which its inner folds are
-// drawn. Nothing of fold `fold` is in it.
+// drawn. Nothing of fold `fold` is in it. A view: it shares the examples of
+// `material`, and its Rows name those it holds.
 CvMaterial MaterialOutside(const CvMaterial& material, const std::vector<int>& foldOf, int fold);
 
 // The inner folds' seed of outer fold `fold` (1-based): the fold-th draw of
@@ -48,10 +49,12 @@ struct TuneResult {
   bool Stopped = false;
 };
 
-// Every outer fold: its inner cross-validation of every grid point on
-// `workers` threads, the best point (RankPoints) learnt on the fold's
-// learning part and tested on the fold; then the choice over all the
-// examples (the folds of a sweep with InnerFolds folds and the plan's seed).
+// Every outer fold: its inner cross-validation of every grid point, the best
+// point (RankPoints) learnt on the fold's learning part and tested on the
+// fold; and the choice over all the examples (the folds of a sweep with
+// InnerFolds folds and the plan's seed). All their runs share `workers`
+// threads, longest first (RunSchedule), each outer run once its inner runs
+// have ended; the result does not depend on the number of workers.
 // `progress(done, total)` counts the runs (inner and outer) as they
 // end; `cancel` stops what has not finished, and the result holds what had.
 // `only` 1..Folds runs that outer fold alone, 0 the choice over all the

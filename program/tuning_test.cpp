@@ -27,7 +27,10 @@ TEST_F(Tuning, TheInnerFoldsSeeNoOuterTestExample) {
   const TMaterial& all = *material_.Examples;
   for (int fold = 1; fold <= 3; ++fold) {
     const CvMaterial part = MaterialOutside(material_, foldOf, fold);
-    const TMaterial& inside = *part.Examples;
+    // The part's examples, as a fold of it reads them.
+    const std::unique_ptr<TMaterial> copy =
+        FoldMaterial(part, std::vector<int>(part.Classes.size(), 0), -1);
+    const TMaterial& inside = *copy;
     int32_t next = 1;
     for (int32_t e = 1; e <= all.LearnCount(); ++e) {
       if (foldOf[static_cast<size_t>(e - 1)] == fold) continue;
@@ -39,6 +42,7 @@ TEST_F(Tuning, TheInnerFoldsSeeNoOuterTestExample) {
       ++next;
     }
     EXPECT_EQ(next - 1, inside.LearnCount()) << "an example of fold " << fold << " is inside";
+    EXPECT_EQ(part.Examples, material_.Examples) << "the part is a view of the material";
   }
 }
 

@@ -86,7 +86,7 @@ void ReadRuleSetBin(TRuleSet& rules, const TMaterial& m, const std::string& file
       entry.Match = 0;
     }
     // 4 - The rule set is what the file held.
-    std::copy(read.begin(), read.end(), rules.RuleSet.begin() + 1);
+    for (size_t r = 0; r < read.size(); ++r) rules.RuleSet[r + 1] = read[r];
     rules.RuleSetCount = n;
   });
 }

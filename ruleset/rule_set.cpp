@@ -24,8 +24,24 @@ std::vector<int32_t> RuleLayout(const TMaterial& m) {
   return layout;
 }
 
+const TRuleSetEntry RuleSlots::Empty{};
+
+RuleSlots& RuleSlots::operator=(const RuleSlots& other) {
+  if (this == &other) return *this;
+  blocks_.clear();
+  blocks_.resize(other.blocks_.size());
+  for (size_t b = 0; b < other.blocks_.size(); ++b)
+    if (other.blocks_[b]) blocks_[b] = std::make_unique<Block>(*other.blocks_[b]);
+  return *this;
+}
+
+void RuleSlots::Make(size_t block) {
+  if (block >= blocks_.size()) blocks_.resize(block + 1);
+  blocks_[block] = std::make_unique<Block>();
+}
+
 void EmptyRuleSet(TRuleSet& rules, TMaterial& m) {
-  rules.RuleSet.fill(TRuleSetEntry{});
+  rules.RuleSet.Clear();
   rules.RuleSetCount = 0;
   rules.CoveredCount = 0;
   ExampleTable& learn = m.LearnExamples;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +23,47 @@ struct TRuleSetEntry {
   int32_t Match = 0;
 };
 
+// The slots of a rule set, 0..MaxRules, each as if zeroed at first. A slot's
+// storage is made when it is first written (or reached for writing), in
+// blocks that never move, so that a rule set of a few rules holds a few
+// blocks instead of every slot the limit allows; a slot never reached reads
+// as an empty entry.
+class RuleSlots {
+ public:
+  RuleSlots() = default;
+  RuleSlots(const RuleSlots& other) { *this = other; }
+  RuleSlots& operator=(const RuleSlots& other);
+  RuleSlots(RuleSlots&&) noexcept = default;
+  RuleSlots& operator=(RuleSlots&&) noexcept = default;
+
+  TRuleSetEntry& operator[](size_t n) {
+    const size_t block = n >> BlockShift;
+    if (block >= blocks_.size() || !blocks_[block]) Make(block);
+    return (*blocks_[block])[n & (BlockSlots - 1)];
+  }
+  const TRuleSetEntry& operator[](size_t n) const {
+    const size_t block = n >> BlockShift;
+    return block < blocks_.size() && blocks_[block] ? (*blocks_[block])[n & (BlockSlots - 1)]
+                                                    : Empty;
+  }
+  // Every slot empty again, as at first.
+  void Clear() { blocks_.clear(); }
+
+ private:
+  static constexpr int BlockShift = 5;
+  static constexpr size_t BlockSlots = size_t{1} << BlockShift;
+  using Block = std::array<TRuleSetEntry, BlockSlots>;
+  static const TRuleSetEntry Empty;
+
+  void Make(size_t block);
+
+  std::vector<std::unique_ptr<Block>> blocks_;
+};
+
 // The ordered rule set: an example is decided by the first rule that matches it.
 // Entries are never cleared; a slot keeps its contents until written again.
 struct TRuleSet {
-  std::array<TRuleSetEntry, MaxRules + 1> RuleSet{};  // 1..RuleSetCount used
+  RuleSlots RuleSet;  // 1..RuleSetCount used
   int32_t RuleSetCount = 0;
   int32_t DefaultClass = 0;  // the class most uncovered learning examples have
   double DefaultP = 0;       // its share of the uncovered learning examples

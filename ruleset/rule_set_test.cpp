@@ -133,6 +133,33 @@ TEST(UpdateRuleSetAndDefaults, AFullRuleSetIsRefusedWithItsBox) {
   EXPECT_EQ(rules->DefaultP, 0.75);
 }
 
+// Every slot up to the limit reads as empty until written; a slot keeps what
+// was written while others are made; a copy is its own; Clear empties all.
+TEST(RuleSlots, ReadEmptyUntilWrittenAndKeepWhatWasWritten) {
+  RuleSlots slots;
+  const RuleSlots& read = slots;
+  for (size_t n : {size_t{0}, size_t{1}, size_t{31}, size_t{32}, size_t{MaxRules}}) {
+    EXPECT_EQ(read[n].OK, 0) << n;
+    EXPECT_EQ(read[n].Bits[1], 0) << n;
+  }
+  TRuleSetEntry& first = slots[1];
+  first.OK = 7;
+  first.Bits[1] = '1';
+  slots[MaxRules].Match = 9;  // made after the first slot's block
+  EXPECT_EQ(&first, &slots[1]) << "a slot moved when another block was made";
+  EXPECT_EQ(read[1].OK, 7);
+  EXPECT_EQ(read[MaxRules].Match, 9);
+  EXPECT_EQ(read[MaxRules - 40].Match, 0);
+  RuleSlots copy = slots;
+  copy[1].OK = 8;
+  EXPECT_EQ(read[1].OK, 7) << "the copy shares its slots";
+  EXPECT_EQ(copy[1].Bits[1], '1');
+  EXPECT_EQ(copy[MaxRules].Match, 9);
+  slots.Clear();
+  EXPECT_EQ(read[1].OK, 0);
+  EXPECT_EQ(read[MaxRules].Match, 0);
+}
+
 TEST(MakeDefaultRule, AcceptsEverythingPredictsTheDefaultClassAndClearsTheCounts) {
   auto m = MakeMaterial({2, 3, 2}, 2);
   auto rules = std::make_unique<TRuleSet>();
