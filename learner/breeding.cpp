@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "base/guard.h"
 #include "base/number_format.h"
@@ -15,13 +14,6 @@ constexpr double MutationChance = 0.001;
 
 void CheckIndex(const Population& pop, int32_t k) {
   if (k < 1 || k > pop.Created) Fail("no population element " + FormatInt(k));
-}
-
-// Copies a rule's positions 1..length, the part a rule string carries. The
-// positions behind it keep the filler the element was made with ('x' or 'X'):
-// elements move between Pop and NextPop, and nothing reads their filler.
-void CopyBits(RuleBits& to, const RuleBits& from, int32_t length) {
-  std::memcpy(to.data() + 1, from.data() + 1, static_cast<size_t>(length));
 }
 
 // The cut points and the flipped position lie in the condition part.
@@ -121,18 +113,27 @@ void TwoPointCrossover(Population& pop, const LearnerContext& cx, int32_t childI
     const int32_t lo = std::min(c1, c2);
     const int32_t hi = std::max(c1, c2);
 
-    // 2 - Copies of the parents with lo+1..hi exchanged; the class part stays.
-    const RuleBits& first = pop.Pop[parent1]->Bits;
-    const RuleBits& second = pop.Pop[parent2]->Bits;
-    RuleBits& child1 = pop.NextPop[childIndex + 1]->Bits;
-    RuleBits& child2 = pop.NextPop[childIndex + 2]->Bits;
+    // 2 - Copies of the parents' positions 1..length with lo+1..hi exchanged;
+    // the class part stays. The children's positions behind those keep what
+    // they held.
+    const TRule& first = *pop.Pop[parent1];
+    const TRule& second = *pop.Pop[parent2];
+    TRule& child1 = *pop.NextPop[childIndex + 1];
+    TRule& child2 = *pop.NextPop[childIndex + 2];
     const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
-    CopyBits(child1, first, length);
-    CopyBits(child2, second, length);
-    for (int32_t p = lo + 1; p <= hi; ++p) {
-      child1[p] = second[p];
-      child2[p] = first[p];
+    const int32_t end = std::max(length, hi);
+    for (int32_t w = 0; w * 64 < end; ++w) {
+      const auto i = static_cast<size_t>(w);
+      const uint64_t cut = PositionMask(w, lo + 1, hi);
+      const uint64_t kept = PositionMask(w, 1, length) & ~cut;
+      const uint64_t stay = ~(kept | cut);
+      child1.Words[i] =
+          (child1.Words[i] & stay) | (first.Words[i] & kept) | (second.Words[i] & cut);
+      child2.Words[i] =
+          (child2.Words[i] & stay) | (second.Words[i] & kept) | (first.Words[i] & cut);
     }
+    child1.Written = std::max(child1.Written, end);
+    child2.Written = std::max(child2.Written, end);
   });
 }
 
@@ -141,7 +142,10 @@ void Mutate(Population& pop, const LearnerContext& cx, int32_t k) {
     CheckIndex(pop, k);
     CheckConditionPart(cx.Material);
     const int32_t p = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
-    char& bit = pop.Pop[k]->Bits[p];
-    bit = bit == '1' ? '0' : '1';
+    TRule& e = *pop.Pop[k];
+    const bool one = e.At(p) == '1';
+    const auto i = static_cast<size_t>(p - 1);
+    e.Words[i / 64] = (e.Words[i / 64] & ~(uint64_t{1} << (i % 64))) | (uint64_t{!one} << (i % 64));
+    e.Written = std::max(e.Written, p);
   });
 }

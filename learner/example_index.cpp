@@ -180,6 +180,12 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
 
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
   keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
+  conditionMask_.assign(keyWords_, 0);
+  keyMask_.assign(keyWords_, 0);
+  for (size_t w = 0; w + 1 < keyWords_; ++w) {
+    conditionMask_[w] = PositionMask(static_cast<int32_t>(w), 1, conditionBits_);
+    keyMask_[w] = PositionMask(static_cast<int32_t>(w), 1, keyBits);
+  }
 }
 
 void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
@@ -282,6 +288,16 @@ void ExampleIndex::MakeKey(const RuleBits& bits, uint64_t* key) const {
     if (length - p < 16) piece &= (1u << (length - p)) - 1;
     key[p / 64] |= static_cast<uint64_t>(piece) << (p % 64);
   }
+}
+
+void ExampleIndex::MakeKey(const TRule& rule, uint64_t* key) const {
+  // '0' in the condition part and '1' in the class part, as the characters
+  // give them; a position not written holds filler, neither.
+  const size_t used = keyWords_ - 1;
+  for (size_t w = 0; w < used; ++w)
+    key[w] = (rule.Words[w] ^ conditionMask_[w]) & keyMask_[w] &
+             PositionMask(static_cast<int32_t>(w), 1, rule.Written);
+  key[used] = 0;
 }
 
 void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
@@ -589,6 +605,12 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
 void ExampleIndex::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const {
   std::array<uint64_t, KeyCapacity> key;
   MakeKey(bits, key.data());
+  CountKey(key.data(), ok, match);
+}
+
+void ExampleIndex::CountRule(const TRule& rule, int32_t& ok, int32_t& match) const {
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(rule, key.data());
   CountKey(key.data(), ok, match);
 }
 

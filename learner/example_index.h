@@ -40,10 +40,12 @@ class ExampleIndex {
 
   // The key of a rule into key[0 .. KeyWords() - 1].
   void MakeKey(const RuleBits& bits, uint64_t* key) const;
+  void MakeKey(const TRule& rule, uint64_t* key) const;
 
   // The counts of one key, or of one rule. Safe on several threads at once.
   void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
   void CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const;
+  void CountRule(const TRule& rule, int32_t& ok, int32_t& match) const;
 
   // Into `examples`, ascending, the numbers in the learning table of the
   // uncovered examples that the rule matches with a class position set: those
@@ -80,4 +82,6 @@ class ExampleIndex {
   std::unique_ptr<uint64_t[]> sets_;  // room for setsRoom_ words, kept between Build calls
   size_t setsRoom_ = 0;
   size_t keyWords_ = 1;
+  // Per key word: the bits of condition positions, and of positions in the key.
+  std::vector<uint64_t> conditionMask_, keyMask_;
 };

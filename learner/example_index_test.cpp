@@ -206,6 +206,18 @@ TEST(ExampleIndex, RulesOfOneKeyHaveTheSameCounts) {
       ASSERT_EQ(ok, plainOk) << "rule " << r;
       ASSERT_EQ(otherMatch, match) << "rule " << r;
       ASSERT_EQ(otherOk, ok) << "rule " << r;
+      // A population element's key, from its packed form, is that of its
+      // characters, also when only its first positions were written.
+      TRule packed;
+      packed.SetChars(bits, r % 4 == 0 ? g.RandomInt(m.RuleLength + 1) : m.RuleLength);
+      std::vector<uint64_t> packedKey(index.KeyWords(), ~uint64_t{0});
+      index.MakeKey(packed, packedKey.data());
+      index.MakeKey(packed.Chars(), key.data());
+      ASSERT_EQ(packedKey, key) << "rule " << r;
+      index.CountRule(packed, otherOk, otherMatch);
+      PlainCount(m, packed.Chars(), plainOk, plainMatch);
+      ASSERT_EQ(otherMatch, plainMatch) << "rule " << r;
+      ASSERT_EQ(otherOk, plainOk) << "rule " << r;
     }
   }
 }

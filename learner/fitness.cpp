@@ -1,6 +1,7 @@
 #include "learner/fitness.h"
 
 #include <string>
+#include <vector>
 
 #include "base/guard.h"
 #include "base/number_format.h"
@@ -59,6 +60,8 @@ void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromI
   if (popSize > pop.Created) Fail("population element " + FormatInt(popSize) + " was not created");
   if (fromIndex > popSize) return;
   const ExampleTable& learn = m.LearnExamples;
+  std::vector<RuleBits> bits;
+  for (int32_t k = fromIndex; k <= popSize; ++k) bits.push_back(pop.Pop[k]->Chars());
   for (int32_t e = 1; e <= learn.Count(); ++e) {
     if (learn.Covered(e)) continue;
     const TExample ex = learn[e];
@@ -67,9 +70,10 @@ void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromI
     const bool known = c >= 1 && c <= m.ClassCount && m.ConditionBits + c <= MaxRuleLength;
     for (int32_t k = fromIndex; k <= popSize; ++k) {
       TRule& rule = *pop.Pop[k];
-      if (ApplyRule(m, rule.Bits, ex) <= 0) continue;
+      const RuleBits& chars = bits[static_cast<size_t>(k - fromIndex)];
+      if (ApplyRule(m, chars, ex) <= 0) continue;
       ++rule.Match;
-      if (known && rule.Bits[m.ConditionBits + c] == '1') ++rule.OK;
+      if (known && chars[m.ConditionBits + c] == '1') ++rule.OK;
     }
   }
 }

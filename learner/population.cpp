@@ -64,8 +64,8 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
     for (int32_t i = 1; i <= count; ++i) {
       TRule& current = pop.Storage[i - 1];
       TRule& next = pop.Storage[count + i - 1];
-      current.Bits.fill('x');
-      next.Bits.fill('X');
+      current.Filler = 'x';
+      next.Filler = 'X';
       pop.Pop[i] = &current;
       pop.NextPop[i] = &next;
     }
@@ -87,17 +87,31 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
     e.OK = 0;
     e.Match = 0;
 
-    // 2 - The condition part, one real draw per position.
-    for (int32_t p = 1; p <= m.ConditionBits; ++p)
-      e.Bits[p] = cx.Random.RandomReal() < cx.Params.BitString1Chance ? '1' : '0';
+    // 2 - The condition part, one real draw per position, a word at a time.
+    const int32_t conditionBits = m.ConditionBits;
+    const double chance = cx.Params.BitString1Chance;
+    for (int32_t w = 0; w * 64 < conditionBits; ++w) {
+      const int32_t last = std::min(64, conditionBits - w * 64);
+      uint64_t word = 0;
+      for (int32_t b = 0; b < last; ++b)
+        word |= static_cast<uint64_t>(cx.Random.RandomReal() < chance) << b;
+      const uint64_t part = PositionMask(w, 1, conditionBits);
+      e.Words[static_cast<size_t>(w)] = (e.Words[static_cast<size_t>(w)] & ~part) | word;
+    }
 
     // 3 - Exactly one class. With the default class in use it is not drawn,
     // unless it is the only class there is: then the first draw is taken.
-    for (int32_t p = m.ConditionBits + 1; p <= m.RuleLength; ++p) e.Bits[p] = '0';
     int32_t c = cx.Random.RandomInt(m.ClassCount) + 1;
     if (cx.Params.UseDefault && m.ClassCount > 1)
       while (c == defaultClass) c = cx.Random.RandomInt(m.ClassCount) + 1;
-    e.Bits[m.ConditionBits + c] = '1';
+    const int32_t classAt = conditionBits + c;
+    const int32_t end = std::max(m.RuleLength, classAt);
+    for (int32_t w = conditionBits / 64; w * 64 < end; ++w) {
+      uint64_t& word = e.Words[static_cast<size_t>(w)];
+      word = (word & ~PositionMask(w, conditionBits + 1, m.RuleLength)) |
+             PositionMask(w, classAt, classAt);
+    }
+    e.Written = std::max(e.Written, end);
   });
 }
 
@@ -389,11 +403,12 @@ void UpdatePopListBox(const Population& pop, const LearnerContext& cx) {
     cx.Ui.ClearMemo(Memo::Memo1);
     for (int32_t k = 1; k <= cx.Params.PopSize; ++k) {
       const TRule& e = *pop.Pop[k];
-      cx.Ui.AddLine(Memo::Memo1,
-                    FormatInt(k) + ": " +
-                        std::string(e.Bits.begin() + 1, e.Bits.begin() + 1 + m.RuleLength) +
-                        " (F=" + FormatFixed(e.Fitness, 2, cx.DecimalSeparator, 5) +
-                        " OK=" + FormatInt(e.OK) + " Match=" + FormatInt(e.Match) + ")");
+      std::string text(static_cast<size_t>(m.RuleLength), '0');
+      for (int32_t p = 1; p <= m.RuleLength; ++p) text[static_cast<size_t>(p - 1)] = e.At(p);
+      cx.Ui.AddLine(Memo::Memo1, FormatInt(k) + ": " + text +
+                                     " (F=" + FormatFixed(e.Fitness, 2, cx.DecimalSeparator, 5) +
+                                     " OK=" + FormatInt(e.OK) + " Match=" + FormatInt(e.Match) +
+                                     ")");
     }
     cx.Ui.SetChecked(CheckBox::ShowPopCB, false);
   });

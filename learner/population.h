@@ -101,7 +101,7 @@ struct LearnerContext {
 // Releases every element of both arrays (Created 0); the statistics stay.
 void ReleasePopulation(Population& pop);
 
-// Creates elements 1..PopSize+3 of Pop (Bits filled with 'x') and NextPop ('X').
+// Creates elements 1..PopSize+3 of Pop (reading as filler 'x') and NextPop ('X').
 // Elements of an earlier call are released. When memory runs out: the line
 // "Out of memory error!" to the run log, the log closed, the box
 // "Error in PrepareEmptyPopulation!", then the program ends.

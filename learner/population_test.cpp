@@ -72,8 +72,8 @@ TEST(PrepareEmptyPopulation, CreatesThreeSpareElementsFilledWithFiller) {
       ASSERT_NE(pop.Pop[i], nullptr);
       ASSERT_NE(pop.NextPop[i], nullptr);
       ASSERT_NE(pop.Pop[i], pop.NextPop[i]);
-      EXPECT_EQ(Text(pop.Pop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'x'));
-      EXPECT_EQ(Text(pop.NextPop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'X'));
+      EXPECT_EQ(Text(pop.Pop[i]->Chars(), MaxRuleLength), std::string(MaxRuleLength, 'x'));
+      EXPECT_EQ(Text(pop.NextPop[i]->Chars(), MaxRuleLength), std::string(MaxRuleLength, 'X'));
     }
     if (popSize + 4 <= PopulationSlots) {
       EXPECT_EQ(pop.Pop[popSize + 4], nullptr);
@@ -83,11 +83,11 @@ TEST(PrepareEmptyPopulation, CreatesThreeSpareElementsFilledWithFiller) {
 
 TEST(PrepareEmptyPopulation, ARunAfterAnotherGetsFreshElementsAndKeepsNoOldOnes) {
   Learner l(500);
-  l.Pop->Pop[1]->Bits[1] = '1';
+  l.Pop->Pop[1]->SetChars(learner_testing::Bits("1"), 1);
   PrepareEmptyPopulation(*l.Pop, 10, l.Log, l.Ui);
   EXPECT_EQ(l.Pop->Created, 13);
   EXPECT_EQ(l.Pop->Storage.size(), 26u);
-  EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+  EXPECT_EQ(l.Pop->Pop[1]->At(1), 'x');
   EXPECT_EQ(l.Pop->Pop[14], nullptr);
   EXPECT_EQ(l.Pop->NextPop[14], nullptr);
 }
@@ -174,7 +174,7 @@ TEST(GenerateRandomPop, FirstPopulationFromSeedOne) {
     EXPECT_EQ(e.Fitness, 0);
     EXPECT_EQ(e.OK, 0);
     EXPECT_EQ(e.Match, 0);
-    EXPECT_EQ(Text(e.Bits, MaxRuleLength).substr(9), std::string(MaxRuleLength - 9, 'x'));
+    EXPECT_EQ(Text(e.Chars(), MaxRuleLength).substr(9), std::string(MaxRuleLength - 9, 'x'));
   }
   EXPECT_EQ(l.Random.RandomState, replay.RandomState);
   EXPECT_EQ(l.Pop->MaxFit, 0);
@@ -183,7 +183,7 @@ TEST(GenerateRandomPop, FirstPopulationFromSeedOne) {
   EXPECT_EQ(l.Pop->Generation, 4);
   EXPECT_EQ(l.Pop->FittestIndex, 3);
   // The spare elements are not touched.
-  EXPECT_EQ(l.Pop->Pop[8]->Bits[1], 'x');
+  EXPECT_EQ(l.Pop->Pop[8]->At(1), 'x');
 }
 
 TEST(GenerateRandomPop, TheDefaultClassIsDrawnAgain) {
@@ -263,7 +263,7 @@ TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
     l.Params.PopSize = 11;
     GenerateRandomPop(*l.Pop, l.Context(), 1);
     EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{"Error in GenerateRandomPop!"});
-    EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+    EXPECT_EQ(l.Pop->Pop[1]->At(1), 'x');
   }
 }
 
@@ -272,11 +272,15 @@ TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
 TEST(SortPopulation, FallingFitnessAndEqualOnesKeepTheirOrder) {
   Learner l;
   const double fitness[] = {10, 50, 20, 50, 0, 30, 40};
-  for (int k = 1; k <= 7; ++k) l.Set(k, std::to_string(k), fitness[k - 1], k);
-  l.Set(8, "8", 99);  // behind n: not sorted in
+  // Element k's rule is k ones: a rule string holds only '0' and '1'.
+  for (int k = 1; k <= 7; ++k) l.Set(k, std::string(k, '1'), fitness[k - 1], k);
+  l.Set(8, std::string(8, '1'), 99);  // behind n: not sorted in
   SortPopulation(*l.Pop, 7, l.Ui);
   std::string order;
-  for (int k = 1; k <= 8; ++k) order += l.Rule(k)[0];
+  for (int k = 1; k <= 8; ++k) {
+    const std::string rule = l.Rule(k);
+    order += std::to_string(std::count(rule.begin(), rule.end(), '1'));
+  }
   EXPECT_EQ(order, "24763158");
   EXPECT_EQ(l.Pop->Pop[1]->OK, 2);
   EXPECT_EQ(l.Pop->FittestIndex, 1);
@@ -287,11 +291,11 @@ TEST(SortPopulation, NoneOrOneElementChangesNothingButSetsFittestIndex) {
   for (int32_t n : {0, 1}) {
     Learner l;
     l.Set(1, "1", 5);
-    l.Set(2, "2", 9);
+    l.Set(2, "0", 9);
     l.Pop->FittestIndex = 2;
     SortPopulation(*l.Pop, n, l.Ui);
     EXPECT_EQ(l.Rule(1)[0], '1');
-    EXPECT_EQ(l.Rule(2)[0], '2');
+    EXPECT_EQ(l.Rule(2)[0], '0');
     EXPECT_EQ(l.Pop->FittestIndex, 1);
   }
 }
