@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "base/guard.h"
 #include "base/number_format.h"
@@ -22,6 +23,40 @@ void CheckConditionPart(const TMaterial& m) {
     Fail("no condition part to cut or flip");
 }
 
+// The children of `first` and `second`: copies of their positions 1..length
+// with lo+1..hi exchanged. The children's positions behind those keep what
+// they held.
+void Cross(const TRule& first, const TRule& second, TRule& child1, TRule& child2, int32_t length,
+           int32_t lo, int32_t hi) {
+  const int32_t end = std::max(length, hi);
+  for (int32_t w = 0; w * 64 < end; ++w) {
+    const auto i = static_cast<size_t>(w);
+    const uint64_t cut = PositionMask(w, lo + 1, hi);
+    const uint64_t kept = PositionMask(w, 1, length) & ~cut;
+    const uint64_t stay = ~(kept | cut);
+    child1.Words[i] = (child1.Words[i] & stay) | (first.Words[i] & kept) | (second.Words[i] & cut);
+    child2.Words[i] = (child2.Words[i] & stay) | (second.Words[i] & kept) | (first.Words[i] & cut);
+  }
+  child1.Written = std::max(child1.Written, end);
+  child2.Written = std::max(child2.Written, end);
+}
+
+// Two cut points drawn in a condition part of conditionBits positions, as
+// the lower and the higher.
+std::pair<int32_t, int32_t> DrawCuts(RandomGenerator& random, int32_t conditionBits) {
+  const int32_t c1 = random.RandomInt(conditionBits) + 1;
+  const int32_t c2 = random.RandomInt(conditionBits) + 1;
+  return {std::min(c1, c2), std::max(c1, c2)};
+}
+
+// Position p made '1' unless it reads '1'.
+void Flip(TRule& e, int32_t p) {
+  const bool one = e.At(p) == '1';
+  const auto i = static_cast<size_t>(p - 1);
+  e.Words[i / 64] = (e.Words[i / 64] & ~(uint64_t{1} << (i % 64))) | (uint64_t{!one} << (i % 64));
+  e.Written = std::max(e.Written, p);
+}
+
 }  // namespace
 
 void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
@@ -35,19 +70,25 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
       Fail("cannot keep " + FormatInt(keepCount) + " of " + FormatInt(popSize));
     CheckConditionPart(cx.Material);
 
+    // Every draw below comes from this copy of the generator, which the
+    // compiler can keep in a register; nothing between here and its return
+    // into cx.Random can fail.
+    RandomGenerator random = cx.Random;
+    const int32_t conditionBits = cx.Material.ConditionBits;
+    const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
+
     // 1 - The fittest always survives; further survivors by ranking, each
-    // element at most once. A survivor is not copied: its element moves into
-    // the new generation below.
+    // element at most once: a draw of one already taken is written over by
+    // the next. A survivor is not copied: its element moves into the new
+    // generation below.
     std::array<bool, MaxPopSize + 1> taken{};
     std::array<int32_t, MaxPopSize + 1> survivor;  // 1..keepCount written below
     survivor[1] = 1;
     taken[1] = true;
-    for (int32_t k = 2; k <= keepCount; ++k) {
-      int32_t p;
-      do {
-        p = TakeRanked(pop, cx, popSize);
-      } while (taken[p]);
+    for (int32_t k = 2; k <= keepCount;) {
+      const int32_t p = TakeRanked(pop, cx, random, popSize);
       survivor[k] = p;
+      k += taken[p] ? 0 : 1;
       taken[p] = true;
     }
 
@@ -55,10 +96,11 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
     // equal picks is drawn again.
     int32_t i = keepCount;
     do {
-      const int32_t a = TakeRanked(pop, cx, popSize);
-      const int32_t b = TakeRanked(pop, cx, popSize);
+      const int32_t a = TakeRanked(pop, cx, random, popSize);
+      const int32_t b = TakeRanked(pop, cx, random, popSize);
       if (a != b) {
-        TwoPointCrossover(pop, cx, i, a, b);
+        const auto [lo, hi] = DrawCuts(random, conditionBits);
+        Cross(*pop.Pop[a], *pop.Pop[b], *pop.NextPop[i + 1], *pop.NextPop[i + 2], length, lo, hi);
         i += 2;
       }
     } while (i < popSize);
@@ -89,12 +131,13 @@ void UpdatePop(Population& pop, const LearnerContext& cx, int32_t keepCount) {
 
     // 4 - Only children mutate, and only they are evaluated again.
     for (int32_t k = keepCount + 1; k <= popSize; ++k) {
-      if (cx.Random.RandomReal() < MutationChance) Mutate(pop, cx, k);
       TRule& e = *pop.Pop[k];
+      if (random.RandomReal() < MutationChance) Flip(e, random.RandomInt(conditionBits) + 1);
       e.Fitness = 0;
       e.OK = 0;
       e.Match = 0;
     }
+    cx.Random = random;
   });
 }
 
@@ -108,32 +151,12 @@ void TwoPointCrossover(Population& pop, const LearnerContext& cx, int32_t childI
     CheckConditionPart(cx.Material);
 
     // 1 - Two cut points in the condition part.
-    const int32_t c1 = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
-    const int32_t c2 = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
-    const int32_t lo = std::min(c1, c2);
-    const int32_t hi = std::max(c1, c2);
+    const auto [lo, hi] = DrawCuts(cx.Random, cx.Material.ConditionBits);
 
-    // 2 - Copies of the parents' positions 1..length with lo+1..hi exchanged;
-    // the class part stays. The children's positions behind those keep what
-    // they held.
-    const TRule& first = *pop.Pop[parent1];
-    const TRule& second = *pop.Pop[parent2];
-    TRule& child1 = *pop.NextPop[childIndex + 1];
-    TRule& child2 = *pop.NextPop[childIndex + 2];
-    const int32_t length = std::clamp(cx.Material.RuleLength, 0, MaxRuleLength);
-    const int32_t end = std::max(length, hi);
-    for (int32_t w = 0; w * 64 < end; ++w) {
-      const auto i = static_cast<size_t>(w);
-      const uint64_t cut = PositionMask(w, lo + 1, hi);
-      const uint64_t kept = PositionMask(w, 1, length) & ~cut;
-      const uint64_t stay = ~(kept | cut);
-      child1.Words[i] =
-          (child1.Words[i] & stay) | (first.Words[i] & kept) | (second.Words[i] & cut);
-      child2.Words[i] =
-          (child2.Words[i] & stay) | (second.Words[i] & kept) | (first.Words[i] & cut);
-    }
-    child1.Written = std::max(child1.Written, end);
-    child2.Written = std::max(child2.Written, end);
+    // 2 - Copies of the parents with lo+1..hi exchanged; the class part stays.
+    Cross(*pop.Pop[parent1], *pop.Pop[parent2], *pop.NextPop[childIndex + 1],
+          *pop.NextPop[childIndex + 2], std::clamp(cx.Material.RuleLength, 0, MaxRuleLength), lo,
+          hi);
   });
 }
 
@@ -141,11 +164,6 @@ void Mutate(Population& pop, const LearnerContext& cx, int32_t k) {
   Guard(cx.Ui, "Error in Mutate!", [&] {
     CheckIndex(pop, k);
     CheckConditionPart(cx.Material);
-    const int32_t p = cx.Random.RandomInt(cx.Material.ConditionBits) + 1;
-    TRule& e = *pop.Pop[k];
-    const bool one = e.At(p) == '1';
-    const auto i = static_cast<size_t>(p - 1);
-    e.Words[i / 64] = (e.Words[i / 64] & ~(uint64_t{1} << (i % 64))) | (uint64_t{!one} << (i % 64));
-    e.Written = std::max(e.Written, p);
+    Flip(*pop.Pop[k], cx.Random.RandomInt(cx.Material.ConditionBits) + 1);
   });
 }

@@ -38,18 +38,22 @@ int32_t RuleClass(const TMaterial& m, const RuleBits& bits) {
   return result;
 }
 
+namespace {
+
+double Fitness(const TRule& e, int32_t minCovering) {
+  if (e.OK < 1 || e.Match < minCovering) return 0;
+  const long double quotient =
+      static_cast<long double>(e.OK) / (static_cast<long double>(e.Match) + 1);
+  return static_cast<double>(quotient * 100);
+}
+
+}  // namespace
+
 double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i) {
   double fitness = -100;
   Guard(cx.Ui, "Error in FitnessF!", [&] {
     if (i < 1 || i > pop.Created || !pop.Pop[i]) Fail("no population element " + FormatInt(i));
-    const TRule& e = *pop.Pop[i];
-    if (e.OK >= 1 && e.Match >= cx.Params.MinCovering) {
-      const long double quotient =
-          static_cast<long double>(e.OK) / (static_cast<long double>(e.Match) + 1);
-      fitness = static_cast<double>(quotient * 100);
-    } else {
-      fitness = 0;
-    }
+    fitness = Fitness(*pop.Pop[i], cx.Params.MinCovering);
   });
   return fitness;
 }
@@ -93,26 +97,30 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
       CountPopulationReference(pop, cx.Material, fromIndex, popSize);
     }
 
-    // 2 - Their fitness; the elements carried over keep theirs.
-    for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = FitnessF(pop, cx, k);
+    // 2 - Their fitness, as FitnessF gives it (the elements exist: both
+    // counts checked that); the elements carried over keep theirs.
+    const int32_t minCovering = cx.Params.MinCovering;
+    for (int32_t k = fromIndex; k <= popSize; ++k)
+      pop.Pop[k]->Fitness = Fitness(*pop.Pop[k], minCovering);
 
     // 3 - The statistics. Ties keep the lowest index; improved means some
-    // element is strictly fitter than element 1.
-    pop.FittestIndex = 1;
-    pop.MaxFit = pop.Pop[1]->Fitness;
-    pop.AvgFit = pop.Pop[1]->Fitness;
-    bool improved = false;
+    // element is strictly fitter than element 1. The sum is rounded to a
+    // double after every addition.
+    int32_t fittest = 1;
+    double maxFit = pop.Pop[1]->Fitness;
+    double sum = maxFit;
     for (int32_t k = 2; k <= popSize; ++k) {
       const double fitness = pop.Pop[k]->Fitness;
-      pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) + fitness);
-      if (fitness > pop.MaxFit) {
-        pop.MaxFit = fitness;
-        pop.FittestIndex = k;
-        improved = true;
+      sum = static_cast<double>(static_cast<long double>(sum) + fitness);
+      if (fitness > maxFit) {
+        maxFit = fitness;
+        fittest = k;
       }
     }
-    pop.PatienceCount = improved ? 0 : pop.PatienceCount + 1;
-    pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) / popSize);
+    pop.FittestIndex = fittest;
+    pop.MaxFit = maxFit;
+    pop.PatienceCount = fittest != 1 ? 0 : pop.PatienceCount + 1;
+    pop.AvgFit = static_cast<double>(static_cast<long double>(sum) / popSize);
 
     // 4 - The generation line, to Memo2 only.
     const TRule& best = *pop.Pop[pop.FittestIndex];

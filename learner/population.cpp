@@ -258,9 +258,16 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   int32_t* runNext = pop.RunNext.data();
   int32_t runs = 0;
   double last = 0;
-  for (int32_t r = 1, m = 0; r <= n; ++r) {
-    const int32_t k = at[r];
-    if (k == 0) continue;
+  // The survivors in the order of their old places, gathered without a
+  // branch per place.
+  int32_t* inOrder = pop.SurvivorsInOrder.data();
+  int32_t found = 0;
+  for (int32_t r = 1; r <= n; ++r) {
+    inOrder[found] = at[r];
+    found += at[r] != 0 ? 1 : 0;
+  }
+  for (int32_t j = 0, m = 0; j < found; ++j) {
+    const int32_t k = inOrder[j];
     const double f = pop.Pop[k]->Fitness;
     if (std::isnan(f) || (m > 0 && f > last)) return false;
     if (m == 0 || f != last) runNext[runs++] = m;
@@ -283,8 +290,13 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   // 3 - Merged: a child first only when it is strictly fitter.
   SortKey* merged = pop.MergedKeys.data();
   int32_t a = 0, b = 0, k = 0;
-  while (a < m && b < c)
-    merged[k++] = children[b].Fitness > survivors[a].Fitness ? children[b++] : survivors[a++];
+  while (a < m && b < c) {
+    // Without a branch: which run gives the next key is a coin toss.
+    const bool child = children[b].Fitness > survivors[a].Fitness;
+    merged[k++] = *(child ? &children[b] : &survivors[a]);
+    b += child ? 1 : 0;
+    a += child ? 0 : 1;
+  }
   while (a < m) merged[k++] = survivors[a++];
   while (b < c) merged[k++] = children[b++];
   std::copy(merged, merged + n, keys);
@@ -346,6 +358,7 @@ constexpr int BucketShift = RankTable::BucketShift;
 // be searched for.
 void MakeRankTable(RankTable& t, int32_t n) {
   t.N = n;
+  t.OneStep = false;
   t.Exact = n >= 1 && n <= PopulationSlots && LinearRankIndex(0, n) == 1 &&
             LinearRankIndex(~uint32_t{0}, n) <= n;
   if (!t.Exact) return;
@@ -363,6 +376,9 @@ void MakeRankTable(RankTable& t, int32_t n) {
     }
     t.First[i] = hi;
   }
+  t.OneStep = true;
+  for (int32_t i = 2; i < n; ++i)
+    t.OneStep = t.OneStep && t.First[i + 1] - t.First[i] >= uint64_t{1} << BucketShift;
   t.Bucket.resize(size_t{1} << (32 - BucketShift));
   for (size_t b = 0; b < t.Bucket.size(); ++b)
     t.Bucket[b] = LinearRankIndex(static_cast<uint32_t>(b << BucketShift), n);

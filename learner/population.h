@@ -27,7 +27,8 @@ constexpr int PopulationSlots = MaxPopSize + 3;
 struct RankTable {
   static constexpr int BucketShift = 20;
   int32_t N = 0;
-  bool Exact = false;  // the table gives every draw's index
+  bool Exact = false;    // the table gives every draw's index
+  bool OneStep = false;  // no bucket holds more than one index's first state
   std::vector<uint64_t> First;
   std::vector<int32_t> Bucket;
 };
@@ -79,7 +80,8 @@ struct Population {
   int32_t BredSize = 0;
   std::array<int32_t, PopulationSlots + 1> SurvivorFrom{};
   // Room for the sort.
-  std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{};
+  std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{},
+      SurvivorsInOrder{};
   SortLevels Levels;
   RankTable Ranks;
 };
@@ -121,14 +123,23 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
 
-// TakePopEl as breeding calls it, over no more than the population: once the
-// table of n is made, the draw and its index inline.
-inline int32_t TakeRanked(Population& pop, const LearnerContext& cx, int32_t n) {
+// TakePopEl as breeding calls it, over no more than the population, drawing
+// from `random`, which stands for cx.Random meanwhile (breeding keeps the
+// generator in a local copy): once the table of n is made, the draw and its
+// index inline.
+inline int32_t TakeRanked(Population& pop, const LearnerContext& cx, RandomGenerator& random,
+                          int32_t n) {
   const RankTable& t = pop.Ranks;
-  if (t.N != n || !t.Exact || n > cx.Params.PopSize) return TakePopEl(pop, cx, n);
-  cx.Random.RandomReal();
-  const auto state = static_cast<uint32_t>(cx.Random.RandomState);
+  if (t.N != n || !t.Exact || n > cx.Params.PopSize) {
+    cx.Random = random;
+    const int32_t index = TakePopEl(pop, cx, n);
+    random = cx.Random;
+    return index;
+  }
+  random.RandomReal();
+  const auto state = static_cast<uint32_t>(random.RandomState);
   int32_t index = t.Bucket[state >> RankTable::BucketShift];
+  if (t.OneStep) return index + (state >= t.First[static_cast<size_t>(index) + 1] ? 1 : 0);
   while (state >= t.First[static_cast<size_t>(index) + 1]) ++index;
   return index;
 }

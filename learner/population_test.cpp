@@ -455,9 +455,17 @@ TEST(TakePopEl, TheTableGivesTheIndexOfTheFormula) {
       }
     for (uint32_t state : states) {
       // The state before the one that the draw leaves.
-      l.Random.RandomState = static_cast<int32_t>((state - 1u) * 3645876429u);
+      const auto before = static_cast<int32_t>((state - 1u) * 3645876429u);
+      l.Random.RandomState = before;
       ASSERT_EQ(TakePopEl(*l.Pop, l.Context(), n), LinearRankIndex(state, n)) << state;
+      // Breeding's draw on its own copy of the generator, from the table made.
+      RandomGenerator copy;
+      copy.RandomState = before;
+      ASSERT_EQ(TakeRanked(*l.Pop, l.Context(), copy, n), LinearRankIndex(state, n)) << state;
+      ASSERT_EQ(copy.RandomState, l.Random.RandomState);
     }
+    // Every bucket of the table holds at most two indices.
+    EXPECT_TRUE(l.Pop->Ranks.OneStep);
     EXPECT_TRUE(l.Ui.Errors().empty());
   }
 }
