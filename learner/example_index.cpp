@@ -410,6 +410,27 @@ __attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const u
   return match;
 }
 
+// Words w0..w0+n-1 of the union of the sets given: the one set itself, or
+// the union made in room.
+__attribute__((always_inline)) inline const uint64_t* Union(const uint64_t* base, size_t words,
+                                                            size_t w0, size_t n,
+                                                            const int32_t* sets, int32_t count,
+                                                            uint64_t* room) {
+  const auto set = [&](int32_t s) { return base + static_cast<size_t>(sets[s]) * words + w0; };
+  if (count == 1) return set(0);
+  if (count < 1) {
+    for (size_t i = 0; i < n; ++i) room[i] = 0;
+    return room;
+  }
+  const uint64_t *first = set(0), *second = set(1);
+  for (size_t i = 0; i < n; ++i) room[i] = first[i] | second[i];
+  for (int32_t s = 2; s < count; ++s) {
+    const uint64_t* more = set(s);
+    for (size_t i = 0; i < n; ++i) room[i] |= more[i];
+  }
+  return room;
+}
+
 // One chunk of one rule: returns Match and adds OK. Compiled once per
 // instruction set below; the widest the processor has is chosen at start.
 __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
@@ -423,29 +444,15 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
   if (w0 + n == words) acc[n - 1] = lastMask;
   for (int32_t k = 0; k < termCount; ++k) {
     const Term& term = terms[k];
+    const uint64_t* any = Union(base, words, w0, n, sets + term.First, term.Count, t);
     if (term.Valid < 0) {
-      for (size_t i = 0; i < n; ++i) t[i] = 0;
-      for (int32_t s = 0; s < term.Count; ++s) {
-        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
-        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-      }
-      if (NoneLeftIn(acc, t, n)) return 0;
+      if (NoneLeftIn(acc, any, n)) return 0;
     } else {
       const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
-      for (size_t i = 0; i < n; ++i) t[i] = 0;
-      for (int32_t s = 0; s < term.Count; ++s) {
-        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
-        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-      }
-      if (NoneLeftOutside(acc, valid, t, n)) return 0;
+      if (NoneLeftOutside(acc, valid, any, n)) return 0;
     }
   }
-  for (size_t i = 0; i < n; ++i) t[i] = 0;
-  for (int32_t c = 0; c < classSetCount; ++c) {
-    const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
-    for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-  }
-  return Tally(acc, t, n, ok);
+  return Tally(acc, Union(base, words, w0, n, classSets, classSetCount, t), n, ok);
 }
 
 using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
