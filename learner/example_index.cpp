@@ -431,6 +431,46 @@ __attribute__((always_inline)) inline const uint64_t* Union(const uint64_t* base
   return room;
 }
 
+// The match set acc[0..n-1] narrowed by a term of K sets, read in one pass:
+// to their union, or with Outside to valid without their union. Whether it is
+// empty then.
+template <int K, bool Outside>
+__attribute__((always_inline)) inline bool NarrowBy(uint64_t* acc, const uint64_t* valid,
+                                                    const uint64_t* a, const uint64_t* b,
+                                                    const uint64_t* c, const uint64_t* d,
+                                                    size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t u = a[i];
+    if constexpr (K > 1) u |= b[i];
+    if constexpr (K > 2) u |= c[i];
+    if constexpr (K > 3) u |= d[i];
+    if constexpr (Outside)
+      acc[i] &= valid[i] & ~u;
+    else
+      acc[i] &= u;
+    any |= acc[i];
+  }
+  return any == 0;
+}
+
+template <bool Outside>
+__attribute__((always_inline)) inline bool NarrowByTerm(uint64_t* acc, const uint64_t* valid,
+                                                        const uint64_t* base, size_t words,
+                                                        size_t w0, size_t n, const int32_t* sets,
+                                                        int32_t count, uint64_t* room) {
+  const auto set = [&](int32_t s) { return base + static_cast<size_t>(sets[s]) * words + w0; };
+  switch (count) {
+    case 1: return NarrowBy<1, Outside>(acc, valid, set(0), nullptr, nullptr, nullptr, n);
+    case 2: return NarrowBy<2, Outside>(acc, valid, set(0), set(1), nullptr, nullptr, n);
+    case 3: return NarrowBy<3, Outside>(acc, valid, set(0), set(1), set(2), nullptr, n);
+    case 4: return NarrowBy<4, Outside>(acc, valid, set(0), set(1), set(2), set(3), n);
+    default:
+      return NarrowBy<1, Outside>(acc, valid, Union(base, words, w0, n, sets, count, room), nullptr,
+                                  nullptr, nullptr, n);
+  }
+}
+
 // One chunk of one rule: returns Match and adds OK. Compiled once per
 // instruction set below; the widest the processor has is chosen at start.
 __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* base, size_t words,
@@ -444,12 +484,13 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
   if (w0 + n == words) acc[n - 1] = lastMask;
   for (int32_t k = 0; k < termCount; ++k) {
     const Term& term = terms[k];
-    const uint64_t* any = Union(base, words, w0, n, sets + term.First, term.Count, t);
     if (term.Valid < 0) {
-      if (NoneLeftIn(acc, any, n)) return 0;
+      if (NarrowByTerm<false>(acc, nullptr, base, words, w0, n, sets + term.First, term.Count, t))
+        return 0;
     } else {
       const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
-      if (NoneLeftOutside(acc, valid, any, n)) return 0;
+      if (NarrowByTerm<true>(acc, valid, base, words, w0, n, sets + term.First, term.Count, t))
+        return 0;
     }
   }
   return Tally(acc, Union(base, words, w0, n, classSets, classSetCount, t), n, ok);

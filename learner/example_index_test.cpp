@@ -130,6 +130,12 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
           PlainMatches(m, rules[r], plainMatched, plainLeft);
           ASSERT_EQ(matched, plainMatched) << "rule " << r;
           ASSERT_EQ(left, plainLeft) << "rule " << r;
+          // The counts too, where terms are unions of up to six value sets.
+          int32_t ok, match, plainOk, plainMatch;
+          fast.CountRule(rules[r], ok, match);
+          PlainCount(m, rules[r], plainOk, plainMatch);
+          ASSERT_EQ(match, plainMatch) << "rule " << r;
+          ASSERT_EQ(ok, plainOk) << "rule " << r;
         }
       }
     }
