@@ -35,9 +35,14 @@ constexpr size_t PrefetchAhead = 8;
 struct Term {
   int32_t First;  // into Plan::Sets
   int32_t Count;
-  int32_t Valid;  // >= 0: the complement of the sets, within this set
+  int32_t Valid;  // >= 0: the complement of the sets, within this set; see below
   int32_t Width;  // the sort key: about how many values pass
 };
+
+// Term::Valid of a union of the sets, and of their complement within all
+// examples (the feature's in-range set holds all).
+constexpr int32_t UnionOfSets = -1;
+constexpr int32_t OutsideOfSets = -2;
 
 // What counting a key reads of the index.
 struct KeyLayout {
@@ -171,6 +176,18 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
         },
         threads);
   }
+
+  // Features every uncovered example holds a value of: a term of theirs needs
+  // no in-range set.
+  validFull_.assign(static_cast<size_t>(featureCount_) + 1, 0);
+  if (!matchesNothing_)
+    for (int f = 1; f <= featureCount_; ++f) {
+      const uint64_t* valid = Set(validSet_ + f - 1);
+      bool full = true;
+      for (size_t w = 0; w < words_ && full; ++w)
+        full = valid[w] == (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
+      validFull_[static_cast<size_t>(f)] = full ? 1 : 0;
+    }
 
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
   if (!matchesNothing_)
@@ -344,11 +361,11 @@ void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
     t.Width = complement ? 1000 - rejected : accepted;
     if (rowFirst_[f] >= 0) {
       plan.Sets[used++] = rowFirst_[f] + static_cast<int32_t>(~KeyBits(key, at) & LowBits(n));
-      t.Valid = -1;
+      t.Valid = UnionOfSets;
       t.Count = 1;
       continue;
     }
-    t.Valid = complement ? validSet_ + f - 1 : -1;
+    t.Valid = !complement ? UnionOfSets : validFull_[f] ? OutsideOfSets : validSet_ + f - 1;
     // The sets of the rejected values (complement) or of the accepted ones.
     const int32_t first = firstSet_[f];
     for (int32_t v = 0; v < n; v += 64) {
@@ -403,11 +420,21 @@ __attribute__((always_inline)) inline bool NoneLeftOutside(uint64_t* acc, const 
 // them of a predicted class, whose union is classes.
 __attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const uint64_t* classes,
                                                     size_t n, int64_t& ok) {
-  int64_t match = 0, good = 0;
-  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
-  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & classes[i]);
-  ok += good;
-  return match;
+  // Two words a step into four sums: the additions overlap.
+  int64_t match = 0, good = 0, match2 = 0, good2 = 0;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    match += __builtin_popcountll(acc[i]);
+    match2 += __builtin_popcountll(acc[i + 1]);
+    good += __builtin_popcountll(acc[i] & classes[i]);
+    good2 += __builtin_popcountll(acc[i + 1] & classes[i + 1]);
+  }
+  for (; i < n; ++i) {
+    match += __builtin_popcountll(acc[i]);
+    good += __builtin_popcountll(acc[i] & classes[i]);
+  }
+  ok += good + good2;
+  return match + match2;
 }
 
 // Words w0..w0+n-1 of the union of the sets given: the one set itself, or
@@ -431,10 +458,13 @@ __attribute__((always_inline)) inline const uint64_t* Union(const uint64_t* base
   return room;
 }
 
-// The match set acc[0..n-1] narrowed by a term of K sets, read in one pass:
-// to their union, or with Outside to valid without their union. Whether it is
-// empty then.
-template <int K, bool Outside>
+// How a term narrows the match set: to the union of its sets, to its valid
+// set without their union, or to all examples without it.
+enum class Narrow { Into, Within, Without };
+
+// The match set acc[0..n-1] narrowed by a term of K sets, read in one pass.
+// Whether it is empty then.
+template <int K, Narrow How>
 __attribute__((always_inline)) inline bool NarrowBy(uint64_t* acc, const uint64_t* valid,
                                                     const uint64_t* a, const uint64_t* b,
                                                     const uint64_t* c, const uint64_t* d,
@@ -445,8 +475,10 @@ __attribute__((always_inline)) inline bool NarrowBy(uint64_t* acc, const uint64_
     if constexpr (K > 1) u |= b[i];
     if constexpr (K > 2) u |= c[i];
     if constexpr (K > 3) u |= d[i];
-    if constexpr (Outside)
+    if constexpr (How == Narrow::Within)
       acc[i] &= valid[i] & ~u;
+    else if constexpr (How == Narrow::Without)
+      acc[i] &= ~u;
     else
       acc[i] &= u;
     any |= acc[i];
@@ -454,20 +486,20 @@ __attribute__((always_inline)) inline bool NarrowBy(uint64_t* acc, const uint64_
   return any == 0;
 }
 
-template <bool Outside>
+template <Narrow How>
 __attribute__((always_inline)) inline bool NarrowByTerm(uint64_t* acc, const uint64_t* valid,
                                                         const uint64_t* base, size_t words,
                                                         size_t w0, size_t n, const int32_t* sets,
                                                         int32_t count, uint64_t* room) {
   const auto set = [&](int32_t s) { return base + static_cast<size_t>(sets[s]) * words + w0; };
   switch (count) {
-    case 1: return NarrowBy<1, Outside>(acc, valid, set(0), nullptr, nullptr, nullptr, n);
-    case 2: return NarrowBy<2, Outside>(acc, valid, set(0), set(1), nullptr, nullptr, n);
-    case 3: return NarrowBy<3, Outside>(acc, valid, set(0), set(1), set(2), nullptr, n);
-    case 4: return NarrowBy<4, Outside>(acc, valid, set(0), set(1), set(2), set(3), n);
+    case 1: return NarrowBy<1, How>(acc, valid, set(0), nullptr, nullptr, nullptr, n);
+    case 2: return NarrowBy<2, How>(acc, valid, set(0), set(1), nullptr, nullptr, n);
+    case 3: return NarrowBy<3, How>(acc, valid, set(0), set(1), set(2), nullptr, n);
+    case 4: return NarrowBy<4, How>(acc, valid, set(0), set(1), set(2), set(3), n);
     default:
-      return NarrowBy<1, Outside>(acc, valid, Union(base, words, w0, n, sets, count, room), nullptr,
-                                  nullptr, nullptr, n);
+      return NarrowBy<1, How>(acc, valid, Union(base, words, w0, n, sets, count, room), nullptr,
+                              nullptr, nullptr, n);
   }
 }
 
@@ -484,12 +516,16 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
   if (w0 + n == words) acc[n - 1] = lastMask;
   for (int32_t k = 0; k < termCount; ++k) {
     const Term& term = terms[k];
-    if (term.Valid < 0) {
-      if (NarrowByTerm<false>(acc, nullptr, base, words, w0, n, sets + term.First, term.Count, t))
+    const int32_t* termSets = sets + term.First;
+    if (term.Valid == UnionOfSets) {
+      if (NarrowByTerm<Narrow::Into>(acc, nullptr, base, words, w0, n, termSets, term.Count, t))
+        return 0;
+    } else if (term.Valid == OutsideOfSets) {
+      if (NarrowByTerm<Narrow::Without>(acc, nullptr, base, words, w0, n, termSets, term.Count, t))
         return 0;
     } else {
       const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
-      if (NarrowByTerm<true>(acc, valid, base, words, w0, n, sets + term.First, term.Count, t))
+      if (NarrowByTerm<Narrow::Within>(acc, valid, base, words, w0, n, termSets, term.Count, t))
         return 0;
     }
   }
@@ -680,7 +716,9 @@ bool ExampleIndex::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& e
       uint64_t any = 0;
       for (int32_t s = term.First; s < term.First + term.Count; ++s)
         any |= Set(plan.Sets[static_cast<size_t>(s)])[w];
-      matched &= term.Valid < 0 ? any : Set(term.Valid)[w] & ~any;
+      matched &= term.Valid == UnionOfSets     ? any
+                 : term.Valid == OutsideOfSets ? ~any
+                                               : Set(term.Valid)[w] & ~any;
     }
     for (uint64_t rest = matched; rest != 0; rest &= rest - 1)
       examples.push_back(uncovered_[w * 64 + static_cast<size_t>(__builtin_ctzll(rest))]);

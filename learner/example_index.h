@@ -73,6 +73,7 @@ class ExampleIndex {
   std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
   std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
   int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
+  std::vector<char> validFull_;     // per feature: its in-range examples are all of them
   int32_t classSet_ = 0;            // class c at classSet_ + c - 1
 
   size_t words_ = 0;  // 64-bit words per set

@@ -107,13 +107,21 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   g.RandomState = 41;
   for (const int examples : {1, 700, 20000}) {
     // Features of more than eight values have no rows: their terms are ORs
-    // of value sets, or the in-range set without the rejected values' sets.
+    // of value sets, or the in-range set (all examples, for some) without the
+    // rejected values' sets.
     TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
     for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
       m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
       m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
       if (e < m.LearnCount()) m.LearnExamples.SetValue(e + 1, 1, 1.5);  // value 2
     }
+    // Every second feature from the third on holds only values of its block:
+    // all examples are in its range.
+    for (int f = 3; f <= m.FeatureCount; f += 2)
+      for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+        const int32_t v = ValueNumber(m.LearnExamples.Value(e, f));
+        if (v < 1 || v > m.Features[f].NValues) m.LearnExamples.SetValue(e, f, 1);
+      }
     const std::vector<RuleBits> rules = RulesFor(g, m, 60);
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
       for (int32_t e = 1; e <= m.LearnCount(); ++e)
