@@ -81,7 +81,8 @@ inline uint64_t LowBits(int32_t n) {
 // The 64 key bits from bit `at` on.
 inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
   const int32_t w = at / 64, s = at % 64;
-  return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
+  // Two shifts, so that s = 0 takes nothing of the next word without a branch.
+  return (key[w] >> s) | ((key[w + 1] << 1) << (63 - s));
 }
 
 // The number of bits set, without relying on the instruction.
@@ -552,10 +553,12 @@ GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
 
 // One rule's counts over sets of at most ChunkWords words, planned on the way:
 // the features with a '0' are found from the key's bits, and each one's term
-// goes into the match set at once. Returns Match and adds OK.
+// goes into the match set at once. Returns Match and adds OK. Words, when not
+// 0, is the number of words a set has, known when compiled.
+template <size_t Words>
 __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
                                                              const uint64_t* key, int64_t& ok) {
-  const size_t n = l.Words;
+  const size_t n = Words != 0 ? Words : l.Words;
   uint64_t predicted[KeyCapacity] = {};
   bool predicts = false;
   for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
@@ -625,9 +628,21 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
 
 using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
 
+// Sets of up to eight words, as in a material of a few hundred examples, are
+// counted by loops of a length fixed when compiled.
 #define GESECO_SMALL_COUNTER(name, attributes)                                    \
   attributes int64_t name(const KeyLayout& l, const uint64_t* key, int64_t& ok) { \
-    return CountSmallBody(l, key, ok);                                            \
+    switch (l.Words) {                                                            \
+      case 1: return CountSmallBody<1>(l, key, ok);                               \
+      case 2: return CountSmallBody<2>(l, key, ok);                               \
+      case 3: return CountSmallBody<3>(l, key, ok);                               \
+      case 4: return CountSmallBody<4>(l, key, ok);                               \
+      case 5: return CountSmallBody<5>(l, key, ok);                               \
+      case 6: return CountSmallBody<6>(l, key, ok);                               \
+      case 7: return CountSmallBody<7>(l, key, ok);                               \
+      case 8: return CountSmallBody<8>(l, key, ok);                               \
+      default: return CountSmallBody<0>(l, key, ok);                              \
+    }                                                                             \
   }
 
 GESECO_SMALL_COUNTER(CountSmallPlain, )

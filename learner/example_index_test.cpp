@@ -57,10 +57,15 @@ void Build(ExampleIndex& index, const TMaterial& m, int threads) {
 TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
   RandomGenerator g;
   g.RandomState = 2024;
-  for (int round = 0; round < 12; ++round) {
-    const int examples = round == 0 ? 0 : (round == 1 ? 1 : 1 + g.RandomInt(9000));
+  // The last rounds have sets of one to nine words, each counted by loops of
+  // its own length.
+  for (int round = 0; round < 21; ++round) {
+    const int examples = round == 0   ? 0
+                         : round == 1 ? 1
+                         : round < 12 ? 1 + g.RandomInt(9000)
+                                      : 64 * (round - 11) - g.RandomInt(64);
     TMaterial m = RandomMaterial(g, 1 + g.RandomInt(30), 1 + g.RandomInt(6), examples);
-    const int coveredShare = g.RandomInt(4);  // 0: none covered ... 3: most covered
+    const int coveredShare = round < 12 ? g.RandomInt(4) : 0;  // 0: none covered ... 3: most
     for (int32_t e = 1; e <= m.LearnCount(); ++e)
       if (g.RandomInt(4) < coveredShare) m.LearnExamples.SetCovered(e, true);
     ExampleIndex fast;
