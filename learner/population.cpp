@@ -362,26 +362,61 @@ void MakeRankTable(RankTable& t, int32_t n) {
   t.Exact = n >= 1 && n <= PopulationSlots && LinearRankIndex(0, n) == 1 &&
             LinearRankIndex(~uint32_t{0}, n) <= n;
   if (!t.Exact) return;
-  t.First.assign(static_cast<size_t>(n) + 2, uint64_t{1} << 32);
+  constexpr uint64_t States = uint64_t{1} << 32;
+  const auto index = [n](uint64_t state) {
+    return LinearRankIndex(static_cast<uint32_t>(state), n);
+  };
+  t.First.assign(static_cast<size_t>(n) + 2, States);
   t.First[1] = 0;
   for (int32_t i = 2; i <= n; ++i) {
-    uint64_t lo = t.First[i - 1], hi = uint64_t{1} << 32;  // index(lo) < i <= index(hi)
-    if (LinearRankIndex(static_cast<uint32_t>(lo), n) >= i) hi = lo;
+    // The least state from First[i - 1] on whose index is i or more, found
+    // from the inverse of the formula: ranges doubling from there bracket it,
+    // halving ones close in. Near the guess the formula is evaluated a few
+    // dozen times instead of on a search over all states.
+    const uint64_t from = t.First[i - 1];
+    const long double q = static_cast<long double>(i - 1) / n;
+    const long double guess = (1.5L * q - 0.5L * q * q) * static_cast<long double>(States);
+    uint64_t lo, hi;  // index(lo) < i <= index(hi), hi = States standing for "none"
+    uint64_t at = guess <= static_cast<long double>(from)         ? from
+                  : guess >= static_cast<long double>(States - 1) ? States - 1
+                                                                  : static_cast<uint64_t>(guess);
+    if (index(at) >= i) {
+      hi = at;
+      lo = at;
+      for (uint64_t step = 1; lo > from && index(lo) >= i; step *= 2) {
+        hi = lo;
+        lo = lo - from > step ? lo - step : from;
+      }
+      if (index(lo) >= i) {
+        t.First[i] = lo;  // at First[i - 1] already: index i - 1 is empty
+        continue;
+      }
+    } else {
+      lo = at;
+      hi = at;
+      for (uint64_t step = 1; hi < States && index(hi) < i; step *= 2) {
+        lo = hi;
+        hi = States - hi > step ? hi + step : States;
+      }
+    }
     while (lo + 1 < hi) {
       const uint64_t mid = lo + (hi - lo) / 2;
-      if (LinearRankIndex(static_cast<uint32_t>(mid), n) >= i)
-        hi = mid;
-      else
-        lo = mid;
+      (index(mid) >= i ? hi : lo) = mid;
     }
     t.First[i] = hi;
   }
   t.OneStep = true;
   for (int32_t i = 2; i < n; ++i)
     t.OneStep = t.OneStep && t.First[i + 1] - t.First[i] >= uint64_t{1} << BucketShift;
+  // A bucket's first state has the greatest index whose first state is not
+  // beyond it.
   t.Bucket.resize(size_t{1} << (32 - BucketShift));
-  for (size_t b = 0; b < t.Bucket.size(); ++b)
-    t.Bucket[b] = LinearRankIndex(static_cast<uint32_t>(b << BucketShift), n);
+  int32_t i = 1;
+  for (size_t b = 0; b < t.Bucket.size(); ++b) {
+    const uint64_t state = uint64_t{b} << BucketShift;
+    while (i < n && t.First[static_cast<size_t>(i) + 1] <= state) ++i;
+    t.Bucket[b] = i;
+  }
 }
 
 }  // namespace
