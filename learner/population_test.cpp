@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -245,6 +246,41 @@ TEST(GenerateRandomPop, ChanceAndClassesOverManyRules) {
     EXPECT_GT(perClass[2], 0);
     EXPECT_EQ(perClass[3] > 0, !c.UseDefault) << c.Chance;
   }
+}
+
+// Long condition parts, of several words and of lengths that four does not
+// divide, get the draws of one RandomReal() < chance per position, whatever
+// the chance, and leave the generator where those draws and the class draw do.
+TEST(GenerateRandomPop, EachConditionPositionIsOneRealDraw) {
+  for (const double chance : {0.0, 1e-300, 0.25, 0.5, 0.9, 1.0, 2.0, -1.0, std::nan("")}) {
+    for (int layout = 0; layout < 4; ++layout) {
+      Learner l(3);
+      l.Material = layout == 0   ? MakeMaterial({64, 60, 7}, 3)
+                   : layout == 1 ? MakeMaterial({1}, 3)
+                   : layout == 2 ? MakeMaterial({3, 2}, 3)
+                                 : MakeMaterial({250, 6}, 3);
+      const TMaterial& m = *l.Material;
+      l.Params.BitString1Chance = chance;
+      for (int32_t state : {1, -7, 123456789}) {
+        l.Random.RandomState = state;
+        RandomGenerator replay = l.Random;
+        GenerateRandomPopE(*l.Pop, l.Context(), 1, 2);
+        std::string rule;
+        for (int p = 1; p <= m.ConditionBits; ++p) rule += replay.RandomReal() < chance ? '1' : '0';
+        const int32_t c = replay.RandomInt(m.ClassCount) + 1;
+        for (int k = 1; k <= m.ClassCount; ++k) rule += k == c ? '1' : '0';
+        ASSERT_EQ(l.Rule(2), rule) << chance << " " << m.ConditionBits << " " << state;
+        ASSERT_EQ(l.Random.RandomState, replay.RandomState);
+      }
+    }
+  }
+  // No condition part: only the class is drawn.
+  Learner l(3);
+  l.Material = MakeMaterial({}, 2);
+  RandomGenerator replay = l.Random;
+  GenerateRandomPopE(*l.Pop, l.Context(), 1, 1);
+  EXPECT_EQ(l.Rule(1), replay.RandomInt(2) == 0 ? "10" : "01");
+  EXPECT_EQ(l.Random.RandomState, replay.RandomState);
 }
 
 TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
