@@ -50,6 +50,7 @@ struct KeyLayout {
   size_t Words;
   uint64_t LastMask;
   const int32_t* FeatureOf;  // per condition bit: its feature, 0 for none
+  const int32_t* BlockEnd;   // per condition bit: the bit behind its feature's block
   const int32_t* Offset;
   const int32_t* NValues;
   const int32_t* FirstSet;
@@ -195,6 +196,11 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
     for (int f = 1; f <= featureCount_; ++f)
       for (int32_t v = 0; v < nValues_[f]; ++v)
         featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
+  blockEnd_.resize(featureOf_.size());
+  for (size_t bit = 0; bit < featureOf_.size(); ++bit) {
+    const int32_t f = featureOf_[bit];
+    blockEnd_[bit] = f == 0 ? static_cast<int32_t>(bit) + 1 : offset_[f] + nValues_[f];
+  }
 
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
   keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
@@ -345,14 +351,11 @@ void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
     if (z == 0) break;
     const int32_t bit = w * 64 + __builtin_ctzll(z);
     if (bit >= conditionBits_) break;
+    pos = blockEnd_[static_cast<size_t>(bit)];
     const int32_t f = featureOf_[static_cast<size_t>(bit)];
-    if (f == 0) {
-      pos = bit + 1;
-      continue;
-    }
+    if (f == 0) continue;
     const int32_t n = nValues_[f];
     const int32_t at = offset_[f];
-    pos = at + n;
     int32_t rejected = 0;
     for (int32_t v = 0; v < n; v += 64) rejected += BitCount(KeyBits(key, at + v) & LowBits(n - v));
     const int32_t accepted = n - rejected;
@@ -578,13 +581,11 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     if (z == 0) break;
     const int32_t bit = w * 64 + __builtin_ctzll(z);
     if (bit >= l.ConditionBits) break;
+    // The walk goes on behind the block at once; the feature is read beside.
+    pos = l.BlockEnd[bit];
     const int32_t f = l.FeatureOf[bit];
-    if (f == 0) {
-      pos = bit + 1;
-      continue;
-    }
+    if (f == 0) continue;
     const int32_t at = l.Offset[f], values = l.NValues[f];
-    pos = at + values;
     if (l.RowFirst[f] >= 0) {
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
       const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
@@ -679,9 +680,10 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.get(),    words_,          lastWordMask_,    featureOf_.data(),
-                           offset_.data(), nValues_.data(), firstSet_.data(), rowFirst_.data(),
-                           validSet_,      classSet_,       conditionBits_,   classCount_};
+    const KeyLayout layout{sets_.get(),      words_,         lastWordMask_,   featureOf_.data(),
+                           blockEnd_.data(), offset_.data(), nValues_.data(), firstSet_.data(),
+                           rowFirst_.data(), validSet_,      classSet_,       conditionBits_,
+                           classCount_};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);
