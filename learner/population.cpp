@@ -12,6 +12,7 @@
 #include "base/run_log.h"
 #include "base/run_parameters.h"
 #include "base/user_interface.h"
+#include "learner/draws_ahead.h"
 
 namespace {
 
@@ -26,60 +27,6 @@ void CheckLayout(const TMaterial& m) {
 
 void CheckElements(const Population& pop, int32_t last) {
   if (last > pop.Created) Fail("population element " + FormatInt(last) + " was not created");
-}
-
-// A step of the generator, state -> Mul * state + Add (mod 2^32).
-struct GeneratorStep {
-  uint32_t Mul, Add;
-  uint32_t operator()(uint32_t state) const { return Mul * state + Add; }
-};
-
-// The step of one draw, read off the generator's own draws.
-GeneratorStep OneDraw() {
-  RandomGenerator g;
-  g.RandomState = 0;
-  g.RandomReal();
-  const auto add = static_cast<uint32_t>(g.RandomState);
-  g.RandomState = 1;
-  g.RandomReal();
-  return {static_cast<uint32_t>(g.RandomState) - add, add};
-}
-
-// The step of `first`, then `second`.
-GeneratorStep Then(GeneratorStep first, GeneratorStep second) {
-  return {second.Mul * first.Mul, second.Mul * first.Add + second.Add};
-}
-
-// Bits 0..count-1 of count real draws after `state`, one a bit: set when the
-// draw is below chance. `state` becomes that of the last draw. Four draws are
-// made side by side, each from the one four before, so that no draw waits for
-// the one just before it.
-uint64_t DrawBits(uint32_t& state, int32_t count, double chance) {
-  static const GeneratorStep one = OneDraw();
-  static const GeneratorStep four = Then(Then(one, one), Then(one, one));
-  // A draw is state / 2^32: below chance exactly when the state is below
-  // chance * 2^32, both products being exact.
-  const double limit = chance * 4294967296.0;
-  const auto below = [limit](uint32_t x) {
-    return static_cast<uint64_t>(static_cast<double>(x) < limit ? 1 : 0);
-  };
-  uint64_t bits = 0;
-  int32_t b = 0;
-  uint32_t x0 = one(state), x1 = one(x0), x2 = one(x1), x3 = one(x2);
-  for (; b + 4 <= count; b += 4) {
-    bits |= (below(x0) | below(x1) << 1 | below(x2) << 2 | below(x3) << 3) << b;
-    state = x3;
-    x0 = four(x0);
-    x1 = four(x1);
-    x2 = four(x2);
-    x3 = four(x3);
-  }
-  const std::array<uint32_t, 3> rest{x0, x1, x2};
-  for (size_t k = 0; b < count; ++b, ++k) {
-    bits |= below(rest[k]) << b;
-    state = rest[k];
-  }
-  return bits;
 }
 
 }  // namespace
@@ -144,14 +91,17 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
     // 2 - The condition part, one real draw per position ('1' below the
     // chance), a word at a time.
     const int32_t conditionBits = m.ConditionBits;
-    auto state = static_cast<uint32_t>(cx.Random.RandomState);
+    const double chance = cx.Params.BitString1Chance;
+    DrawsAhead draws(cx.Random);
     for (int32_t w = 0; w * 64 < conditionBits; ++w) {
-      const uint64_t word =
-          DrawBits(state, std::min(64, conditionBits - w * 64), cx.Params.BitString1Chance);
+      const int32_t last = std::min(64, conditionBits - w * 64);
+      uint64_t word = 0;
+      for (int32_t b = 0; b < last; ++b)
+        word |= static_cast<uint64_t>(RandomGenerator::RealOf(draws.Next()) < chance) << b;
       const uint64_t part = PositionMask(w, 1, conditionBits);
       e.Words[static_cast<size_t>(w)] = (e.Words[static_cast<size_t>(w)] & ~part) | word;
     }
-    cx.Random.RandomState = static_cast<int32_t>(state);
+    cx.Random.RandomState = draws.State();
 
     // 3 - Exactly one class. With the default class in use it is not drawn,
     // unless it is the only class there is: then the first draw is taken.
@@ -475,16 +425,20 @@ void MakeRankTable(RankTable& t, int32_t n) {
 
 }  // namespace
 
+const RankTable& RankTableOf(Population& pop, int32_t n) {
+  if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
+  return pop.Ranks;
+}
+
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n) {
   int32_t index = 0;
   const bool drawn = Guard(cx.Ui, "Error in TakePopEl!", [&] {
     // 1 - Linear ranking, looked up: the real draw is the state / 2^32.
     cx.Random.RandomReal();
     const auto state = static_cast<uint32_t>(cx.Random.RandomState);
-    if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
-    if (pop.Ranks.Exact) {
-      index = pop.Ranks.Bucket[state >> BucketShift];
-      while (state >= pop.Ranks.First[static_cast<size_t>(index) + 1]) ++index;
+    const RankTable& ranks = RankTableOf(pop, n);
+    if (ranks.Exact) {
+      index = RankedIndex(ranks, state);
     } else {
       index = LinearRankIndex(state, n);
     }

@@ -123,26 +123,18 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
 
-// TakePopEl as breeding calls it, over no more than the population, drawing
-// from `random`, which stands for cx.Random meanwhile (breeding keeps the
-// generator in a local copy): once the table of n is made, the draw and its
-// index inline.
-inline int32_t TakeRanked(Population& pop, const LearnerContext& cx, RandomGenerator& random,
-                          int32_t n) {
-  const RankTable& t = pop.Ranks;
-  if (t.N != n || !t.Exact || n > cx.Params.PopSize) {
-    cx.Random = random;
-    const int32_t index = TakePopEl(pop, cx, n);
-    random = cx.Random;
-    return index;
-  }
-  random.RandomReal();
-  const auto state = static_cast<uint32_t>(random.RandomState);
+// The index of the ranking over t.N elements when a draw leaves the generator
+// in `state`, from a table that gives every draw's index (t.Exact).
+inline int32_t RankedIndex(const RankTable& t, uint32_t state) {
   int32_t index = t.Bucket[state >> RankTable::BucketShift];
   if (t.OneStep) return index + (state >= t.First[static_cast<size_t>(index) + 1] ? 1 : 0);
   while (state >= t.First[static_cast<size_t>(index) + 1]) ++index;
   return index;
 }
+
+// The table of the ranking over n elements, made now unless it is made; no
+// draw.
+const RankTable& RankTableOf(Population& pop, int32_t n);
 
 // The index TakePopEl gives over n elements when the draw leaves the generator
 // in `state`, by the ranking's formula.

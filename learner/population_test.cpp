@@ -10,6 +10,7 @@
 
 #include "base/guard.h"
 #include "base/test_support.h"
+#include "learner/draws_ahead.h"
 #include "learner/learner_test_support.h"
 
 // Allocations above this many bytes fail, so that running out of memory can be
@@ -494,11 +495,8 @@ TEST(TakePopEl, TheTableGivesTheIndexOfTheFormula) {
       const auto before = static_cast<int32_t>((state - 1u) * 3645876429u);
       l.Random.RandomState = before;
       ASSERT_EQ(TakePopEl(*l.Pop, l.Context(), n), LinearRankIndex(state, n)) << state;
-      // Breeding's draw on its own copy of the generator, from the table made.
-      RandomGenerator copy;
-      copy.RandomState = before;
-      ASSERT_EQ(TakeRanked(*l.Pop, l.Context(), copy, n), LinearRankIndex(state, n)) << state;
-      ASSERT_EQ(copy.RandomState, l.Random.RandomState);
+      // Breeding's lookup in the table made.
+      ASSERT_EQ(RankedIndex(l.Pop->Ranks, state), LinearRankIndex(state, n)) << state;
     }
     // Every bucket of the table holds at most two indices.
     EXPECT_TRUE(l.Pop->Ranks.OneStep);
@@ -517,6 +515,27 @@ TEST(TakePopEl, AnIndexBeyondThePopulationShowsItsBoxAndStaysInside) {
   }
   EXPECT_GT(boxes, 90);
   EXPECT_EQ(l.Ui.Errors()[0], "Error! TakePopEl out of range (1..PopSize).");
+}
+
+// --- DrawsAhead --------------------------------------------------------------------
+
+// The states made ahead are the generator's, across the refills, and the
+// generator goes on from the last one given.
+TEST(DrawsAhead, GivesTheGeneratorsStatesInOrder) {
+  for (const int32_t start : {0, 1, -1, 987654321}) {
+    for (const int given : {0, 1, 3, 63, 64, 65, 200}) {
+      RandomGenerator plain;
+      plain.RandomState = start;
+      DrawsAhead ahead(plain);
+      for (int k = 0; k < given; ++k) {
+        const double real = plain.RandomReal();
+        const uint32_t state = ahead.Next();
+        ASSERT_EQ(state, static_cast<uint32_t>(plain.RandomState)) << start << " " << k;
+        ASSERT_EQ(RandomGenerator::RealOf(state), real);
+      }
+      EXPECT_EQ(ahead.State(), plain.RandomState) << start << " " << given;
+    }
+  }
 }
 
 // --- UpdatePopListBox ----------------------------------------------------------------
