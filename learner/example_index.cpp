@@ -573,16 +573,23 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   acc[n - 1] = l.LastMask;
   const int32_t conditionWords = (l.ConditionBits + 63) / 64;
-  for (int32_t pos = 0; pos < l.ConditionBits;) {
+  int32_t w = 0;
+  uint64_t z = conditionWords > 0 ? key[0] : 0;  // the '0's of word w not walked past
+  for (;;) {
     // The next '0' of the condition part.
-    int32_t w = pos / 64;
-    uint64_t z = key[w] & ~LowBits(pos % 64);
     while (z == 0 && ++w < conditionWords) z = key[w];
     if (z == 0) break;
     const int32_t bit = w * 64 + __builtin_ctzll(z);
     if (bit >= l.ConditionBits) break;
-    // The walk goes on behind the block at once; the feature is read beside.
-    pos = l.BlockEnd[bit];
+    // The walk goes on behind the block at once, within the word where the
+    // block ends there; the feature is read beside.
+    const int32_t end = l.BlockEnd[bit];
+    if (end < (w + 1) * 64) {
+      z &= ~LowBits(end - w * 64);
+    } else {
+      w = end / 64;
+      z = w < conditionWords ? key[w] & ~LowBits(end % 64) : 0;
+    }
     const int32_t f = l.FeatureOf[bit];
     if (f == 0) continue;
     const int32_t at = l.Offset[f], values = l.NValues[f];
