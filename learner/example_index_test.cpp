@@ -81,6 +81,26 @@ TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
   }
 }
 
+// Features of up to 150 values, whose blocks run over one or two words of a
+// key, on sets of one chunk and of several.
+TEST(ExampleIndex, WideFeaturesAreCountedAsApplyRuleCounts) {
+  RandomGenerator g;
+  g.RandomState = 77;
+  for (const int examples : {300, 9000}) {
+    const TMaterial m = RandomMaterial(g, 2 + g.RandomInt(5), 3, examples, 150);
+    ExampleIndex fast;
+    Build(fast, m, 1);
+    for (int r = 0; r < 100; ++r) {
+      const RuleBits bits = RandomRule(g, m);
+      int32_t ok, match, plainOk, plainMatch;
+      fast.CountRule(bits, ok, match);
+      PlainCount(m, bits, plainOk, plainMatch);
+      ASSERT_EQ(match, plainMatch) << examples << " examples, rule " << r;
+      ASSERT_EQ(ok, plainOk) << examples << " examples, rule " << r;
+    }
+  }
+}
+
 TEST(ExampleIndex, ALayoutBeyondTheRuleStringMatchesNothing) {
   RandomGenerator g;
   g.RandomState = 3;
