@@ -49,8 +49,9 @@ struct KeyLayout {
   const uint64_t* Sets;
   size_t Words;
   uint64_t LastMask;
-  const int32_t* FeatureOf;  // per condition bit: its feature, 0 for none
-  const int32_t* BlockEnd;   // per condition bit: the bit behind its feature's block
+  const int32_t* FeatureOf;    // per condition bit: its feature, 0 for none
+  const int32_t* BlockEnd;     // per condition bit: the bit behind its feature's block
+  const uint64_t* KeepBehind;  // per condition bit: its word's bits behind the block
   const int32_t* Offset;
   const int32_t* NValues;
   const int32_t* FirstSet;
@@ -197,9 +198,12 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
       for (int32_t v = 0; v < nValues_[f]; ++v)
         featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
   blockEnd_.resize(featureOf_.size());
+  keepBehind_.resize(featureOf_.size());
   for (size_t bit = 0; bit < featureOf_.size(); ++bit) {
     const int32_t f = featureOf_[bit];
     blockEnd_[bit] = f == 0 ? static_cast<int32_t>(bit) + 1 : offset_[f] + nValues_[f];
+    const int32_t inWord = blockEnd_[bit] - static_cast<int32_t>(bit / 64 * 64);
+    keepBehind_[bit] = inWord >= 64 ? 0 : ~LowBits(inWord);
   }
 
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
@@ -583,10 +587,8 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     if (bit >= l.ConditionBits) break;
     // The walk goes on behind the block at once, within the word where the
     // block ends there; the feature is read beside.
-    const int32_t end = l.BlockEnd[bit];
-    if (end < (w + 1) * 64) {
-      z &= ~LowBits(end - w * 64);
-    } else {
+    z &= l.KeepBehind[bit];
+    if (const int32_t end = l.BlockEnd[bit]; end > (w + 1) * 64) {
       w = end / 64;
       z = w < conditionWords ? key[w] & ~LowBits(end % 64) : 0;
     }
@@ -687,10 +689,10 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.get(),      words_,         lastWordMask_,   featureOf_.data(),
-                           blockEnd_.data(), offset_.data(), nValues_.data(), firstSet_.data(),
-                           rowFirst_.data(), validSet_,      classSet_,       conditionBits_,
-                           classCount_};
+    const KeyLayout layout{
+        sets_.get(),        words_,         lastWordMask_,   featureOf_.data(), blockEnd_.data(),
+        keepBehind_.data(), offset_.data(), nValues_.data(), firstSet_.data(),  rowFirst_.data(),
+        validSet_,          classSet_,      conditionBits_,  classCount_};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);

@@ -69,13 +69,14 @@ class ExampleIndex {
   bool matchesNothing_ = false;  // the layout exceeds the rule string
   std::vector<int32_t> offset_;  // per feature: first position - 1
   std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;   // per feature: set of value 1; value v at firstSet_ + v - 1
-  std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
-  std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
-  std::vector<int32_t> blockEnd_;   // per condition bit: the bit behind its feature's block
-  int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
-  std::vector<char> validFull_;     // per feature: its in-range examples are all of them
-  int32_t classSet_ = 0;            // class c at classSet_ + c - 1
+  std::vector<int32_t> firstSet_;     // per feature: set of value 1; value v at firstSet_ + v - 1
+  std::vector<int32_t> rowFirst_;     // per feature: set of the row of no accepted value, or -1
+  std::vector<int32_t> featureOf_;    // per condition bit (position - 1): its feature, 0 for none
+  std::vector<int32_t> blockEnd_;     // per condition bit: the bit behind its feature's block
+  std::vector<uint64_t> keepBehind_;  // per condition bit: its word's bits behind that block
+  int32_t validSet_ = 0;              // per feature f: validSet_ + f - 1, the in-range examples
+  std::vector<char> validFull_;       // per feature: its in-range examples are all of them
+  int32_t classSet_ = 0;              // class c at classSet_ + c - 1
 
   size_t words_ = 0;  // 64-bit words per set
   uint64_t lastWordMask_ = 0;
