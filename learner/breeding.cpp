@@ -42,17 +42,13 @@ void Cross(const TRule& first, const TRule& second, TRule& child1, TRule& child2
   child2.Written = std::max(child2.Written, end);
 }
 
-// Position p made '1' unless it reads '1'.
+// Position p flipped: a '1' becomes '0', anything else '1'.
 void Flip(TRule& e, int32_t p) {
   const bool one = e.At(p) == '1';
   const auto i = static_cast<size_t>(p - 1);
   e.Words[i / 64] = (e.Words[i / 64] & ~(uint64_t{1} << (i % 64))) | (uint64_t{!one} << (i % 64));
   e.Written = std::max(e.Written, p);
 }
-
-}  // namespace
-
-namespace {
 
 // Breeding's draws from the states ahead of the generator, with the ranking
 // looked up inline: for a table that gives every draw's index.
@@ -87,8 +83,7 @@ std::pair<int32_t, int32_t> DrawCuts(Draws& draws, int32_t conditionBits) {
   return {std::min(c1, c2), std::max(c1, c2)};
 }
 
-// Steps 1, 2 and 4 of UpdatePop, with step 3 between them; the sizes are
-// checked.
+// The steps of UpdatePop, which has checked the sizes, from `draws`.
 template <class Draws>
 void Breed(Population& pop, int32_t popSize, int32_t keepCount, int32_t conditionBits,
            int32_t length, Draws& draws) {

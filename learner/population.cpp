@@ -381,9 +381,10 @@ void MakeRankTable(RankTable& t, int32_t n) {
     const long double q = static_cast<long double>(i - 1) / n;
     const long double guess = (1.5L * q - 0.5L * q * q) * static_cast<long double>(States);
     uint64_t lo, hi;  // index(lo) < i <= index(hi), hi = States standing for "none"
-    uint64_t at = guess <= static_cast<long double>(from)         ? from
-                  : guess >= static_cast<long double>(States - 1) ? States - 1
-                                                                  : static_cast<uint64_t>(guess);
+    const uint64_t at = guess <= static_cast<long double>(from) ? from
+                        : guess >= static_cast<long double>(States - 1)
+                            ? States - 1
+                            : static_cast<uint64_t>(guess);
     if (index(at) >= i) {
       hi = at;
       lo = at;
