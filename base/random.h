@@ -30,9 +30,7 @@ struct RandomGenerator {
     return static_cast<int32_t>(
         (static_cast<uint64_t>(state) * static_cast<uint64_t>(static_cast<uint32_t>(n))) >> 32);
   }
-  static double RealOf(uint32_t state) {
-    return static_cast<double>(state) * (1.0 / 4294967296.0);
-  }
+  static double RealOf(uint32_t state) { return static_cast<double>(state) * (1.0 / 4294967296.0); }
 
  private:
   void Advance() {
