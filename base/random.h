@@ -9,22 +9,31 @@
 struct RandomGenerator {
   int32_t RandomState = 0;
 
+  // The step every draw makes first.
+  static constexpr uint32_t Multiplier = 134775813u;
+  static constexpr uint32_t Increment = 1u;
+
   // floor(state * n / 2^32): a value in 0..n-1, for n >= 1.
   int32_t RandomInt(int32_t n) {
     Advance();
-    return static_cast<int32_t>((static_cast<uint64_t>(static_cast<uint32_t>(RandomState)) *
-                                 static_cast<uint64_t>(static_cast<uint32_t>(n))) >>
-                                32);
+    return IntOf(static_cast<uint32_t>(RandomState), n);
   }
 
   // state / 2^32: a value in [0, 1).
   double RandomReal() {
     Advance();
-    return static_cast<double>(static_cast<uint32_t>(RandomState)) * (1.0 / 4294967296.0);
+    return RealOf(static_cast<uint32_t>(RandomState));
   }
+
+  // What RandomInt(n) and RandomReal() give when their step leaves `state`.
+  static int32_t IntOf(uint32_t state, int32_t n) {
+    return static_cast<int32_t>(
+        (static_cast<uint64_t>(state) * static_cast<uint64_t>(static_cast<uint32_t>(n))) >> 32);
+  }
+  static double RealOf(uint32_t state) { return static_cast<double>(state) * (1.0 / 4294967296.0); }
 
  private:
   void Advance() {
-    RandomState = static_cast<int32_t>(static_cast<uint32_t>(RandomState) * 134775813u + 1u);
+    RandomState = static_cast<int32_t>(static_cast<uint32_t>(RandomState) * Multiplier + Increment);
   }
 };

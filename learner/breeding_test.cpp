@@ -84,9 +84,9 @@ TEST(UpdatePop, OneGenerationFromSeedOne) {
   ExpectNumbers(*l.Pop->Pop[4], 20, 3, 13, 4);
   for (int k = 5; k <= 7; ++k) ExpectNumbers(*l.Pop->Pop[k], 0, 0, 0, k);
   // The second child of 7 x 4 went to the spare element.
-  EXPECT_EQ(Text(l.Pop->NextPop[8]->Bits, 9), "100010001");
-  EXPECT_EQ(l.Pop->NextPop[9]->Bits[1], 'X');
-  EXPECT_EQ(l.Pop->Pop[8]->Bits[1], 'x');
+  EXPECT_EQ(Text(l.Pop->NextPop[8]->Chars(), 9), "100010001");
+  EXPECT_EQ(l.Pop->NextPop[9]->At(1), 'X');
+  EXPECT_EQ(l.Pop->Pop[8]->At(1), 'x');
 }
 
 TEST(UpdatePop, EqualPicksAreDrawnAgainAndAChildMutates) {
@@ -122,7 +122,7 @@ TEST(UpdatePop, EqualPicksAreDrawnAgainAndAChildMutates) {
   ExpectRules(l, {"111101101", "101101110", "101000110", "100100110",  // survivors
                   "001001101", "101000010",  // 3 x 6 cut at 4..7; child 6 mutated at 4
                   "111001101"});             // 2 x 5 cut at 2..5
-  EXPECT_EQ(Text(l.Pop->NextPop[8]->Bits, 9), "101010110");
+  EXPECT_EQ(Text(l.Pop->NextPop[8]->Chars(), 9), "101010110");
   ExpectNumbers(*l.Pop->Pop[2], 10, 1, 11, 2);
 }
 
@@ -152,10 +152,10 @@ TEST(UpdatePop, SurvivorsAreDistinctUnchangedAndTheFittestFirst) {
       const TRule& e = *l.Pop->Pop[k];
       const TRule& old = before[whereIs[e.OK]];
       ASSERT_TRUE(survivors.insert(e.OK).second) << "survives twice: " << e.OK;
-      ASSERT_EQ(e.Bits, old.Bits) << k;
+      ASSERT_EQ(e.Chars(), old.Chars()) << k;
       ASSERT_EQ(e.Fitness, old.Fitness) << k;
     }
-    EXPECT_EQ(l.Pop->Pop[1]->Bits, before[1].Bits);
+    EXPECT_EQ(l.Pop->Pop[1]->Chars(), before[1].Chars());
     EXPECT_EQ(l.Pop->Pop[1]->Fitness, before[1].Fitness);
     for (int k = 301; k <= 500; ++k) {
       const TRule& e = *l.Pop->Pop[k];
@@ -166,7 +166,7 @@ TEST(UpdatePop, SurvivorsAreDistinctUnchangedAndTheFittestFirst) {
       ASSERT_TRUE(classes == "10" || classes == "01") << l.Rule(k);
     }
     // 200 children of 100 pairs: the spare elements stay as they were made.
-    for (int k = 501; k <= 503; ++k) EXPECT_EQ(l.Pop->NextPop[k]->Bits[1], 'X');
+    for (int k = 501; k <= 503; ++k) EXPECT_EQ(l.Pop->NextPop[k]->At(1), 'X');
   }
 }
 
@@ -237,15 +237,45 @@ TEST(TwoPointCrossover, ExchangesTheSegmentBetweenTheCutsAndNeverTheClass) {
     std::string first = "1111111", second = "0000000";
     for (int p = lo + 1; p <= hi; ++p) std::swap(first[p - 1], second[p - 1]);
     // The children carry the rule positions; the filler behind them is not copied.
-    ASSERT_EQ(Text(l.Pop->NextPop[3]->Bits, 9), first + "10") << state;
-    ASSERT_EQ(Text(l.Pop->NextPop[4]->Bits, 9), second + "01") << state;
+    ASSERT_EQ(Text(l.Pop->NextPop[3]->Chars(), 9), first + "10") << state;
+    ASSERT_EQ(Text(l.Pop->NextPop[4]->Chars(), 9), second + "01") << state;
     ASSERT_EQ(l.Random.RandomState, g.RandomState);
     ASSERT_EQ(l.Pop->NextPop[3]->Fitness, 5);
   }
   // Identical parents: two copies.
   TwoPointCrossover(*l.Pop, l.Context(), 2, 1, 1);
-  EXPECT_EQ(Text(l.Pop->NextPop[3]->Bits, 9), "111111110");
-  EXPECT_EQ(Text(l.Pop->NextPop[4]->Bits, 9), "111111110");
+  EXPECT_EQ(Text(l.Pop->NextPop[3]->Chars(), 9), "111111110");
+  EXPECT_EQ(Text(l.Pop->NextPop[4]->Chars(), 9), "111111110");
+  EXPECT_TRUE(l.Ui.Errors().empty());
+}
+
+// Rules of several words: the children and the mutated rule are those of
+// exchanging and flipping characters, for every pair of cut points drawn.
+TEST(TwoPointCrossover, RulesOfManyWordsAsCharacters) {
+  Learner l(4);
+  l.Material = MakeMaterial({60, 70, 3, 80, 1}, 5);  // 214 condition positions
+  const TMaterial& m = *l.Material;
+  l.Params.BitString1Chance = 0.5;
+  GenerateRandomPop(*l.Pop, l.Context(), 1);
+  for (int round = 0; round < 400; ++round) {
+    const std::string first = l.Rule(1), second = l.Rule(2);
+    RandomGenerator g = l.Random;
+    const int32_t c1 = g.RandomInt(m.ConditionBits) + 1, c2 = g.RandomInt(m.ConditionBits) + 1;
+    const int32_t lo = std::min(c1, c2), hi = std::max(c1, c2);
+    TwoPointCrossover(*l.Pop, l.Context(), 2, 1, 2);
+    std::string child1 = first, child2 = second;
+    for (int p = lo + 1; p <= hi; ++p) std::swap(child1[p - 1], child2[p - 1]);
+    ASSERT_EQ(Text(l.Pop->NextPop[3]->Chars(), m.RuleLength), child1) << round;
+    ASSERT_EQ(Text(l.Pop->NextPop[4]->Chars(), m.RuleLength), child2) << round;
+    ASSERT_EQ(l.Pop->NextPop[3]->At(m.RuleLength + 1), 'X') << round;
+
+    const int32_t flip = g.RandomInt(m.ConditionBits) + 1;
+    Mutate(*l.Pop, l.Context(), round % 2 + 1);
+    std::string mutated = round % 2 == 0 ? first : second;
+    mutated[flip - 1] = mutated[flip - 1] == '1' ? '0' : '1';
+    ASSERT_EQ(l.Rule(round % 2 + 1), mutated) << round;
+    ASSERT_EQ(l.Random.RandomState, g.RandomState);
+  }
   EXPECT_TRUE(l.Ui.Errors().empty());
 }
 
@@ -256,8 +286,8 @@ TEST(Breeding, OneConditionPositionIsNeverExchangedAndAlwaysTheOneMutated) {
   l.Set(2, "001");
   for (int i = 0; i < 20; ++i) {
     TwoPointCrossover(*l.Pop, l.Context(), 4, 1, 2);
-    ASSERT_EQ(Text(l.Pop->NextPop[5]->Bits, 3), l.Rule(1));
-    ASSERT_EQ(Text(l.Pop->NextPop[6]->Bits, 3), "001");
+    ASSERT_EQ(Text(l.Pop->NextPop[5]->Chars(), 3), l.Rule(1));
+    ASSERT_EQ(Text(l.Pop->NextPop[6]->Chars(), 3), "001");
     RandomGenerator g = l.Random;
     Mutate(*l.Pop, l.Context(), 1);
     g.RandomInt(1);
@@ -285,14 +315,14 @@ TEST(Breeding, FailuresShowTheirBoxesAndDrawNothing) {
   l.Params.PopSize = 7;
   EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>(6, "Error in UpdatePop!"));
   EXPECT_EQ(l.Rule(7), "100100110");
-  EXPECT_EQ(l.Pop->NextPop[1]->Bits[1], 'X');
+  EXPECT_EQ(l.Pop->NextPop[1]->At(1), 'X');
 
   l.Ui.ClearEvents();
   TwoPointCrossover(*l.Pop, l.Context(), 9, 1, 2);
   TwoPointCrossover(*l.Pop, l.Context(), -1, 1, 2);
   TwoPointCrossover(*l.Pop, l.Context(), 2, 0, 2);
   EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>(3, "Error in TwoPointCrossover!"));
-  EXPECT_EQ(l.Pop->NextPop[10]->Bits[1], 'X');
+  EXPECT_EQ(l.Pop->NextPop[10]->At(1), 'X');
 
   l.Ui.ClearEvents();
   Mutate(*l.Pop, l.Context(), 0);

@@ -35,16 +35,23 @@ constexpr size_t PrefetchAhead = 8;
 struct Term {
   int32_t First;  // into Plan::Sets
   int32_t Count;
-  int32_t Valid;  // >= 0: the complement of the sets, within this set
+  int32_t Valid;  // >= 0: the complement of the sets, within this set; see below
   int32_t Width;  // the sort key: about how many values pass
 };
+
+// Term::Valid of a union of the sets, and of their complement within all
+// examples (the feature's in-range set holds all).
+constexpr int32_t UnionOfSets = -1;
+constexpr int32_t OutsideOfSets = -2;
 
 // What counting a key reads of the index.
 struct KeyLayout {
   const uint64_t* Sets;
   size_t Words;
   uint64_t LastMask;
-  const int32_t* FeatureOf;  // per condition bit: its feature, 0 for none
+  const int32_t* FeatureOf;    // per condition bit: its feature, 0 for none
+  const int32_t* BlockEnd;     // per condition bit: the bit behind its feature's block
+  const uint64_t* KeepBehind;  // per condition bit: its word's bits behind the block
   const int32_t* Offset;
   const int32_t* NValues;
   const int32_t* FirstSet;
@@ -76,7 +83,8 @@ inline uint64_t LowBits(int32_t n) {
 // The 64 key bits from bit `at` on.
 inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
   const int32_t w = at / 64, s = at % 64;
-  return s == 0 ? key[w] : (key[w] >> s) | (key[w + 1] << (64 - s));
+  // Two shifts, so that s = 0 takes nothing of the next word without a branch.
+  return (key[w] >> s) | ((key[w + 1] << 1) << (63 - s));
 }
 
 // The number of bits set, without relying on the instruction.
@@ -172,14 +180,40 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
         threads);
   }
 
+  // Features every uncovered example holds a value of: a term of theirs needs
+  // no in-range set.
+  validFull_.assign(static_cast<size_t>(featureCount_) + 1, 0);
+  if (!matchesNothing_)
+    for (int f = 1; f <= featureCount_; ++f) {
+      const uint64_t* valid = Set(validSet_ + f - 1);
+      bool full = true;
+      for (size_t w = 0; w < words_ && full; ++w)
+        full = valid[w] == (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
+      validFull_[static_cast<size_t>(f)] = full ? 1 : 0;
+    }
+
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
   if (!matchesNothing_)
     for (int f = 1; f <= featureCount_; ++f)
       for (int32_t v = 0; v < nValues_[f]; ++v)
         featureOf_[static_cast<size_t>(offset_[f]) + static_cast<size_t>(v)] = f;
+  blockEnd_.resize(featureOf_.size());
+  keepBehind_.resize(featureOf_.size());
+  for (size_t bit = 0; bit < featureOf_.size(); ++bit) {
+    const int32_t f = featureOf_[bit];
+    blockEnd_[bit] = f == 0 ? static_cast<int32_t>(bit) + 1 : offset_[f] + nValues_[f];
+    const int32_t inWord = blockEnd_[bit] - static_cast<int32_t>(bit / 64 * 64);
+    keepBehind_[bit] = inWord >= 64 ? 0 : ~LowBits(inWord);
+  }
 
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
   keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
+  conditionMask_.assign(keyWords_, 0);
+  keyMask_.assign(keyWords_, 0);
+  for (size_t w = 0; w + 1 < keyWords_; ++w) {
+    conditionMask_[w] = PositionMask(static_cast<int32_t>(w), 1, conditionBits_);
+    keyMask_[w] = PositionMask(static_cast<int32_t>(w), 1, keyBits);
+  }
 }
 
 void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
@@ -284,6 +318,16 @@ void ExampleIndex::MakeKey(const RuleBits& bits, uint64_t* key) const {
   }
 }
 
+void ExampleIndex::MakeKey(const TRule& rule, uint64_t* key) const {
+  // '0' in the condition part and '1' in the class part, as the characters
+  // give them; a position not written holds filler, neither.
+  const size_t used = keyWords_ - 1;
+  for (size_t w = 0; w < used; ++w)
+    key[w] = (rule.Words[w] ^ conditionMask_[w]) & keyMask_[w] &
+             PositionMask(static_cast<int32_t>(w), 1, rule.Written);
+  key[used] = 0;
+}
+
 void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
   plan.TermCount = 0;
   plan.ClassSetCount = 0;
@@ -311,14 +355,11 @@ void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
     if (z == 0) break;
     const int32_t bit = w * 64 + __builtin_ctzll(z);
     if (bit >= conditionBits_) break;
+    pos = blockEnd_[static_cast<size_t>(bit)];
     const int32_t f = featureOf_[static_cast<size_t>(bit)];
-    if (f == 0) {
-      pos = bit + 1;
-      continue;
-    }
+    if (f == 0) continue;
     const int32_t n = nValues_[f];
     const int32_t at = offset_[f];
-    pos = at + n;
     int32_t rejected = 0;
     for (int32_t v = 0; v < n; v += 64) rejected += BitCount(KeyBits(key, at + v) & LowBits(n - v));
     const int32_t accepted = n - rejected;
@@ -328,11 +369,11 @@ void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
     t.Width = complement ? 1000 - rejected : accepted;
     if (rowFirst_[f] >= 0) {
       plan.Sets[used++] = rowFirst_[f] + static_cast<int32_t>(~KeyBits(key, at) & LowBits(n));
-      t.Valid = -1;
+      t.Valid = UnionOfSets;
       t.Count = 1;
       continue;
     }
-    t.Valid = complement ? validSet_ + f - 1 : -1;
+    t.Valid = !complement ? UnionOfSets : validFull_[f] ? OutsideOfSets : validSet_ + f - 1;
     // The sets of the rejected values (complement) or of the accepted ones.
     const int32_t first = firstSet_[f];
     for (int32_t v = 0; v < n; v += 64) {
@@ -387,11 +428,87 @@ __attribute__((always_inline)) inline bool NoneLeftOutside(uint64_t* acc, const 
 // them of a predicted class, whose union is classes.
 __attribute__((always_inline)) inline int64_t Tally(const uint64_t* acc, const uint64_t* classes,
                                                     size_t n, int64_t& ok) {
-  int64_t match = 0, good = 0;
-  for (size_t i = 0; i < n; ++i) match += __builtin_popcountll(acc[i]);
-  for (size_t i = 0; i < n; ++i) good += __builtin_popcountll(acc[i] & classes[i]);
-  ok += good;
-  return match;
+  // Two words a step into four sums: the additions overlap.
+  int64_t match = 0, good = 0, match2 = 0, good2 = 0;
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    match += __builtin_popcountll(acc[i]);
+    match2 += __builtin_popcountll(acc[i + 1]);
+    good += __builtin_popcountll(acc[i] & classes[i]);
+    good2 += __builtin_popcountll(acc[i + 1] & classes[i + 1]);
+  }
+  for (; i < n; ++i) {
+    match += __builtin_popcountll(acc[i]);
+    good += __builtin_popcountll(acc[i] & classes[i]);
+  }
+  ok += good + good2;
+  return match + match2;
+}
+
+// Words w0..w0+n-1 of the union of the sets given: the one set itself, or
+// the union made in room.
+__attribute__((always_inline)) inline const uint64_t* Union(const uint64_t* base, size_t words,
+                                                            size_t w0, size_t n,
+                                                            const int32_t* sets, int32_t count,
+                                                            uint64_t* room) {
+  const auto set = [&](int32_t s) { return base + static_cast<size_t>(sets[s]) * words + w0; };
+  if (count == 1) return set(0);
+  if (count < 1) {
+    for (size_t i = 0; i < n; ++i) room[i] = 0;
+    return room;
+  }
+  const uint64_t *first = set(0), *second = set(1);
+  for (size_t i = 0; i < n; ++i) room[i] = first[i] | second[i];
+  for (int32_t s = 2; s < count; ++s) {
+    const uint64_t* more = set(s);
+    for (size_t i = 0; i < n; ++i) room[i] |= more[i];
+  }
+  return room;
+}
+
+// How a term narrows the match set: to the union of its sets, to its valid
+// set without their union, or to all examples without it.
+enum class Narrow { Into, Within, Without };
+
+// The match set acc[0..n-1] narrowed by a term of K sets, read in one pass.
+// Whether it is empty then.
+template <int K, Narrow How>
+__attribute__((always_inline)) inline bool NarrowBy(uint64_t* acc, const uint64_t* valid,
+                                                    const uint64_t* a, const uint64_t* b,
+                                                    const uint64_t* c, const uint64_t* d,
+                                                    size_t n) {
+  uint64_t any = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint64_t u = a[i];
+    if constexpr (K > 1) u |= b[i];
+    if constexpr (K > 2) u |= c[i];
+    if constexpr (K > 3) u |= d[i];
+    if constexpr (How == Narrow::Within)
+      acc[i] &= valid[i] & ~u;
+    else if constexpr (How == Narrow::Without)
+      acc[i] &= ~u;
+    else
+      acc[i] &= u;
+    any |= acc[i];
+  }
+  return any == 0;
+}
+
+template <Narrow How>
+__attribute__((always_inline)) inline bool NarrowByTerm(uint64_t* acc, const uint64_t* valid,
+                                                        const uint64_t* base, size_t words,
+                                                        size_t w0, size_t n, const int32_t* sets,
+                                                        int32_t count, uint64_t* room) {
+  const auto set = [&](int32_t s) { return base + static_cast<size_t>(sets[s]) * words + w0; };
+  switch (count) {
+    case 1: return NarrowBy<1, How>(acc, valid, set(0), nullptr, nullptr, nullptr, n);
+    case 2: return NarrowBy<2, How>(acc, valid, set(0), set(1), nullptr, nullptr, n);
+    case 3: return NarrowBy<3, How>(acc, valid, set(0), set(1), set(2), nullptr, n);
+    case 4: return NarrowBy<4, How>(acc, valid, set(0), set(1), set(2), set(3), n);
+    default:
+      return NarrowBy<1, How>(acc, valid, Union(base, words, w0, n, sets, count, room), nullptr,
+                              nullptr, nullptr, n);
+  }
 }
 
 // One chunk of one rule: returns Match and adds OK. Compiled once per
@@ -407,29 +524,20 @@ __attribute__((always_inline)) inline int64_t CountChunkBody(const uint64_t* bas
   if (w0 + n == words) acc[n - 1] = lastMask;
   for (int32_t k = 0; k < termCount; ++k) {
     const Term& term = terms[k];
-    if (term.Valid < 0) {
-      for (size_t i = 0; i < n; ++i) t[i] = 0;
-      for (int32_t s = 0; s < term.Count; ++s) {
-        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
-        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-      }
-      if (NoneLeftIn(acc, t, n)) return 0;
+    const int32_t* termSets = sets + term.First;
+    if (term.Valid == UnionOfSets) {
+      if (NarrowByTerm<Narrow::Into>(acc, nullptr, base, words, w0, n, termSets, term.Count, t))
+        return 0;
+    } else if (term.Valid == OutsideOfSets) {
+      if (NarrowByTerm<Narrow::Without>(acc, nullptr, base, words, w0, n, termSets, term.Count, t))
+        return 0;
     } else {
       const uint64_t* valid = base + static_cast<size_t>(term.Valid) * words + w0;
-      for (size_t i = 0; i < n; ++i) t[i] = 0;
-      for (int32_t s = 0; s < term.Count; ++s) {
-        const uint64_t* set = base + static_cast<size_t>(sets[term.First + s]) * words + w0;
-        for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-      }
-      if (NoneLeftOutside(acc, valid, t, n)) return 0;
+      if (NarrowByTerm<Narrow::Within>(acc, valid, base, words, w0, n, termSets, term.Count, t))
+        return 0;
     }
   }
-  for (size_t i = 0; i < n; ++i) t[i] = 0;
-  for (int32_t c = 0; c < classSetCount; ++c) {
-    const uint64_t* set = base + static_cast<size_t>(classSets[c]) * words + w0;
-    for (size_t i = 0; i < n; ++i) t[i] |= set[i];
-  }
-  return Tally(acc, t, n, ok);
+  return Tally(acc, Union(base, words, w0, n, classSets, classSetCount, t), n, ok);
 }
 
 using ChunkCounter = int64_t (*)(const uint64_t*, size_t, size_t, size_t, uint64_t, const Term*,
@@ -452,10 +560,12 @@ GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
 
 // One rule's counts over sets of at most ChunkWords words, planned on the way:
 // the features with a '0' are found from the key's bits, and each one's term
-// goes into the match set at once. Returns Match and adds OK.
+// goes into the match set at once. Returns Match and adds OK. Words, when not
+// 0, is the number of words a set has, known when compiled.
+template <size_t Words>
 __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
                                                              const uint64_t* key, int64_t& ok) {
-  const size_t n = l.Words;
+  const size_t n = Words != 0 ? Words : l.Words;
   uint64_t predicted[KeyCapacity] = {};
   bool predicts = false;
   for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
@@ -467,21 +577,24 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   acc[n - 1] = l.LastMask;
   const int32_t conditionWords = (l.ConditionBits + 63) / 64;
-  for (int32_t pos = 0; pos < l.ConditionBits;) {
+  int32_t w = 0;
+  uint64_t z = conditionWords > 0 ? key[0] : 0;  // the '0's of word w not walked past
+  for (;;) {
     // The next '0' of the condition part.
-    int32_t w = pos / 64;
-    uint64_t z = key[w] & ~LowBits(pos % 64);
     while (z == 0 && ++w < conditionWords) z = key[w];
     if (z == 0) break;
     const int32_t bit = w * 64 + __builtin_ctzll(z);
     if (bit >= l.ConditionBits) break;
-    const int32_t f = l.FeatureOf[bit];
-    if (f == 0) {
-      pos = bit + 1;
-      continue;
+    // The walk goes on behind the block at once, within the word where the
+    // block ends there; the feature is read beside.
+    z &= l.KeepBehind[bit];
+    if (const int32_t end = l.BlockEnd[bit]; end > (w + 1) * 64) {
+      w = end / 64;
+      z = w < conditionWords ? key[w] & ~LowBits(end % 64) : 0;
     }
+    const int32_t f = l.FeatureOf[bit];
+    if (f == 0) continue;
     const int32_t at = l.Offset[f], values = l.NValues[f];
-    pos = at + values;
     if (l.RowFirst[f] >= 0) {
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
       const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
@@ -525,9 +638,21 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
 
 using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
 
+// Sets of up to eight words, as in a material of a few hundred examples, are
+// counted by loops of a length fixed when compiled.
 #define GESECO_SMALL_COUNTER(name, attributes)                                    \
   attributes int64_t name(const KeyLayout& l, const uint64_t* key, int64_t& ok) { \
-    return CountSmallBody(l, key, ok);                                            \
+    switch (l.Words) {                                                            \
+      case 1: return CountSmallBody<1>(l, key, ok);                               \
+      case 2: return CountSmallBody<2>(l, key, ok);                               \
+      case 3: return CountSmallBody<3>(l, key, ok);                               \
+      case 4: return CountSmallBody<4>(l, key, ok);                               \
+      case 5: return CountSmallBody<5>(l, key, ok);                               \
+      case 6: return CountSmallBody<6>(l, key, ok);                               \
+      case 7: return CountSmallBody<7>(l, key, ok);                               \
+      case 8: return CountSmallBody<8>(l, key, ok);                               \
+      default: return CountSmallBody<0>(l, key, ok);                              \
+    }                                                                             \
   }
 
 GESECO_SMALL_COUNTER(CountSmallPlain, )
@@ -564,9 +689,10 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.get(),    words_,          lastWordMask_,    featureOf_.data(),
-                           offset_.data(), nValues_.data(), firstSet_.data(), rowFirst_.data(),
-                           validSet_,      classSet_,       conditionBits_,   classCount_};
+    const KeyLayout layout{
+        sets_.get(),        words_,         lastWordMask_,   featureOf_.data(), blockEnd_.data(),
+        keepBehind_.data(), offset_.data(), nValues_.data(), firstSet_.data(),  rowFirst_.data(),
+        validSet_,          classSet_,      conditionBits_,  classCount_};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);
@@ -592,6 +718,12 @@ void ExampleIndex::CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) 
   CountKey(key.data(), ok, match);
 }
 
+void ExampleIndex::CountRule(const TRule& rule, int32_t& ok, int32_t& match) const {
+  std::array<uint64_t, KeyCapacity> key;
+  MakeKey(rule, key.data());
+  CountKey(key.data(), ok, match);
+}
+
 bool ExampleIndex::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
                                    std::vector<int32_t>& left) const {
   examples.clear();
@@ -610,7 +742,9 @@ bool ExampleIndex::MatchedExamples(const RuleBits& bits, std::vector<int32_t>& e
       uint64_t any = 0;
       for (int32_t s = term.First; s < term.First + term.Count; ++s)
         any |= Set(plan.Sets[static_cast<size_t>(s)])[w];
-      matched &= term.Valid < 0 ? any : Set(term.Valid)[w] & ~any;
+      matched &= term.Valid == UnionOfSets     ? any
+                 : term.Valid == OutsideOfSets ? ~any
+                                               : Set(term.Valid)[w] & ~any;
     }
     for (uint64_t rest = matched; rest != 0; rest &= rest - 1)
       examples.push_back(uncovered_[w * 64 + static_cast<size_t>(__builtin_ctzll(rest))]);

@@ -40,10 +40,12 @@ class ExampleIndex {
 
   // The key of a rule into key[0 .. KeyWords() - 1].
   void MakeKey(const RuleBits& bits, uint64_t* key) const;
+  void MakeKey(const TRule& rule, uint64_t* key) const;
 
   // The counts of one key, or of one rule. Safe on several threads at once.
   void CountKey(const uint64_t* key, int32_t& ok, int32_t& match) const;
   void CountRule(const RuleBits& bits, int32_t& ok, int32_t& match) const;
+  void CountRule(const TRule& rule, int32_t& ok, int32_t& match) const;
 
   // Into `examples`, ascending, the numbers in the learning table of the
   // uncovered examples that the rule matches with a class position set: those
@@ -67,11 +69,14 @@ class ExampleIndex {
   bool matchesNothing_ = false;  // the layout exceeds the rule string
   std::vector<int32_t> offset_;  // per feature: first position - 1
   std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;   // per feature: set of value 1; value v at firstSet_ + v - 1
-  std::vector<int32_t> rowFirst_;   // per feature: set of the row of no accepted value, or -1
-  std::vector<int32_t> featureOf_;  // per condition bit (position - 1): its feature, 0 for none
-  int32_t validSet_ = 0;            // per feature f: validSet_ + f - 1, the in-range examples
-  int32_t classSet_ = 0;            // class c at classSet_ + c - 1
+  std::vector<int32_t> firstSet_;     // per feature: set of value 1; value v at firstSet_ + v - 1
+  std::vector<int32_t> rowFirst_;     // per feature: set of the row of no accepted value, or -1
+  std::vector<int32_t> featureOf_;    // per condition bit (position - 1): its feature, 0 for none
+  std::vector<int32_t> blockEnd_;     // per condition bit: the bit behind its feature's block
+  std::vector<uint64_t> keepBehind_;  // per condition bit: its word's bits behind that block
+  int32_t validSet_ = 0;              // per feature f: validSet_ + f - 1, the in-range examples
+  std::vector<char> validFull_;       // per feature: its in-range examples are all of them
+  int32_t classSet_ = 0;              // class c at classSet_ + c - 1
 
   size_t words_ = 0;  // 64-bit words per set
   uint64_t lastWordMask_ = 0;
@@ -80,4 +85,6 @@ class ExampleIndex {
   std::unique_ptr<uint64_t[]> sets_;  // room for setsRoom_ words, kept between Build calls
   size_t setsRoom_ = 0;
   size_t keyWords_ = 1;
+  // Per key word: the bits of condition positions, and of positions in the key.
+  std::vector<uint64_t> conditionMask_, keyMask_;
 };

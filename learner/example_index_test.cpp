@@ -57,10 +57,15 @@ void Build(ExampleIndex& index, const TMaterial& m, int threads) {
 TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
   RandomGenerator g;
   g.RandomState = 2024;
-  for (int round = 0; round < 12; ++round) {
-    const int examples = round == 0 ? 0 : (round == 1 ? 1 : 1 + g.RandomInt(9000));
+  // The last rounds have sets of one to nine words, each counted by loops of
+  // its own length.
+  for (int round = 0; round < 21; ++round) {
+    const int examples = round == 0   ? 0
+                         : round == 1 ? 1
+                         : round < 12 ? 1 + g.RandomInt(9000)
+                                      : 64 * (round - 11) - g.RandomInt(64);
     TMaterial m = RandomMaterial(g, 1 + g.RandomInt(30), 1 + g.RandomInt(6), examples);
-    const int coveredShare = g.RandomInt(4);  // 0: none covered ... 3: most covered
+    const int coveredShare = round < 12 ? g.RandomInt(4) : 0;  // 0: none covered ... 3: most
     for (int32_t e = 1; e <= m.LearnCount(); ++e)
       if (g.RandomInt(4) < coveredShare) m.LearnExamples.SetCovered(e, true);
     ExampleIndex fast;
@@ -72,6 +77,26 @@ TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
       PlainCount(m, bits, plainOk, plainMatch);
       ASSERT_EQ(match, plainMatch) << "round " << round << " rule " << r;
       ASSERT_EQ(ok, plainOk) << "round " << round << " rule " << r;
+    }
+  }
+}
+
+// Features of up to 150 values, whose blocks run over one or two words of a
+// key, on sets of one chunk and of several.
+TEST(ExampleIndex, WideFeaturesAreCountedAsApplyRuleCounts) {
+  RandomGenerator g;
+  g.RandomState = 77;
+  for (const int examples : {300, 9000}) {
+    const TMaterial m = RandomMaterial(g, 2 + g.RandomInt(5), 3, examples, 150);
+    ExampleIndex fast;
+    Build(fast, m, 1);
+    for (int r = 0; r < 100; ++r) {
+      const RuleBits bits = RandomRule(g, m);
+      int32_t ok, match, plainOk, plainMatch;
+      fast.CountRule(bits, ok, match);
+      PlainCount(m, bits, plainOk, plainMatch);
+      ASSERT_EQ(match, plainMatch) << examples << " examples, rule " << r;
+      ASSERT_EQ(ok, plainOk) << examples << " examples, rule " << r;
     }
   }
 }
@@ -107,13 +132,21 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   g.RandomState = 41;
   for (const int examples : {1, 700, 20000}) {
     // Features of more than eight values have no rows: their terms are ORs
-    // of value sets, or the in-range set without the rejected values' sets.
+    // of value sets, or the in-range set (all examples, for some) without the
+    // rejected values' sets.
     TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
     for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
       m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
       m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
       if (e < m.LearnCount()) m.LearnExamples.SetValue(e + 1, 1, 1.5);  // value 2
     }
+    // Every second feature from the third on holds only values of its block:
+    // all examples are in its range.
+    for (int f = 3; f <= m.FeatureCount; f += 2)
+      for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+        const int32_t v = ValueNumber(m.LearnExamples.Value(e, f));
+        if (v < 1 || v > m.Features[f].NValues) m.LearnExamples.SetValue(e, f, 1);
+      }
     const std::vector<RuleBits> rules = RulesFor(g, m, 60);
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
       for (int32_t e = 1; e <= m.LearnCount(); ++e)
@@ -130,6 +163,12 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
           PlainMatches(m, rules[r], plainMatched, plainLeft);
           ASSERT_EQ(matched, plainMatched) << "rule " << r;
           ASSERT_EQ(left, plainLeft) << "rule " << r;
+          // The counts too, where terms are unions of up to six value sets.
+          int32_t ok, match, plainOk, plainMatch;
+          fast.CountRule(rules[r], ok, match);
+          PlainCount(m, rules[r], plainOk, plainMatch);
+          ASSERT_EQ(match, plainMatch) << "rule " << r;
+          ASSERT_EQ(ok, plainOk) << "rule " << r;
         }
       }
     }
@@ -206,6 +245,18 @@ TEST(ExampleIndex, RulesOfOneKeyHaveTheSameCounts) {
       ASSERT_EQ(ok, plainOk) << "rule " << r;
       ASSERT_EQ(otherMatch, match) << "rule " << r;
       ASSERT_EQ(otherOk, ok) << "rule " << r;
+      // A population element's key, from its packed form, is that of its
+      // characters, also when only its first positions were written.
+      TRule packed;
+      packed.SetChars(bits, r % 4 == 0 ? g.RandomInt(m.RuleLength + 1) : m.RuleLength);
+      std::vector<uint64_t> packedKey(index.KeyWords(), ~uint64_t{0});
+      index.MakeKey(packed, packedKey.data());
+      index.MakeKey(packed.Chars(), key.data());
+      ASSERT_EQ(packedKey, key) << "rule " << r;
+      index.CountRule(packed, otherOk, otherMatch);
+      PlainCount(m, packed.Chars(), plainOk, plainMatch);
+      ASSERT_EQ(otherMatch, plainMatch) << "rule " << r;
+      ASSERT_EQ(otherOk, plainOk) << "rule " << r;
     }
   }
 }

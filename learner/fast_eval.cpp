@@ -47,7 +47,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     pool_.Run(
         0, n,
         [&](int32_t i) {
-          index_.MakeKey(pop.Pop[fromIndex + i]->Bits, &made_[static_cast<size_t>(i) * keyWords]);
+          index_.MakeKey(*pop.Pop[fromIndex + i], &made_[static_cast<size_t>(i) * keyWords]);
         },
         threads);
     for (int32_t i = 0; i < n; ++i) {
@@ -68,7 +68,7 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     job = [&](int32_t k) {
       TRule& rule = *pop.Pop[fromIndex + k];
       int32_t ok = 0, match = 0;
-      index_.CountRule(rule.Bits, ok, match);
+      index_.CountRule(rule, ok, match);
       rule.OK += ok;
       rule.Match += match;
     };

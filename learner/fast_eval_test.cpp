@@ -18,7 +18,7 @@ TEST(FastEvaluator, CountsAPopulationTheSameOnAnyNumberOfThreads) {
   g.RandomState = 7;
   const TMaterial m = RandomMaterial(g, 12, 3, 5000);
   std::vector<TRule> rules(60);
-  for (TRule& r : rules) r.Bits = RandomRule(g, m);
+  for (TRule& r : rules) r.SetChars(RandomRule(g, m), m.RuleLength);
   std::vector<int32_t> expected;
   for (int threads : {1, 2, 5}) {
     Population pop;
@@ -39,7 +39,7 @@ TEST(FastEvaluator, CountsAPopulationTheSameOnAnyNumberOfThreads) {
     EXPECT_EQ(got, expected) << threads << " threads";
     for (size_t i = 10; i < copy.size(); ++i) {
       int32_t ok, match;
-      PlainCount(m, copy[i].Bits, ok, match);
+      PlainCount(m, copy[i].Chars(), ok, match);
       ASSERT_EQ(copy[i].Match, match);
       ASSERT_EQ(copy[i].OK, ok);
     }
@@ -67,13 +67,14 @@ TEST(FastEvaluator, TheCountCacheGivesThePlainCountsOfRepeatedRules) {
         fast.Index(m);
         for (int generation = 0; generation < 3; ++generation) {
           std::vector<TRule> rules(80);
-          for (TRule& r : rules) r.Bits = distinct[static_cast<size_t>(pick.RandomInt(25))];
+          for (TRule& r : rules)
+            r.SetChars(distinct[static_cast<size_t>(pick.RandomInt(25))], m.RuleLength);
           Population pop;
           for (size_t i = 0; i < rules.size(); ++i) pop.Pop[i + 1] = &rules[i];
           fast.Count(pop, 1, 80);
           for (const TRule& r : rules) {
             int32_t ok, match;
-            PlainCount(m, r.Bits, ok, match);
+            PlainCount(m, r.Chars(), ok, match);
             ASSERT_EQ(r.Match, match);
             ASSERT_EQ(r.OK, ok);
           }

@@ -1,6 +1,7 @@
 #include "learner/fitness.h"
 
 #include <string>
+#include <vector>
 
 #include "base/guard.h"
 #include "base/number_format.h"
@@ -37,20 +38,24 @@ int32_t RuleClass(const TMaterial& m, const RuleBits& bits) {
   return result;
 }
 
+namespace {
+
+double Fitness(const TRule& e, const LearnerContext& cx) {
+  if (e.OK < 1 || e.Match < cx.Params.MinCovering) return 0;
+  const long double ok = e.OK, match = e.Match;
+  const long double quotient = cx.Fitness == FitnessKind::Laplace
+                                   ? (ok + 1) / (match + cx.Material.ClassCount)
+                                   : ok / (match + 1);
+  return static_cast<double>(quotient * 100);
+}
+
+}  // namespace
+
 double FitnessF(const Population& pop, const LearnerContext& cx, int32_t i) {
   double fitness = -100;
   Guard(cx.Ui, "Error in FitnessF!", [&] {
     if (i < 1 || i > pop.Created || !pop.Pop[i]) Fail("no population element " + FormatInt(i));
-    const TRule& e = *pop.Pop[i];
-    if (e.OK >= 1 && e.Match >= cx.Params.MinCovering) {
-      const long double ok = e.OK, match = e.Match;
-      const long double quotient = cx.Fitness == FitnessKind::Laplace
-                                       ? (ok + 1) / (match + cx.Material.ClassCount)
-                                       : ok / (match + 1);
-      fitness = static_cast<double>(quotient * 100);
-    } else {
-      fitness = 0;
-    }
+    fitness = Fitness(*pop.Pop[i], cx);
   });
   return fitness;
 }
@@ -61,6 +66,8 @@ void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromI
   if (popSize > pop.Created) Fail("population element " + FormatInt(popSize) + " was not created");
   if (fromIndex > popSize) return;
   const ExampleTable& learn = m.LearnExamples;
+  std::vector<RuleBits> bits;
+  for (int32_t k = fromIndex; k <= popSize; ++k) bits.push_back(pop.Pop[k]->Chars());
   for (int32_t e = 1; e <= learn.Count(); ++e) {
     if (learn.Covered(e)) continue;
     const TExample ex = learn[e];
@@ -69,9 +76,10 @@ void CountPopulationReference(Population& pop, const TMaterial& m, int32_t fromI
     const bool known = c >= 1 && c <= m.ClassCount && m.ConditionBits + c <= MaxRuleLength;
     for (int32_t k = fromIndex; k <= popSize; ++k) {
       TRule& rule = *pop.Pop[k];
-      if (ApplyRule(m, rule.Bits, ex) <= 0) continue;
+      const RuleBits& chars = bits[static_cast<size_t>(k - fromIndex)];
+      if (ApplyRule(m, chars, ex) <= 0) continue;
       ++rule.Match;
-      if (known && rule.Bits[m.ConditionBits + c] == '1') ++rule.OK;
+      if (known && chars[m.ConditionBits + c] == '1') ++rule.OK;
     }
   }
 }
@@ -91,26 +99,28 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
       CountPopulationReference(pop, cx.Material, fromIndex, popSize);
     }
 
-    // 2 - Their fitness; the elements carried over keep theirs.
-    for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = FitnessF(pop, cx, k);
+    // 2 - Their fitness, as FitnessF gives it (the elements exist: both
+    // counts checked that); the elements carried over keep theirs.
+    for (int32_t k = fromIndex; k <= popSize; ++k) pop.Pop[k]->Fitness = Fitness(*pop.Pop[k], cx);
 
     // 3 - The statistics. Ties keep the lowest index; improved means some
-    // element is strictly fitter than element 1.
-    pop.FittestIndex = 1;
-    pop.MaxFit = pop.Pop[1]->Fitness;
-    pop.AvgFit = pop.Pop[1]->Fitness;
-    bool improved = false;
+    // element is strictly fitter than element 1. The sum is rounded to a
+    // double after every addition.
+    int32_t fittest = 1;
+    double maxFit = pop.Pop[1]->Fitness;
+    double sum = maxFit;
     for (int32_t k = 2; k <= popSize; ++k) {
       const double fitness = pop.Pop[k]->Fitness;
-      pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) + fitness);
-      if (fitness > pop.MaxFit) {
-        pop.MaxFit = fitness;
-        pop.FittestIndex = k;
-        improved = true;
+      sum = static_cast<double>(static_cast<long double>(sum) + fitness);
+      if (fitness > maxFit) {
+        maxFit = fitness;
+        fittest = k;
       }
     }
-    pop.PatienceCount = improved ? 0 : pop.PatienceCount + 1;
-    pop.AvgFit = static_cast<double>(static_cast<long double>(pop.AvgFit) / popSize);
+    pop.FittestIndex = fittest;
+    pop.MaxFit = maxFit;
+    pop.PatienceCount = fittest != 1 ? 0 : pop.PatienceCount + 1;
+    pop.AvgFit = static_cast<double>(static_cast<long double>(sum) / popSize);
 
     // 4 - The generation line, to Memo2 only.
     const TRule& best = *pop.Pop[pop.FittestIndex];

@@ -132,13 +132,13 @@ struct Learner {
   void Set(int32_t k, const std::string& text, double fitness = 0, int32_t ok = 0,
            int32_t match = 0) {
     TRule& e = *Pop->Pop[k];
-    e.Bits = Bits(text);
+    e.SetChars(Bits(text), static_cast<int32_t>(text.size()));
     e.Fitness = fitness;
     e.OK = ok;
     e.Match = match;
   }
 
-  std::string Rule(int32_t k) const { return Text(Pop->Pop[k]->Bits, Material->RuleLength); }
+  std::string Rule(int32_t k) const { return Text(Pop->Pop[k]->Chars(), Material->RuleLength); }
 };
 
 }  // namespace learner_testing

@@ -12,6 +12,7 @@
 #include "base/run_log.h"
 #include "base/run_parameters.h"
 #include "base/user_interface.h"
+#include "learner/draws_ahead.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ void PrepareEmptyPopulation(Population& pop, int32_t popSize, RunLog& log, UserI
     for (int32_t i = 1; i <= count; ++i) {
       TRule& current = pop.Storage[i - 1];
       TRule& next = pop.Storage[count + i - 1];
-      current.Bits.fill('x');
-      next.Bits.fill('X');
+      current.Filler = 'x';
+      next.Filler = 'X';
       pop.Pop[i] = &current;
       pop.NextPop[i] = &next;
     }
@@ -87,17 +88,34 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
     e.OK = 0;
     e.Match = 0;
 
-    // 2 - The condition part, one real draw per position.
-    for (int32_t p = 1; p <= m.ConditionBits; ++p)
-      e.Bits[p] = cx.Random.RandomReal() < cx.Params.BitString1Chance ? '1' : '0';
+    // 2 - The condition part, one real draw per position ('1' below the
+    // chance), a word at a time.
+    const int32_t conditionBits = m.ConditionBits;
+    const double chance = cx.Params.BitString1Chance;
+    DrawsAhead draws(cx.Random);
+    for (int32_t w = 0; w * 64 < conditionBits; ++w) {
+      const int32_t last = std::min(64, conditionBits - w * 64);
+      uint64_t word = 0;
+      for (int32_t b = 0; b < last; ++b)
+        word |= static_cast<uint64_t>(RandomGenerator::RealOf(draws.Next()) < chance) << b;
+      const uint64_t part = PositionMask(w, 1, conditionBits);
+      e.Words[static_cast<size_t>(w)] = (e.Words[static_cast<size_t>(w)] & ~part) | word;
+    }
+    cx.Random.RandomState = draws.State();
 
     // 3 - Exactly one class. With the default class in use it is not drawn,
     // unless it is the only class there is: then the first draw is taken.
-    for (int32_t p = m.ConditionBits + 1; p <= m.RuleLength; ++p) e.Bits[p] = '0';
     int32_t c = cx.Random.RandomInt(m.ClassCount) + 1;
     if (cx.Params.UseDefault && m.ClassCount > 1)
       while (c == defaultClass) c = cx.Random.RandomInt(m.ClassCount) + 1;
-    e.Bits[m.ConditionBits + c] = '1';
+    const int32_t classAt = conditionBits + c;
+    const int32_t end = std::max(m.RuleLength, classAt);
+    for (int32_t w = conditionBits / 64; w * 64 < end; ++w) {
+      uint64_t& word = e.Words[static_cast<size_t>(w)];
+      word = (word & ~PositionMask(w, conditionBits + 1, m.RuleLength)) |
+             PositionMask(w, classAt, classAt);
+    }
+    e.Written = std::max(e.Written, end);
   });
 }
 
@@ -118,7 +136,7 @@ void GenerateCoveringPopE(Population& pop, const LearnerContext& cx, int32_t def
     // feature is left free (every position '1'), otherwise it accepts the
     // example's value alone. A number outside the feature's values is
     // accepted by the free block only.
-    RuleBits& bits = rule.Bits;
+    RuleBits bits = rule.Chars();
     const TExample e = m.LearnExamples[example];
     for (int32_t f = 1, offset = 0; f <= m.FeatureCount; offset += m.Features[f++].NValues) {
       const int32_t n = m.Features[f].NValues;
@@ -137,6 +155,7 @@ void GenerateCoveringPopE(Population& pop, const LearnerContext& cx, int32_t def
         while (c == defaultClass) c = cx.Random.RandomInt(m.ClassCount) + 1;
     }
     bits[m.ConditionBits + c] = '1';
+    rule.SetChars(bits, m.RuleLength);
   });
 }
 
@@ -313,9 +332,16 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   int32_t* runNext = pop.RunNext.data();
   int32_t runs = 0;
   double last = 0;
-  for (int32_t r = 1, m = 0; r <= n; ++r) {
-    const int32_t k = at[r];
-    if (k == 0) continue;
+  // The survivors in the order of their old places, gathered without a
+  // branch per place.
+  int32_t* inOrder = pop.SurvivorsInOrder.data();
+  int32_t found = 0;
+  for (int32_t r = 1; r <= n; ++r) {
+    inOrder[found] = at[r];
+    found += at[r] != 0 ? 1 : 0;
+  }
+  for (int32_t j = 0, m = 0; j < found; ++j) {
+    const int32_t k = inOrder[j];
     const double f = pop.Pop[k]->Fitness;
     if (std::isnan(f) || (m > 0 && f > last)) return false;
     if (m == 0 || f != last) runNext[runs++] = m;
@@ -338,8 +364,13 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   // 3 - Merged: a child first only when it is strictly fitter.
   SortKey* merged = pop.MergedKeys.data();
   int32_t a = 0, b = 0, k = 0;
-  while (a < m && b < c)
-    merged[k++] = children[b].Fitness > survivors[a].Fitness ? children[b++] : survivors[a++];
+  while (a < m && b < c) {
+    // Without a branch: which run gives the next key is a coin toss.
+    const bool child = children[b].Fitness > survivors[a].Fitness;
+    merged[k++] = *(child ? &children[b] : &survivors[a]);
+    b += child ? 1 : 0;
+    a += child ? 0 : 1;
+  }
   while (a < m) merged[k++] = survivors[a++];
   while (b < c) merged[k++] = children[b++];
   std::copy(merged, merged + n, keys);
@@ -401,29 +432,74 @@ constexpr int BucketShift = RankTable::BucketShift;
 // be searched for.
 void MakeRankTable(RankTable& t, int32_t n) {
   t.N = n;
+  t.OneStep = false;
   t.Exact = n >= 1 && n <= PopulationSlots && LinearRankIndex(0, n) == 1 &&
             LinearRankIndex(~uint32_t{0}, n) <= n;
   if (!t.Exact) return;
-  t.First.assign(static_cast<size_t>(n) + 2, uint64_t{1} << 32);
+  constexpr uint64_t States = uint64_t{1} << 32;
+  const auto index = [n](uint64_t state) {
+    return LinearRankIndex(static_cast<uint32_t>(state), n);
+  };
+  t.First.assign(static_cast<size_t>(n) + 2, States);
   t.First[1] = 0;
   for (int32_t i = 2; i <= n; ++i) {
-    uint64_t lo = t.First[i - 1], hi = uint64_t{1} << 32;  // index(lo) < i <= index(hi)
-    if (LinearRankIndex(static_cast<uint32_t>(lo), n) >= i) hi = lo;
+    // The least state from First[i - 1] on whose index is i or more, found
+    // from the inverse of the formula: ranges doubling from there bracket it,
+    // halving ones close in. Near the guess the formula is evaluated a few
+    // dozen times instead of on a search over all states.
+    const uint64_t from = t.First[i - 1];
+    const long double q = static_cast<long double>(i - 1) / n;
+    const long double guess = (1.5L * q - 0.5L * q * q) * static_cast<long double>(States);
+    uint64_t lo, hi;  // index(lo) < i <= index(hi), hi = States standing for "none"
+    const uint64_t at = guess <= static_cast<long double>(from) ? from
+                        : guess >= static_cast<long double>(States - 1)
+                            ? States - 1
+                            : static_cast<uint64_t>(guess);
+    if (index(at) >= i) {
+      hi = at;
+      lo = at;
+      for (uint64_t step = 1; lo > from && index(lo) >= i; step *= 2) {
+        hi = lo;
+        lo = lo - from > step ? lo - step : from;
+      }
+      if (index(lo) >= i) {
+        t.First[i] = lo;  // at First[i - 1] already: index i - 1 is empty
+        continue;
+      }
+    } else {
+      lo = at;
+      hi = at;
+      for (uint64_t step = 1; hi < States && index(hi) < i; step *= 2) {
+        lo = hi;
+        hi = States - hi > step ? hi + step : States;
+      }
+    }
     while (lo + 1 < hi) {
       const uint64_t mid = lo + (hi - lo) / 2;
-      if (LinearRankIndex(static_cast<uint32_t>(mid), n) >= i)
-        hi = mid;
-      else
-        lo = mid;
+      (index(mid) >= i ? hi : lo) = mid;
     }
     t.First[i] = hi;
   }
+  t.OneStep = true;
+  for (int32_t i = 2; i < n; ++i)
+    t.OneStep = t.OneStep && t.First[i + 1] - t.First[i] >= uint64_t{1} << BucketShift;
+  // A bucket's first state has the greatest index whose first state is not
+  // beyond it.
   t.Bucket.resize(size_t{1} << (32 - BucketShift));
-  for (size_t b = 0; b < t.Bucket.size(); ++b)
-    t.Bucket[b] = LinearRankIndex(static_cast<uint32_t>(b << BucketShift), n);
+  int32_t i = 1;
+  for (size_t b = 0; b < t.Bucket.size(); ++b) {
+    const uint64_t state = uint64_t{b} << BucketShift;
+    while (i < n && t.First[static_cast<size_t>(i) + 1] <= state) ++i;
+    t.Bucket[b] = i;
+  }
 }
 
 }  // namespace
+
+const RankTable& RankTableOf(Population& pop, int32_t n) {
+  if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
+  return pop.Ranks;
+}
 
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n) {
   int32_t index = 0;
@@ -431,10 +507,9 @@ int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n) {
     // 1 - Linear ranking, looked up: the real draw is the state / 2^32.
     cx.Random.RandomReal();
     const auto state = static_cast<uint32_t>(cx.Random.RandomState);
-    if (pop.Ranks.N != n) MakeRankTable(pop.Ranks, n);
-    if (pop.Ranks.Exact) {
-      index = pop.Ranks.Bucket[state >> BucketShift];
-      while (state >= pop.Ranks.First[static_cast<size_t>(index) + 1]) ++index;
+    const RankTable& ranks = RankTableOf(pop, n);
+    if (ranks.Exact) {
+      index = RankedIndex(ranks, state);
     } else {
       index = LinearRankIndex(state, n);
     }
@@ -458,11 +533,12 @@ void UpdatePopListBox(const Population& pop, const LearnerContext& cx) {
     cx.Ui.ClearMemo(Memo::Memo1);
     for (int32_t k = 1; k <= cx.Params.PopSize; ++k) {
       const TRule& e = *pop.Pop[k];
-      cx.Ui.AddLine(Memo::Memo1,
-                    FormatInt(k) + ": " +
-                        std::string(e.Bits.begin() + 1, e.Bits.begin() + 1 + m.RuleLength) +
-                        " (F=" + FormatFixed(e.Fitness, 2, cx.DecimalSeparator, 5) +
-                        " OK=" + FormatInt(e.OK) + " Match=" + FormatInt(e.Match) + ")");
+      std::string text(static_cast<size_t>(m.RuleLength), '0');
+      for (int32_t p = 1; p <= m.RuleLength; ++p) text[static_cast<size_t>(p - 1)] = e.At(p);
+      cx.Ui.AddLine(Memo::Memo1, FormatInt(k) + ": " + text +
+                                     " (F=" + FormatFixed(e.Fitness, 2, cx.DecimalSeparator, 5) +
+                                     " OK=" + FormatInt(e.OK) + " Match=" + FormatInt(e.Match) +
+                                     ")");
     }
     cx.Ui.SetChecked(CheckBox::ShowPopCB, false);
   });

@@ -28,7 +28,8 @@ constexpr int PopulationSlots = MaxPopSize + 3;
 struct RankTable {
   static constexpr int BucketShift = 20;
   int32_t N = 0;
-  bool Exact = false;  // the table gives every draw's index
+  bool Exact = false;    // the table gives every draw's index
+  bool OneStep = false;  // no bucket holds more than one index's first state
   std::vector<uint64_t> First;
   std::vector<int32_t> Bucket;
 };
@@ -80,7 +81,8 @@ struct Population {
   int32_t BredSize = 0;
   std::array<int32_t, PopulationSlots + 1> SurvivorFrom{};
   // Room for the sort.
-  std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{};
+  std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{},
+      SurvivorsInOrder{};
   SortLevels Levels;
   RankTable Ranks;
 
@@ -110,7 +112,7 @@ struct LearnerContext {
 // Releases every element of both arrays (Created 0); the statistics stay.
 void ReleasePopulation(Population& pop);
 
-// Creates elements 1..PopSize+3 of Pop (Bits filled with 'x') and NextPop ('X').
+// Creates elements 1..PopSize+3 of Pop (reading as filler 'x') and NextPop ('X').
 // Elements of an earlier call are released. When memory runs out: the line
 // "Out of memory error!" to the run log, the log closed, the box
 // "Error in PrepareEmptyPopulation!", then the program ends.
@@ -141,17 +143,18 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui);
 // Linear ranking: one real draw, an index in 1..n, better elements more often.
 int32_t TakePopEl(Population& pop, const LearnerContext& cx, int32_t n);
 
-// TakePopEl as breeding calls it, over no more than the population: once the
-// table of n is made, the draw and its index inline.
-inline int32_t TakeRanked(Population& pop, const LearnerContext& cx, int32_t n) {
-  const RankTable& t = pop.Ranks;
-  if (t.N != n || !t.Exact || n > cx.Params.PopSize) return TakePopEl(pop, cx, n);
-  cx.Random.RandomReal();
-  const auto state = static_cast<uint32_t>(cx.Random.RandomState);
+// The index of the ranking over t.N elements when a draw leaves the generator
+// in `state`, from a table that gives every draw's index (t.Exact).
+inline int32_t RankedIndex(const RankTable& t, uint32_t state) {
   int32_t index = t.Bucket[state >> RankTable::BucketShift];
+  if (t.OneStep) return index + (state >= t.First[static_cast<size_t>(index) + 1] ? 1 : 0);
   while (state >= t.First[static_cast<size_t>(index) + 1]) ++index;
   return index;
 }
+
+// The table of the ranking over n elements, made now unless it is made; no
+// draw.
+const RankTable& RankTableOf(Population& pop, int32_t n);
 
 // The index TakePopEl gives over n elements when the draw leaves the generator
 // in `state`, by the ranking's formula.

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "base/guard.h"
 #include "base/test_support.h"
+#include "learner/draws_ahead.h"
 #include "learner/learner_test_support.h"
 
 // Allocations above this many bytes fail, so that running out of memory can be
@@ -72,8 +74,8 @@ TEST(PrepareEmptyPopulation, CreatesThreeSpareElementsFilledWithFiller) {
       ASSERT_NE(pop.Pop[i], nullptr);
       ASSERT_NE(pop.NextPop[i], nullptr);
       ASSERT_NE(pop.Pop[i], pop.NextPop[i]);
-      EXPECT_EQ(Text(pop.Pop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'x'));
-      EXPECT_EQ(Text(pop.NextPop[i]->Bits, MaxRuleLength), std::string(MaxRuleLength, 'X'));
+      EXPECT_EQ(Text(pop.Pop[i]->Chars(), MaxRuleLength), std::string(MaxRuleLength, 'x'));
+      EXPECT_EQ(Text(pop.NextPop[i]->Chars(), MaxRuleLength), std::string(MaxRuleLength, 'X'));
     }
     if (popSize + 4 <= PopulationSlots) {
       EXPECT_EQ(pop.Pop[popSize + 4], nullptr);
@@ -83,11 +85,11 @@ TEST(PrepareEmptyPopulation, CreatesThreeSpareElementsFilledWithFiller) {
 
 TEST(PrepareEmptyPopulation, ARunAfterAnotherGetsFreshElementsAndKeepsNoOldOnes) {
   Learner l(500);
-  l.Pop->Pop[1]->Bits[1] = '1';
+  l.Pop->Pop[1]->SetChars(learner_testing::Bits("1"), 1);
   PrepareEmptyPopulation(*l.Pop, 10, l.Log, l.Ui);
   EXPECT_EQ(l.Pop->Created, 13);
   EXPECT_EQ(l.Pop->Storage.size(), 26u);
-  EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+  EXPECT_EQ(l.Pop->Pop[1]->At(1), 'x');
   EXPECT_EQ(l.Pop->Pop[14], nullptr);
   EXPECT_EQ(l.Pop->NextPop[14], nullptr);
 }
@@ -174,7 +176,7 @@ TEST(GenerateRandomPop, FirstPopulationFromSeedOne) {
     EXPECT_EQ(e.Fitness, 0);
     EXPECT_EQ(e.OK, 0);
     EXPECT_EQ(e.Match, 0);
-    EXPECT_EQ(Text(e.Bits, MaxRuleLength).substr(9), std::string(MaxRuleLength - 9, 'x'));
+    EXPECT_EQ(Text(e.Chars(), MaxRuleLength).substr(9), std::string(MaxRuleLength - 9, 'x'));
   }
   EXPECT_EQ(l.Random.RandomState, replay.RandomState);
   EXPECT_EQ(l.Pop->MaxFit, 0);
@@ -183,7 +185,7 @@ TEST(GenerateRandomPop, FirstPopulationFromSeedOne) {
   EXPECT_EQ(l.Pop->Generation, 4);
   EXPECT_EQ(l.Pop->FittestIndex, 3);
   // The spare elements are not touched.
-  EXPECT_EQ(l.Pop->Pop[8]->Bits[1], 'x');
+  EXPECT_EQ(l.Pop->Pop[8]->At(1), 'x');
 }
 
 TEST(GenerateRandomPop, TheDefaultClassIsDrawnAgain) {
@@ -247,6 +249,41 @@ TEST(GenerateRandomPop, ChanceAndClassesOverManyRules) {
   }
 }
 
+// Long condition parts, of several words and of lengths that four does not
+// divide, get the draws of one RandomReal() < chance per position, whatever
+// the chance, and leave the generator where those draws and the class draw do.
+TEST(GenerateRandomPop, EachConditionPositionIsOneRealDraw) {
+  for (const double chance : {0.0, 1e-300, 0.25, 0.5, 0.9, 1.0, 2.0, -1.0, std::nan("")}) {
+    for (int layout = 0; layout < 4; ++layout) {
+      Learner l(3);
+      l.Material = layout == 0   ? MakeMaterial({64, 60, 7}, 3)
+                   : layout == 1 ? MakeMaterial({1}, 3)
+                   : layout == 2 ? MakeMaterial({3, 2}, 3)
+                                 : MakeMaterial({250, 6}, 3);
+      const TMaterial& m = *l.Material;
+      l.Params.BitString1Chance = chance;
+      for (int32_t state : {1, -7, 123456789}) {
+        l.Random.RandomState = state;
+        RandomGenerator replay = l.Random;
+        GenerateRandomPopE(*l.Pop, l.Context(), 1, 2);
+        std::string rule;
+        for (int p = 1; p <= m.ConditionBits; ++p) rule += replay.RandomReal() < chance ? '1' : '0';
+        const int32_t c = replay.RandomInt(m.ClassCount) + 1;
+        for (int k = 1; k <= m.ClassCount; ++k) rule += k == c ? '1' : '0';
+        ASSERT_EQ(l.Rule(2), rule) << chance << " " << m.ConditionBits << " " << state;
+        ASSERT_EQ(l.Random.RandomState, replay.RandomState);
+      }
+    }
+  }
+  // No condition part: only the class is drawn.
+  Learner l(3);
+  l.Material = MakeMaterial({}, 2);
+  RandomGenerator replay = l.Random;
+  GenerateRandomPopE(*l.Pop, l.Context(), 1, 1);
+  EXPECT_EQ(l.Rule(1), replay.RandomInt(2) == 0 ? "10" : "01");
+  EXPECT_EQ(l.Random.RandomState, replay.RandomState);
+}
+
 TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
   {
     Learner l;
@@ -263,7 +300,7 @@ TEST(GenerateRandomPop, FailuresShowTheirBoxes) {
     l.Params.PopSize = 11;
     GenerateRandomPop(*l.Pop, l.Context(), 1);
     EXPECT_EQ(l.Ui.Errors(), std::vector<std::string>{"Error in GenerateRandomPop!"});
-    EXPECT_EQ(l.Pop->Pop[1]->Bits[1], 'x');
+    EXPECT_EQ(l.Pop->Pop[1]->At(1), 'x');
   }
 }
 
@@ -300,7 +337,7 @@ TEST(GenerateCoveringPop, RulesMatchTheExampleTheyStartFrom) {
       const std::string text = l.Rule(k);
       int32_t from = 0;
       for (int32_t e : seeds)
-        if (ApplyRule(*l.Material, rule.Bits, l.Material->LearnExamples[e]) ==
+        if (ApplyRule(*l.Material, rule.Chars(), l.Material->LearnExamples[e]) ==
             RoundHalfEven(l.Material->LearnExamples.Value(e, 0)))
           from = e;
       ASSERT_NE(from, 0) << "rule " << k << " " << text << " matches none of its seeds";
@@ -347,11 +384,15 @@ TEST(GenerateCoveringPop, NoSeedGivesRandomRules) {
 TEST(SortPopulation, FallingFitnessAndEqualOnesKeepTheirOrder) {
   Learner l;
   const double fitness[] = {10, 50, 20, 50, 0, 30, 40};
-  for (int k = 1; k <= 7; ++k) l.Set(k, std::to_string(k), fitness[k - 1], k);
-  l.Set(8, "8", 99);  // behind n: not sorted in
+  // Element k's rule is k ones: a rule string holds only '0' and '1'.
+  for (int k = 1; k <= 7; ++k) l.Set(k, std::string(k, '1'), fitness[k - 1], k);
+  l.Set(8, std::string(8, '1'), 99);  // behind n: not sorted in
   SortPopulation(*l.Pop, 7, l.Ui);
   std::string order;
-  for (int k = 1; k <= 8; ++k) order += l.Rule(k)[0];
+  for (int k = 1; k <= 8; ++k) {
+    const std::string rule = l.Rule(k);
+    order += std::to_string(std::count(rule.begin(), rule.end(), '1'));
+  }
   EXPECT_EQ(order, "24763158");
   EXPECT_EQ(l.Pop->Pop[1]->OK, 2);
   EXPECT_EQ(l.Pop->FittestIndex, 1);
@@ -362,11 +403,11 @@ TEST(SortPopulation, NoneOrOneElementChangesNothingButSetsFittestIndex) {
   for (int32_t n : {0, 1}) {
     Learner l;
     l.Set(1, "1", 5);
-    l.Set(2, "2", 9);
+    l.Set(2, "0", 9);
     l.Pop->FittestIndex = 2;
     SortPopulation(*l.Pop, n, l.Ui);
     EXPECT_EQ(l.Rule(1)[0], '1');
-    EXPECT_EQ(l.Rule(2)[0], '2');
+    EXPECT_EQ(l.Rule(2)[0], '0');
     EXPECT_EQ(l.Pop->FittestIndex, 1);
   }
 }
@@ -526,9 +567,14 @@ TEST(TakePopEl, TheTableGivesTheIndexOfTheFormula) {
       }
     for (uint32_t state : states) {
       // The state before the one that the draw leaves.
-      l.Random.RandomState = static_cast<int32_t>((state - 1u) * 3645876429u);
+      const auto before = static_cast<int32_t>((state - 1u) * 3645876429u);
+      l.Random.RandomState = before;
       ASSERT_EQ(TakePopEl(*l.Pop, l.Context(), n), LinearRankIndex(state, n)) << state;
+      // Breeding's lookup in the table made.
+      ASSERT_EQ(RankedIndex(l.Pop->Ranks, state), LinearRankIndex(state, n)) << state;
     }
+    // Every bucket of the table holds at most two indices.
+    EXPECT_TRUE(l.Pop->Ranks.OneStep);
     EXPECT_TRUE(l.Ui.Errors().empty());
   }
 }
@@ -544,6 +590,27 @@ TEST(TakePopEl, AnIndexBeyondThePopulationShowsItsBoxAndStaysInside) {
   }
   EXPECT_GT(boxes, 90);
   EXPECT_EQ(l.Ui.Errors()[0], "Error! TakePopEl out of range (1..PopSize).");
+}
+
+// --- DrawsAhead --------------------------------------------------------------------
+
+// The states made ahead are the generator's, across the refills, and the
+// generator goes on from the last one given.
+TEST(DrawsAhead, GivesTheGeneratorsStatesInOrder) {
+  for (const int32_t start : {0, 1, -1, 987654321}) {
+    for (const int given : {0, 1, 3, 63, 64, 65, 200}) {
+      RandomGenerator plain;
+      plain.RandomState = start;
+      DrawsAhead ahead(plain);
+      for (int k = 0; k < given; ++k) {
+        const double real = plain.RandomReal();
+        const uint32_t state = ahead.Next();
+        ASSERT_EQ(state, static_cast<uint32_t>(plain.RandomState)) << start << " " << k;
+        ASSERT_EQ(RandomGenerator::RealOf(state), real);
+      }
+      EXPECT_EQ(ahead.State(), plain.RandomState) << start << " " << given;
+    }
+  }
 }
 
 // --- UpdatePopListBox ----------------------------------------------------------------

@@ -113,10 +113,12 @@ TEST(LearningRun, TheFastCountAgreesOnEveryDataSet) {
     std::vector<TRule> rules(40);
     for (size_t i = 0; i < rules.size(); ++i) {
       TRule& r = rules[i];
+      RuleBits bits{};
       const double ones = 0.5 + 0.5 * g.RandomReal();
-      for (int p = 1; p <= m.ConditionBits; ++p) r.Bits[p] = g.RandomReal() < ones ? '1' : '0';
-      for (int c = 1; c <= m.ClassCount; ++c) r.Bits[m.ConditionBits + c] = '0';
-      r.Bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
+      for (int p = 1; p <= m.ConditionBits; ++p) bits[p] = g.RandomReal() < ones ? '1' : '0';
+      for (int c = 1; c <= m.ClassCount; ++c) bits[m.ConditionBits + c] = '0';
+      bits[m.ConditionBits + 1 + g.RandomInt(m.ClassCount)] = '1';
+      r.SetChars(bits, m.RuleLength);
       pop.Pop[i + 1] = &r;
     }
     pop.Created = static_cast<int32_t>(rules.size());

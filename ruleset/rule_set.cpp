@@ -56,7 +56,7 @@ void UpdateRuleSetAndDefaults(TRuleSet& rules, const TRule& fittest, int32_t fit
     // 1 - Append the rule with its counts.
     const int32_t n = ++rules.RuleSetCount;
     TRuleSetEntry& entry = rules.RuleSet[n];
-    entry.Bits = fittest.Bits;
+    entry.Bits = fittest.Chars();
     entry.OK = fittest.OK;
     entry.Match = fittest.Match;
 

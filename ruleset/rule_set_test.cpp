@@ -47,7 +47,7 @@ TEST_P(UpdateRuleSetAndDefaultsTest, SetsAsideMatchesAndRecomputesTheDefault) {
     rules->DefaultClass = 3;
     rules->DefaultP = 0.25;
     TRule fittest;
-    fittest.Bits = Bits("10010");  // f1 = v1 -> class 2
+    fittest.SetChars(Bits("10010"), 5);  // f1 = v1 -> class 2
     fittest.OK = 7;
     fittest.Match = 9;
     RecordingUi ui;
@@ -56,7 +56,7 @@ TEST_P(UpdateRuleSetAndDefaultsTest, SetsAsideMatchesAndRecomputesTheDefault) {
 
     EXPECT_TRUE(ui.Errors().empty());
     ASSERT_EQ(rules->RuleSetCount, 2);
-    EXPECT_EQ(rules->RuleSet[2].Bits, fittest.Bits);
+    EXPECT_EQ(rules->RuleSet[2].Bits, fittest.Chars());
     EXPECT_EQ(rules->RuleSet[2].OK, 7);
     EXPECT_EQ(rules->RuleSet[2].Match, 9);
     const int32_t matched = static_cast<int32_t>(c.MatchedClasses.size());
@@ -94,11 +94,12 @@ TEST(UpdateRuleSetAndDefaults, TheIndexSetsAsideWhatApplyRuleDoes) {
   FastEvaluator index(2);
   RecordingUi ui;
   for (int taken = 0; taken < 12; ++taken) {
-    TRule fittest;
-    fittest.Bits = learner_testing::RandomRule(g, plain);
+    RuleBits bits = learner_testing::RandomRule(g, plain);
     if (taken == 3)
-      for (int c = 1; c <= plain.ClassCount; ++c) fittest.Bits[plain.ConditionBits + c] = '0';
-    if (taken >= 10) std::fill_n(fittest.Bits.begin() + 1, plain.ConditionBits, '1');
+      for (int c = 1; c <= plain.ClassCount; ++c) bits[plain.ConditionBits + c] = '0';
+    if (taken >= 10) std::fill_n(bits.begin() + 1, plain.ConditionBits, '1');
+    TRule fittest;
+    fittest.SetChars(bits, plain.RuleLength);
     index.Index(indexed);
     UpdateRuleSetAndDefaults(*plainRules, fittest, 1, plain, ui);
     UpdateRuleSetAndDefaults(*indexedRules, fittest, 1, indexed, ui, &index);
@@ -121,7 +122,7 @@ TEST(UpdateRuleSetAndDefaults, AFullRuleSetIsRefusedWithItsBox) {
   rules->DefaultClass = 2;
   rules->DefaultP = 0.75;
   TRule fittest;
-  fittest.Bits = Bits("1110");
+  fittest.SetChars(Bits("1110"), 4);
   RecordingUi ui;
 
   UpdateRuleSetAndDefaults(*rules, fittest, 7, *m, ui);
