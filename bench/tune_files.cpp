@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   // The inner folds of the examples `part` (indices into lines), seed `seed`.
   auto inner = [&](const std::vector<size_t>& part, uint64_t seed) {
     std::vector<int> classes;
+    classes.reserve(part.size());
     for (size_t i : part) classes.push_back(material.Classes[i]);
     const std::vector<int> foldOf = AssignFolds(classes, plan.InnerFolds, FoldSeed(seed, 0));
     for (const CvPoint& point : points)

@@ -183,9 +183,10 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   // Features every uncovered example holds a value of: a term of theirs needs
   // no in-range set.
   validFull_.assign(static_cast<size_t>(featureCount_) + 1, 0);
+  // (With no uncovered example there is no set to read, and every one holds.)
   if (!matchesNothing_)
     for (int f = 1; f <= featureCount_; ++f) {
-      const uint64_t* valid = Set(validSet_ + f - 1);
+      const uint64_t* valid = words_ == 0 ? nullptr : Set(validSet_ + f - 1);
       bool full = true;
       for (size_t w = 0; w < words_ && full; ++w)
         full = valid[w] == (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
