@@ -224,8 +224,12 @@ bool CompleteReplacement(const std::string& journal) {
   if (in == nullptr) return false;
   std::string text;
   char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, n);
+  // A journal names a few files; anything much longer is none of ours.
+  constexpr size_t kMostJournal = size_t{1} << 20;
+  for (size_t n; text.size() <= kMostJournal && (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+    text.append(chunk, n);
   std::fclose(in);
+  if (text.size() > kMostJournal) return false;
   const size_t lineEnd = text.find('\n');
   if (text.compare(0, kJournalHeader.size(), kJournalHeader) != 0 || lineEnd == std::string::npos)
     return false;
