@@ -26,9 +26,9 @@ const LearnSettingInfo kInfos[] = {
      "how continuous features are cut: the names' equal intervals, ranges of as many learning "
      "examples, or the entropy cuts of their classes (default width)",
      "width|frequency|mdl", NoWindowEdit},
-    {"fitness", "parts|laplace",
-     "the fitness rules are bred by: OK/(Match+1) or (OK+1)/(Match+classes) (default parts)",
-     "parts|laplace", NoWindowEdit},
+    {"fitness", "plain|laplace",
+     "the fitness rules are bred by: OK/(Match+1) or (OK+1)/(Match+classes) (default plain)",
+     "plain|laplace", NoWindowEdit},
     {"covershare", "X",
      "each search's minimum covering as this share of the uncovered learning examples, instead "
      "of --mincover (default 0: off)",
@@ -83,7 +83,7 @@ bool IsChoice(const LearnSettingInfo& info) {
 
 bool LearnSettings::AnyLearnerOption() const {
   return Init != RuleStart::Random || Discretise != CutKind::Width ||
-         Fitness != FitnessKind::Parts || CoverShare != 0 || Prune != 0 || Vote != 1;
+         Fitness != FitnessKind::Plain || CoverShare != 0 || Prune != 0 || Vote != 1;
 }
 
 bool IsLearnSetting(const std::string& name) {

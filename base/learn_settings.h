@@ -24,7 +24,7 @@ enum class CutKind {
 
 // The fitness the population is bred by ("fitness").
 enum class FitnessKind {
-  Parts,    // OK / (Match + 1)
+  Plain,    // OK / (Match + 1)
   Laplace,  // (OK + 1) / (Match + ClassCount)
 };
 
@@ -55,7 +55,7 @@ struct LearnSettings {
   // command line, every fold of cv, sweep and tune); Learn gets its material
   // already cut.
   CutKind Discretise = CutKind::Width;
-  FitnessKind Fitness = FitnessKind::Parts;
+  FitnessKind Fitness = FitnessKind::Plain;
   // Above 0: each search's minimum covering is this share of the learning
   // examples still uncovered (at least 1) instead of MinCovering.
   double CoverShare = 0;

@@ -133,11 +133,11 @@ fi
 # Every learner's option is a grid name of tune: each its own column, and
 # the choice learnt with them.
 "$cli" tune iris/iris --folds 3 --inner-folds 2 --pop 40 --mincover 3 --grid init=random,covering \
-  --grid fitness=parts,laplace --grid discretise=mdl --grid covershare=0.02 --grid prune=0.25 \
+  --grid fitness=plain,laplace --grid discretise=mdl --grid covershare=0.02 --grid prune=0.25 \
   --grid vote=2 --quiet >tune-options.out 2>&1 || fail "tune with the options: exit $?"
 head -1 iris/iris.tune.csv | grep -q '^fold,init,fitness,discretise,covershare,prune,vote,inner_score,' ||
   fail "tune with the options: no column per option: $(head -1 iris/iris.tune.csv)"
-grep -Eq '^learn with: .* --init (random|covering) --discretise mdl --fitness (parts|laplace) --covershare 0.02 --prune 0.25 --vote 2$' \
+grep -Eq '^learn with: .* --init (random|covering) --discretise mdl --fitness (plain|laplace) --covershare 0.02 --prune 0.25 --vote 2$' \
   tune-options.out || fail "tune with the options: not learnt with them: $(cat tune-options.out)"
 
 # Another cv seed, other folds.

@@ -356,7 +356,7 @@ void TGeSeCo::ConnectLearnerMenu() {
   connect(CoveringStart1, &QAction::toggled, this,
           [&options](bool on) { options.Init = on ? RuleStart::Covering : RuleStart::Random; });
   connect(LaplaceFitness1, &QAction::toggled, this, [&options](bool on) {
-    options.Fitness = on ? FitnessKind::Laplace : FitnessKind::Parts;
+    options.Fitness = on ? FitnessKind::Laplace : FitnessKind::Plain;
   });
   connect(CoverShare1, &QAction::triggered, this, [this, &options](bool on) {
     const std::optional<double> share = on ? ChooseCoverShare() : std::nullopt;

@@ -104,9 +104,9 @@ struct LearnerContext {
   // reference count otherwise.
   FastEvaluator* Evaluator = nullptr;
   // The learner's options (learn_settings.h); both off: the window's learner.
-  // The fitness of a rule taken into the rule set is always the Parts' one.
+  // The fitness of a rule taken into the rule set is always the plain one.
   RuleStart Init = RuleStart::Random;
-  FitnessKind Fitness = FitnessKind::Parts;
+  FitnessKind Fitness = FitnessKind::Plain;
 };
 
 // Releases every element of both arrays (Created 0); the statistics stay.

@@ -117,7 +117,7 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   TRunParameters search = params;
   const LearnerContext cx{m, search, job.Random, ui, sep, job.Evaluator, job.Init, job.Fitness};
   LearnerContext takeCx = cx;
-  takeCx.Fitness = FitnessKind::Parts;
+  takeCx.Fitness = FitnessKind::Plain;
 
   // 1 - The parameter block, the coverage of the rules already there, and
   // the start of the run.

@@ -66,7 +66,7 @@ struct LearnJob {
   // The learner's options the searches read (learn_settings.h); all off: the
   // window's run.
   RuleStart Init = RuleStart::Random;
-  FitnessKind Fitness = FitnessKind::Parts;
+  FitnessKind Fitness = FitnessKind::Plain;
   double CoverShare = 0;
   // When set, narrowed at every search to the thresholds that would take or
   // leave its fittest rule as this run does.

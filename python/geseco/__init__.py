@@ -40,7 +40,7 @@ _SETTINGS = [
 # first the default.
 _CHOICES = [
     ("init", "init", ("random", "covering")),
-    ("fitness", "fitness", ("parts", "laplace")),
+    ("fitness", "fitness", ("plain", "laplace")),
 ]
 
 
@@ -179,7 +179,7 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
     init : 'random' or 'covering', default 'random' -- a search's first rules
         are random, or each made from an uncovered learning example, which it
         then matches (--init).
-    fitness : 'parts' or 'laplace', default 'parts' -- the fitness rules are
+    fitness : 'plain' or 'laplace', default 'plain' -- the fitness rules are
         bred by: OK / (Match + 1), or (OK + 1) / (Match + classes) (--fitness).
     cover_share : float in 0..1, default 0 (off) -- each search's minimum
         covering is this share of the learning examples still uncovered (at
@@ -222,7 +222,7 @@ class RuleListClassifier(ClassifierMixin, BaseEstimator):
         min_fitness=50.0,
         min_covering=None,
         init="random",
-        fitness="parts",
+        fitness="plain",
         cover_share=0.0,
         prune=0.0,
         use_default=False,

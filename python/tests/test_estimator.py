@@ -170,9 +170,9 @@ def test_the_learners_options_are_off_by_default_and_searched_like_any_parameter
     X, y = awkward_frame(seed=2)
     params = geseco.RuleListClassifier().get_params()
     assert {k: params[k] for k in ("init", "fitness", "cover_share", "prune")} == {
-        "init": "random", "fitness": "parts", "cover_share": 0.0, "prune": 0.0}
+        "init": "random", "fitness": "plain", "cover_share": 0.0, "prune": 0.0}
     plain = geseco.RuleListClassifier(min_covering=3).fit(X, y)
-    off = geseco.RuleListClassifier(min_covering=3, init="random", fitness="parts", cover_share=0, prune=0).fit(X, y)
+    off = geseco.RuleListClassifier(min_covering=3, init="random", fitness="plain", cover_share=0, prune=0).fit(X, y)
     assert [r.bits for r in off.rules_] == [r.bits for r in plain.rules_]
     assert off.learning_curve_ == plain.learning_curve_
     for option in ({"init": "covering"}, {"fitness": "laplace"}, {"cover_share": 0.2}, {"prune": 0.3}):
