@@ -20,8 +20,14 @@ void CountCache::Reset(size_t keyWords) {
   keys_.clear();
   ok_.clear();
   match_.clear();
-  table_.assign(FirstSlots, 0);
-  tags_.assign(FirstSlots, 0);
+  // The table keeps the size the searches before grew it to: the next one
+  // meets about as many keys.
+  if (table_.size() < FirstSlots) {
+    table_.assign(FirstSlots, 0);
+    tags_.assign(FirstSlots, 0);
+  } else {
+    std::fill(table_.begin(), table_.end(), 0);
+  }
   bypass_ = 0;
   judged_ = 0;
   saved_ = looking_ = 0;
