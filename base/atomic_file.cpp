@@ -37,6 +37,17 @@ std::string BaseNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The start of every temporary's name beside `target`: ".NAME.tmp", then the
+// writer's process id, "-" and a serial number.
+std::string TemporaryPrefix(const std::string& target) {
+  return FolderOf(target) + "." + BaseNameOf(target) + ".tmp";
+}
+
+// Whether the process `pid` is gone: kill(pid, 0) fails with ESRCH.
+bool WriterGone(long pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& path) : target_(ResolvedTarget(path)) {
@@ -47,8 +58,7 @@ AtomicFile::AtomicFile(const std::string& path) : target_(ResolvedTarget(path)) 
   if (exists && ::access(target_.c_str(), W_OK) != 0) Fail(target_ + " may not be written");
   // A name of its own for each temporary, so that two writers never share one.
   static std::atomic<unsigned> serial{0};
-  const std::string stem =
-      FolderOf(target_) + "." + BaseNameOf(target_) + ".tmp" + std::to_string(::getpid()) + "-";
+  const std::string stem = TemporaryPrefix(target_) + std::to_string(::getpid()) + "-";
   for (int attempt = 0; fd_ < 0; ++attempt) {
     temporary_ = stem + std::to_string(serial++);
     fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -123,15 +133,13 @@ void AtomicFile::Commit(Durability durability) {
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string target = ResolvedTarget(path);
   const std::string folder = FolderOf(target);
-  const std::string prefix = "." + BaseNameOf(target) + ".tmp";
+  const std::string prefix = BaseNameOf(TemporaryPrefix(target));
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ec)) {
     const std::string name = entry.path().filename().string();
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
-    // Only a writer that is gone: kill(pid, 0) fails with ESRCH.
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-      std::filesystem::remove(entry.path(), ec);
+    if (WriterGone(pid)) std::filesystem::remove(entry.path(), ec);
   }
 }
 
@@ -176,13 +184,9 @@ std::string Absolute(const std::string& path) {
   return ec ? path : absolute.string();
 }
 
-bool WriterGone(long pid) {
-  return pid > 0 && pid != ::getpid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // A temporary of the form AtomicFile gives `target`: ".NAME.tmpPID-N" beside it.
 bool TemporaryOf(const std::string& temporary, const std::string& target) {
-  const std::string prefix = FolderOf(target) + "." + BaseNameOf(target) + ".tmp";
+  const std::string prefix = TemporaryPrefix(target);
   return !BaseNameOf(target).empty() && temporary.size() > prefix.size() &&
          temporary.compare(0, prefix.size(), prefix) == 0 &&
          temporary.find('/', prefix.size()) == std::string::npos;
@@ -234,7 +238,8 @@ bool CompleteReplacement(const std::string& journal) {
   if (text.compare(0, kJournalHeader.size(), kJournalHeader) != 0 || lineEnd == std::string::npos)
     return false;
   const long pid = std::strtol(text.c_str() + kJournalHeader.size(), nullptr, 10);
-  if (!WriterGone(pid) && pid != ::getpid()) return false;
+  // This process's own journal is one its failed renames left.
+  if (pid != ::getpid() && !WriterGone(pid)) return false;
   std::vector<std::pair<std::string, std::string>> renames;
   for (size_t at = lineEnd + 1; at < text.size();) {
     const size_t end1 = text.find('\0', at);
