@@ -22,6 +22,11 @@ namespace {
 constexpr size_t ChunkWords = 64;
 // Features of at most this many values get a row per combination of values.
 constexpr int32_t MaxRowValues = 8;
+// Features of more values, up to this many, get their values cut into groups
+// of at most GroupValues, each group a row per combination of its values.
+constexpr int32_t MaxGroupedValues = 24;
+constexpr int32_t GroupValues = 6;
+constexpr int32_t MaxGroups = (MaxGroupedValues + GroupValues - 1) / GroupValues;
 // The most words all rows take together.
 constexpr size_t RowWords = size_t{1} << 19;
 // Words of a set in one tile of a build.
@@ -56,6 +61,7 @@ struct KeyLayout {
   const int32_t* NValues;
   const int32_t* FirstSet;
   const int32_t* RowFirst;  // per feature: the row of no accepted value, or -1
+  const int32_t* RowBits;   // per feature: values per group of rows
   int32_t ValidSet, ClassSet, ConditionBits, ClassCount;
 };
 
@@ -103,6 +109,36 @@ inline int32_t BitCount(uint64_t x) {
 // has.
 constexpr int32_t MaxSets = MaxRuleLength + MaxFeatures;
 
+// Values per group of rows of a feature of n values: all of them up to
+// MaxRowValues, beyond that groups as even as GroupValues allows; 0 for none.
+int32_t RowBitsFor(int32_t n) {
+  if (n < 1 || n > MaxGroupedValues) return 0;
+  if (n <= MaxRowValues) return n;
+  const int32_t groups = (n + GroupValues - 1) / GroupValues;
+  return (n + groups - 1) / groups;
+}
+
+// The rows of a feature of n values in groups of `bits`; the last group
+// holds the values left.
+int32_t RowsFor(int32_t n, int32_t bits) {
+  const int32_t groups = (n + bits - 1) / bits;
+  return (groups - 1) * (1 << bits) + (1 << (n - (groups - 1) * bits));
+}
+
+// The rows whose union holds the examples of the accepted values: one per
+// group that accepts any, or the first group's row of none when none does.
+// Returns how many it wrote into rows.
+inline int32_t AcceptedRows(uint64_t accepted, int32_t n, int32_t bits, int32_t first,
+                            int32_t* rows) {
+  int32_t count = 0;
+  for (int32_t j = 0, at = 0; at < n; ++j, at += bits) {
+    const auto part = static_cast<int32_t>((accepted >> at) & LowBits(bits));
+    if (part != 0) rows[count++] = first + (j << bits) + part;
+  }
+  if (count == 0) rows[count++] = first;
+  return count;
+}
+
 }  // namespace
 
 ExampleIndex::ExampleIndex() = default;
@@ -148,16 +184,22 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   lastWordMask_ = uncovered % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (uncovered % 64)) - 1;
 
   // Per feature of few values, the OR of every combination of its value sets,
-  // indexed by the accepted values' bits: its term is then one row. Features
-  // of fewer values first, as long as the rows take no more than RowWords.
+  // indexed by the accepted values' bits: its term is then one row. A feature
+  // of more values has such rows per group of its values, and its term is the
+  // OR of a row per group. Features of fewer values first, as long as the
+  // rows take no more than RowWords.
   rowFirst_.assign(featureCount_ + 1, -1);
+  rowBits_.assign(featureCount_ + 1, 0);
   int32_t rows = 0;
-  for (int32_t n = 1; n <= MaxRowValues && !matchesNothing_; ++n)
-    for (int f = 1; f <= featureCount_; ++f)
-      if (nValues_[f] == n && (static_cast<size_t>(rows) + (size_t{1} << n)) * words_ <= RowWords) {
-        rowFirst_[f] = sets + rows;
-        rows += 1 << n;
-      }
+  for (int32_t n = 1; n <= MaxGroupedValues && !matchesNothing_; ++n)
+    for (int f = 1; f <= featureCount_; ++f) {
+      if (nValues_[f] != n) continue;
+      const int32_t bits = RowBitsFor(n), more = RowsFor(n, bits);
+      if ((static_cast<size_t>(rows) + static_cast<size_t>(more)) * words_ > RowWords) continue;
+      rowFirst_[f] = sets + rows;
+      rowBits_[f] = bits;
+      rows += more;
+    }
 
   // Every word of every set and row is written below: the storage of the last
   // index serves as long as it is large enough, which it is for the whole of a
@@ -276,16 +318,22 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
     }
     for (size_t s = 0; s < setCount; ++s)
       std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
-    // 3 - The rows, each from one with a value fewer; row 0 accepts nothing.
+    // 3 - The rows of each group, each from one with a value fewer; a group's
+    // row 0 accepts nothing.
     for (int f = 1; f <= featureCount_; ++f) {
       if (rowFirst_[f] < 0) continue;
-      std::fill_n(Set(rowFirst_[f]) + w0, n, uint64_t{0});
-      for (uint32_t a = 1; a < (1u << nValues_[f]); ++a) {
-        uint64_t* row = Set(rowFirst_[f] + static_cast<int32_t>(a)) + w0;
-        const uint64_t* rest = Set(rowFirst_[f] + static_cast<int32_t>(a & (a - 1))) + w0;
-        const uint64_t* value =
-            &tile[static_cast<size_t>(firstSet_[f] + __builtin_ctz(a)) * TileWords];
-        for (size_t k = 0; k < n; ++k) row[k] = rest[k] | value[k];
+      const int32_t bits = rowBits_[f];
+      for (int32_t at = 0; at < nValues_[f]; at += bits) {
+        const int32_t first = rowFirst_[f] + ((at / bits) << bits);
+        const int32_t values = std::min(bits, nValues_[f] - at);
+        std::fill_n(Set(first) + w0, n, uint64_t{0});
+        for (uint32_t a = 1; a < (1u << values); ++a) {
+          uint64_t* row = Set(first + static_cast<int32_t>(a)) + w0;
+          const uint64_t* rest = Set(first + static_cast<int32_t>(a & (a - 1))) + w0;
+          const uint64_t* value =
+              &tile[static_cast<size_t>(firstSet_[f] + at + __builtin_ctz(a)) * TileWords];
+          for (size_t k = 0; k < n; ++k) row[k] = rest[k] | value[k];
+        }
       }
     }
   }
@@ -369,10 +417,17 @@ void ExampleIndex::MakePlan(const uint64_t* key, Plan& plan) const {
     const bool complement = rejected < accepted;
     t.Width = complement ? 1000 - rejected : accepted;
     if (rowFirst_[f] >= 0) {
-      plan.Sets[used++] = rowFirst_[f] + static_cast<int32_t>(~KeyBits(key, at) & LowBits(n));
-      t.Valid = UnionOfSets;
-      t.Count = 1;
-      continue;
+      // A row per group where that reads fewer sets than the values' own.
+      int32_t rows[MaxGroups];
+      const int32_t count =
+          AcceptedRows(~KeyBits(key, at) & LowBits(n), n, rowBits_[f], rowFirst_[f], rows);
+      const int32_t plain = complement ? rejected + (validFull_[f] ? 0 : 1) : accepted;
+      if (rowBits_[f] == n || count <= plain) {
+        for (int32_t r = 0; r < count; ++r) plan.Sets[used++] = rows[r];
+        t.Valid = UnionOfSets;
+        t.Count = count;
+        continue;
+      }
     }
     t.Valid = !complement ? UnionOfSets : validFull_[f] ? OutsideOfSets : validSet_ + f - 1;
     // The sets of the rejected values (complement) or of the accepted ones.
@@ -567,7 +622,7 @@ template <size_t Words>
 __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
                                                              const uint64_t* key, int64_t& ok) {
   const size_t n = Words != 0 ? Words : l.Words;
-  uint64_t predicted[KeyCapacity] = {};
+  uint64_t predicted[KeyCapacity];  // written and read for the class words only
   bool predicts = false;
   for (int32_t c0 = 0; c0 < l.ClassCount; c0 += 64) {
     predicted[c0 / 64] = KeyBits(key, l.ConditionBits + c0) & LowBits(l.ClassCount - c0);
@@ -596,7 +651,8 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     const int32_t f = l.FeatureOf[bit];
     if (f == 0) continue;
     const int32_t at = l.Offset[f], values = l.NValues[f];
-    if (l.RowFirst[f] >= 0) {
+    const int32_t bits = l.RowBits[f];
+    if (bits == values) {
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
       const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
       if (NoneLeftIn(acc, row, n)) return 0;
@@ -606,6 +662,30 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     for (int32_t v = 0; v < values; v += 64)
       rejected += __builtin_popcountll(KeyBits(key, at + v) & LowBits(values - v));
     const bool complement = rejected < values - rejected;
+    if (bits > 0) {
+      // A row per group where that reads fewer sets than the values' own.
+      int32_t rows[MaxGroups];
+      const int32_t count =
+          AcceptedRows(~KeyBits(key, at) & LowBits(values), values, bits, l.RowFirst[f], rows);
+      if (count <= (complement ? rejected + 1 : values - rejected)) {
+        const auto row = [&](int32_t r) { return l.Sets + static_cast<size_t>(rows[r]) * n; };
+        if (count == 1) {
+          if (NoneLeftIn(acc, row(0), n)) return 0;
+        } else if (count == 2) {
+          if (NarrowBy<2, Narrow::Into>(acc, nullptr, row(0), row(1), nullptr, nullptr, n))
+            return 0;
+        } else {
+          const uint64_t* first = row(0);
+          for (size_t i = 0; i < n; ++i) t[i] = first[i];
+          for (int32_t r = 1; r < count; ++r) {
+            const uint64_t* more = row(r);
+            for (size_t i = 0; i < n; ++i) t[i] |= more[i];
+          }
+          if (NoneLeftIn(acc, t, n)) return 0;
+        }
+        continue;
+      }
+    }
     for (size_t i = 0; i < n; ++i) t[i] = 0;
     for (int32_t v = 0; v < values; v += 64) {
       const uint64_t zeros = KeyBits(key, at + v);
@@ -693,7 +773,7 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
     const KeyLayout layout{
         sets_.get(),        words_,         lastWordMask_,   featureOf_.data(), blockEnd_.data(),
         keepBehind_.data(), offset_.data(), nValues_.data(), firstSet_.data(),  rowFirst_.data(),
-        validSet_,          classSet_,      conditionBits_,  classCount_};
+        rowBits_.data(),    validSet_,      classSet_,       conditionBits_,    classCount_};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);
