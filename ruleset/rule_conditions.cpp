@@ -1,5 +1,6 @@
 #include "ruleset/rule_conditions.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -48,12 +49,35 @@ double IntervalStart(const TFeature& f, int32_t j) {
   if (j < 2 || j > f.NFeatures) Fail("no interval start " + FormatInt(j));
   // IntervalNumber does not decrease with x: search the finite doubles for
   // the first one in interval j or above. The largest is in the last interval.
+  const auto index = [&f](int64_t key) { return IntervalNumber(f, FromKey(key)); };
   int64_t lo = KeyOf(-std::numeric_limits<double>::max());
   int64_t hi = KeyOf(std::numeric_limits<double>::max());
-  if (IntervalNumber(f, FromKey(lo)) >= j) return FromKey(lo);
+  if (index(lo) >= j) return FromKey(lo);
+  // The first one lies near the interval's start as the formula gives it:
+  // steps from there that double bracket it in a few evaluations, where a
+  // search over all doubles takes 64.
+  const long double guess = f.Min + static_cast<long double>(j - 1) *
+                                        (static_cast<long double>(f.Max) - f.Min) /
+                                        static_cast<long double>(f.NFeatures);
+  if (std::isfinite(guess) && std::fabs(guess) <= std::numeric_limits<double>::max()) {
+    const int64_t at = std::clamp(KeyOf(static_cast<double>(guess)), lo, hi);
+    const bool above = index(at) >= j;
+    (above ? hi : lo) = at;
+    for (int64_t step = 1; step <= std::numeric_limits<int64_t>::max() / 2; step *= 2) {
+      int64_t next;
+      if (above ? __builtin_sub_overflow(at, step, &next) : __builtin_add_overflow(at, step, &next))
+        break;
+      if (next <= lo || next >= hi) break;
+      if ((index(next) >= j) != above) {
+        (above ? lo : hi) = next;
+        break;
+      }
+      (above ? hi : lo) = next;
+    }
+  }
   while (lo + 1 < hi) {
     const int64_t mid = std::midpoint(lo, hi);
-    if (IntervalNumber(f, FromKey(mid)) >= j)
+    if (index(mid) >= j)
       hi = mid;
     else
       lo = mid;
