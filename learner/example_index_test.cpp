@@ -131,10 +131,11 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   RandomGenerator g;
   g.RandomState = 41;
   for (const int examples : {1, 700, 20000}) {
-    // Features of more than eight values have no rows: their terms are ORs
-    // of value sets, or the in-range set (all examples, for some) without the
-    // rejected values' sets.
-    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 12);
+    // Features of up to 24 values: those of more than eight have rows per
+    // group of values, and their terms are ORs of two to four rows, or ORs of
+    // value sets, or the in-range set (all examples, for some) without the
+    // rejected values' sets, whichever reads fewer.
+    TMaterial m = RandomMaterial(g, 1 + g.RandomInt(20), 1 + g.RandomInt(5), examples, 24);
     for (int32_t e = 1; e <= m.LearnCount(); e += 97) {
       m.LearnExamples.SetValue(e, 0, 1.5);                              // class 2
       m.LearnExamples.SetValue(e, 1, 0.5);                              // value 0: outside
