@@ -27,6 +27,7 @@ constexpr int32_t MaxRowValues = 8;
 constexpr int32_t MaxGroupedValues = 24;
 constexpr int32_t GroupValues = 6;
 constexpr int32_t MaxGroups = (MaxGroupedValues + GroupValues - 1) / GroupValues;
+static_assert(MaxGroups <= 4, "a count of a few words reads at most four rows of a term");
 // The most words all rows take together.
 constexpr size_t RowWords = size_t{1} << 19;
 // Words of a set in one tile of a build.
@@ -651,41 +652,31 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
     const int32_t f = l.FeatureOf[bit];
     if (f == 0) continue;
     const int32_t at = l.Offset[f], values = l.NValues[f];
-    const int32_t bits = l.RowBits[f];
-    if (bits == values) {
+    if (const int32_t bits = l.RowBits[f]; bits > 0) {
+      // A row per group of values, the row of none where a group accepts
+      // nothing: a fixed number of sets read without a branch on the values.
       const uint64_t accepted = ~KeyBits(key, at) & LowBits(values);
-      const uint64_t* row = l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n;
-      if (NoneLeftIn(acc, row, n)) return 0;
+      const int32_t first = l.RowFirst[f];
+      const auto row = [&](int32_t j) {
+        const auto part = static_cast<int32_t>((accepted >> (j * bits)) & LowBits(bits));
+        return l.Sets + static_cast<size_t>(first + (j << bits) + part) * n;
+      };
+      bool none;
+      if (values <= bits)
+        none = NoneLeftIn(acc, row(0), n);
+      else if (values <= 2 * bits)
+        none = NarrowBy<2, Narrow::Into>(acc, nullptr, row(0), row(1), nullptr, nullptr, n);
+      else if (values <= 3 * bits)
+        none = NarrowBy<3, Narrow::Into>(acc, nullptr, row(0), row(1), row(2), nullptr, n);
+      else
+        none = NarrowBy<4, Narrow::Into>(acc, nullptr, row(0), row(1), row(2), row(3), n);
+      if (none) return 0;
       continue;
     }
     int32_t rejected = 0;
     for (int32_t v = 0; v < values; v += 64)
       rejected += __builtin_popcountll(KeyBits(key, at + v) & LowBits(values - v));
     const bool complement = rejected < values - rejected;
-    if (bits > 0) {
-      // A row per group where that reads fewer sets than the values' own.
-      int32_t rows[MaxGroups];
-      const int32_t count =
-          AcceptedRows(~KeyBits(key, at) & LowBits(values), values, bits, l.RowFirst[f], rows);
-      if (count <= (complement ? rejected + 1 : values - rejected)) {
-        const auto row = [&](int32_t r) { return l.Sets + static_cast<size_t>(rows[r]) * n; };
-        if (count == 1) {
-          if (NoneLeftIn(acc, row(0), n)) return 0;
-        } else if (count == 2) {
-          if (NarrowBy<2, Narrow::Into>(acc, nullptr, row(0), row(1), nullptr, nullptr, n))
-            return 0;
-        } else {
-          const uint64_t* first = row(0);
-          for (size_t i = 0; i < n; ++i) t[i] = first[i];
-          for (int32_t r = 1; r < count; ++r) {
-            const uint64_t* more = row(r);
-            for (size_t i = 0; i < n; ++i) t[i] |= more[i];
-          }
-          if (NoneLeftIn(acc, t, n)) return 0;
-        }
-        continue;
-      }
-    }
     for (size_t i = 0; i < n; ++i) t[i] = 0;
     for (int32_t v = 0; v < values; v += 64) {
       const uint64_t zeros = KeyBits(key, at + v);
