@@ -89,7 +89,8 @@ inline uint64_t LowBits(int32_t n) {
 
 // The 64 key bits from bit `at` on.
 inline uint64_t KeyBits(const uint64_t* key, int32_t at) {
-  const int32_t w = at / 64, s = at % 64;
+  // at is never negative: unsigned halves need no rounding toward zero.
+  const auto w = static_cast<uint32_t>(at) / 64, s = static_cast<uint32_t>(at) % 64;
   // Two shifts, so that s = 0 takes nothing of the next word without a branch.
   return (key[w] >> s) | ((key[w + 1] << 1) << (63 - s));
 }
