@@ -30,6 +30,10 @@ constexpr int32_t MaxGroups = (MaxGroupedValues + GroupValues - 1) / GroupValues
 static_assert(MaxGroups <= 4, "a count of a few words reads at most four rows of a term");
 // The most words all rows take together.
 constexpr size_t RowWords = size_t{1} << 19;
+// Material of at most this many features, each with rows of a single group,
+// is counted by reading every feature's row instead of finding those that
+// constrain a rule: with few features, that costs less than the search.
+constexpr int32_t FlatFeatures = 8;
 // Words of a set in one tile of a build.
 constexpr size_t TileWords = 8;
 // Words of a set in one job of a build on the worker pool.
@@ -64,6 +68,8 @@ struct KeyLayout {
   const int32_t* RowFirst;  // per feature: the row of no accepted value, or -1
   const int32_t* RowBits;   // per feature: values per group of rows
   int32_t ValidSet, ClassSet, ConditionBits, ClassCount;
+  int32_t FeatureCount;
+  bool EveryFeatureRowed;  // every feature has rows of a single group
 };
 
 }  // namespace
@@ -203,6 +209,10 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
       rows += more;
     }
 
+  everyFeatureRowed_ = !matchesNothing_ && featureCount_ >= 1 && featureCount_ <= FlatFeatures;
+  for (int f = 1; f <= featureCount_; ++f)
+    everyFeatureRowed_ = everyFeatureRowed_ && rowFirst_[f] >= 0 && rowBits_[f] == nValues_[f];
+
   // Every word of every set and row is written below: the storage of the last
   // index serves as long as it is large enough, which it is for the whole of a
   // run, as its uncovered examples only become fewer.
@@ -336,6 +346,13 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
               &tile[static_cast<size_t>(firstSet_[f] + at + __builtin_ctz(a)) * TileWords];
           for (size_t k = 0; k < n; ++k) row[k] = rest[k] | value[k];
         }
+      }
+      // A term accepts every value only where its block holds no '0', which
+      // lets every example through, one of no value in range too: so reads
+      // the single group's row of all values.
+      if (bits == nValues_[f]) {
+        uint64_t* all = Set(rowFirst_[f] + static_cast<int32_t>((1u << bits) - 1)) + w0;
+        for (size_t k = 0; k < n; ++k) all[k] = w0 + k + 1 == words_ ? lastWordMask_ : ~uint64_t{0};
       }
     }
   }
@@ -634,7 +651,15 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
   uint64_t acc[ChunkWords], t[ChunkWords];
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   acc[n - 1] = l.LastMask;
-  const int32_t conditionWords = (l.ConditionBits + 63) / 64;
+  if (l.EveryFeatureRowed) {
+    // Every feature's row, as cheap as finding those with a '0'.
+    for (int32_t f = 1; f <= l.FeatureCount; ++f) {
+      const uint64_t accepted = ~KeyBits(key, l.Offset[f]) & LowBits(l.NValues[f]);
+      if (NoneLeftIn(acc, l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n, n))
+        return 0;
+    }
+  }
+  const int32_t conditionWords = l.EveryFeatureRowed ? 0 : (l.ConditionBits + 63) / 64;
   int32_t w = 0;
   uint64_t z = conditionWords > 0 ? key[0] : 0;  // the '0's of word w not walked past
   for (;;) {
@@ -762,10 +787,15 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{
-        sets_.get(),        words_,         lastWordMask_,   featureOf_.data(), blockEnd_.data(),
-        keepBehind_.data(), offset_.data(), nValues_.data(), firstSet_.data(),  rowFirst_.data(),
-        rowBits_.data(),    validSet_,      classSet_,       conditionBits_,    classCount_};
+    const KeyLayout layout{sets_.get(),       words_,
+                           lastWordMask_,     featureOf_.data(),
+                           blockEnd_.data(),  keepBehind_.data(),
+                           offset_.data(),    nValues_.data(),
+                           firstSet_.data(),  rowFirst_.data(),
+                           rowBits_.data(),   validSet_,
+                           classSet_,         conditionBits_,
+                           classCount_,       featureCount_,
+                           everyFeatureRowed_};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);
