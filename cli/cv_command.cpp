@@ -789,6 +789,7 @@ int RunTune(CvOptions& o) {
   CvCounts counts;
   const RunStats stats;
   Progress progress(o.Quiet, TuneRunCount(plan, static_cast<int>(points.size())), jobs, counts);
+  plan.LearnKept = true;
   const TuneResult result = ::RunTune(material, plan, points, jobs, {}, &interrupted, &counts);
   progress.End();
   if (o.Stats) stats.Say(counts.Finished.load(), counts.Same.load(), jobs);
@@ -836,8 +837,12 @@ int ReportTune(const CvOptions& o, const CvMaterial& material, const TunePlan& p
     learn += PointOptions(all);
     text += "chosen on all " + std::to_string(examples) + " examples: " + label + " (inner score " +
             FixedText(result.ScoreOnAll, 2) + "%)\nlearn with: " + learn + "\n";
-    std::unique_ptr<TMaterial> m;
-    const LearnResult learnt = LearnChosen(material, o.Plan, result.ChosenOnAll, m);
+    // Learnt alongside the last runs, or learnt now (a collected job file).
+    std::unique_ptr<TMaterial> own;
+    LearnResult fresh;
+    if (!result.Learnt) fresh = LearnChosen(material, o.Plan, result.ChosenOnAll, own);
+    const LearnResult& learnt = result.Learnt ? result.Kept : fresh;
+    const TMaterial* m = result.Learnt ? result.KeptOn.get() : own.get();
     const std::string rules = stem + ".tune.rls";
     if (learnt.Ok()) {
       CorePort port;

@@ -56,7 +56,28 @@ struct TunePart {
   std::vector<CvRunResult> Runs;
   bool Tested = false;  // the outer run was made
   TuneFold Outcome;
+  // All the examples with LearnKept: the point their inner runs chose, and
+  // the rules learnt with it (once Learnt).
+  int KeptPoint = -1;
+  bool Learnt = false;
+  LearnResult Kept;
+  std::unique_ptr<TMaterial> KeptOn;
 };
+
+// The rules to keep, learnt with the point the inner runs over all the
+// examples chose, once they have all finished.
+void LearnKept(TunePart& part, const TunePlan& plan, const std::vector<CvPoint>& points,
+               const std::atomic<bool>* cancel, FastEvaluator& evaluator) {
+  const bool finished =
+      std::all_of(part.Runs.begin(), part.Runs.end(), [](const CvRunResult& r) { return r.Done; });
+  if (!finished || (cancel != nullptr && cancel->load())) return;
+  double score = 0;
+  part.KeptPoint = Best(part.Material, part.Inner, points, part.Runs, score);
+  if (part.KeptPoint < 0) return;
+  part.Kept = LearnChosen(part.Material, plan.Outer, points[static_cast<size_t>(part.KeptPoint)],
+                          part.KeptOn, cancel, &evaluator);
+  part.Learnt = !part.Kept.Stopped;
+}
 
 }  // namespace
 
@@ -127,7 +148,8 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
         AssignFolds(part.Material.Classes, part.Inner.Folds, FoldSeed(part.Inner.Seed, 0));
     part.Runs.resize(static_cast<size_t>(innerRuns));
     part.FirstJob = static_cast<int>(jobs.size());
-    const int outer = part.Fold > 0 ? part.FirstJob + innerRuns : -1;
+    // An outer fold's test, or the rules to keep, after the part's inner runs.
+    const int outer = part.Fold > 0 || plan.LearnKept ? part.FirstJob + innerRuns : -1;
     for (int i = 0; i < innerRuns; ++i) {
       const CvRunId id = RunIdOf(part.Inner, i);
       const auto test = std::count(part.FoldOf.begin(), part.FoldOf.end(), id.Fold);
@@ -178,6 +200,10 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
           if (r.Done) ran();
           return;
         }
+        if (part.Fold == 0) {
+          LearnKept(part, plan, points, cancel, evaluator);
+          return;
+        }
         TuneFold& outcome = part.Outcome;
         outcome.Fold = part.Fold;
         const int best = Best(part.Material, part.Inner, points, part.Runs, outcome.InnerScore);
@@ -205,7 +231,13 @@ TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                                       [](const CvRunResult& r) { return r.Done; });
     if (!finished || stopped()) continue;
     const int best = Best(part.Material, part.Inner, points, part.Runs, result.ScoreOnAll);
-    if (best >= 0) result.ChosenOnAll = points[static_cast<size_t>(best)];
+    if (best < 0) continue;
+    result.ChosenOnAll = points[static_cast<size_t>(best)];
+    if (part.Learnt && part.KeptPoint == best) {
+      result.Learnt = true;
+      result.Kept = std::move(part.Kept);
+      result.KeptOn = std::move(part.KeptOn);
+    }
   }
   result.Stopped = stopped();
   return result;
@@ -269,7 +301,8 @@ std::vector<std::pair<std::string, std::vector<std::string>>> DefaultTuneGrid(
 }
 
 LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
-                        std::unique_ptr<TMaterial>& m) {
+                        std::unique_ptr<TMaterial>& m, const std::atomic<bool>* cancel,
+                        FastEvaluator* evaluator) {
   LearnResult failed;
   LearnSettings settings;
   failed.Error = PlanSettings(plan, point, settings);
@@ -281,5 +314,8 @@ LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const Cv
     failed.Error.Reason = e.what();
     return failed;
   }
-  return Learn(*m, settings);
+  LearnExtras extras;
+  extras.Cancel = cancel;
+  extras.Evaluator = evaluator;
+  return Learn(*m, settings, nullptr, extras);
 }

@@ -19,6 +19,10 @@ struct TunePlan {
   // of every run and the grid, as a sweep takes them (Repeats is not used).
   CvPlan Outer;
   int InnerFolds = 3;
+  // Whether RunTune also learns the rules to keep (LearnChosen with the
+  // choice over all the examples), as a run of its schedule as soon as that
+  // choice is made, so that it goes alongside the outer runs still under way.
+  bool LearnKept = false;
 };
 
 // The examples of `material` outside fold `fold` of `foldOf`, in their
@@ -47,6 +51,11 @@ struct TuneResult {
   CvPoint ChosenOnAll;
   double ScoreOnAll = 0;
   bool Stopped = false;
+  // With LearnKept and ChosenOnAll: what LearnChosen gave with it, and the
+  // material the rules were learnt on.
+  bool Learnt = false;
+  LearnResult Kept;
+  std::unique_ptr<TMaterial> KeptOn;
 };
 
 // Every outer fold: its inner cross-validation of every grid point, the best
@@ -58,7 +67,8 @@ struct TuneResult {
 // `progress(done, total)` counts the runs (inner and outer) as they
 // end; `cancel` stops what has not finished, and the result holds what had.
 // `only` 1..Folds runs that outer fold alone, 0 the choice over all the
-// examples alone (a job of a job file); -1 all of them.
+// examples alone (a job of a job file); -1 all of them. With LearnKept the
+// rules to keep are learnt too (not counted as a run).
 TuneResult RunTune(const CvMaterial& material, const TunePlan& plan,
                    const std::vector<CvPoint>& points, int workers,
                    const std::function<void(int, int)>& progress,
@@ -75,8 +85,11 @@ std::string TuneCsv(const TunePlan& plan, const TuneResult& result);
 
 // The rule set learnt with `point` from every example of `material` (as the
 // plan's runs learn, on one thread), into `m`, the material it was learnt on.
+// With `evaluator` (made for one thread) the run counts with it; the rules
+// are the same either way.
 LearnResult LearnChosen(const CvMaterial& material, const CvPlan& plan, const CvPoint& point,
-                        std::unique_ptr<TMaterial>& m);
+                        std::unique_ptr<TMaterial>& m, const std::atomic<bool>* cancel = nullptr,
+                        FastEvaluator* evaluator = nullptr);
 
 // The default grid of tune, without the settings named in `given`: bit chance
 // 0.5, 0.7 and 0.9; each search's minimum covering 0.005, 0.01 and 0.02 of the

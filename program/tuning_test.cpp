@@ -5,6 +5,7 @@
 #include <set>
 
 #include "base/test_support.h"
+#include "ruleset/rule_text.h"
 
 namespace {
 
@@ -81,6 +82,41 @@ TEST_F(Tuning, EachOuterFoldTestsTheInnerChoice) {
             points[static_cast<size_t>(RankPoints(points, runs, sweep.Folds, 3).front())]);
   EXPECT_NE(TuneCsv(plan, result).find("\npooled,,,,99,"), std::string::npos)
       << TuneCsv(plan, result);
+}
+
+// The rules to keep, learnt on the schedule alongside the outer runs, are
+// those LearnChosen learns afterwards with the choice over all the examples,
+// on the same material.
+TEST_F(Tuning, TheRulesKeptAreThoseLearntWithTheChoice) {
+  TunePlan plan;
+  plan.Outer.Stem = "iris";
+  plan.Outer.Folds = 3;
+  plan.Outer.Base = {{"pop", "30"}, {"maxgen", "40"}, {"mincover", "2"}};
+  plan.Outer.Grid = {{"bitchance", {"0.5", "0.9"}}, {"prune", {"0", "0.25"}}};
+  plan.InnerFolds = 2;
+  plan.LearnKept = true;
+  const std::vector<CvPoint> points = GridPoints(plan.Outer);
+  const TuneResult result = RunTune(material_, plan, points, 3, {});
+  ASSERT_FALSE(result.ChosenOnAll.empty());
+  ASSERT_TRUE(result.Learnt);
+  ASSERT_TRUE(result.Kept.Ok()) << result.Kept.Error.Text();
+  std::unique_ptr<TMaterial> m;
+  const LearnResult later = LearnChosen(material_, plan.Outer, result.ChosenOnAll, m);
+  ASSERT_TRUE(later.Ok()) << later.Error.Text();
+  const RuleTableReport kept =
+      ReportRuleSet(*result.Kept.Rules, *result.KeptOn, RuleTableReport::Counts::Learning);
+  const RuleTableReport again = ReportRuleSet(*later.Rules, *m, RuleTableReport::Counts::Learning);
+  ASSERT_EQ(kept.Rules.size(), again.Rules.size());
+  EXPECT_GT(kept.Rules.size(), 1U);
+  for (size_t r = 0; r < kept.Rules.size(); ++r) {
+    EXPECT_EQ(kept.Rules[r].Conditions, again.Rules[r].Conditions) << "rule " << r + 1;
+    EXPECT_EQ(kept.Rules[r].Class, again.Rules[r].Class);
+    EXPECT_EQ(kept.Rules[r].OK, again.Rules[r].OK);
+    EXPECT_EQ(kept.Rules[r].Match, again.Rules[r].Match);
+  }
+  // Without LearnKept the rules are left to the caller.
+  plan.LearnKept = false;
+  EXPECT_FALSE(RunTune(material_, plan, points, 3, {}).Learnt);
 }
 
 // The default grid leaves out what is given; a given minimum covering leaves
