@@ -17,6 +17,10 @@ void CorePort::ClearMemo(Memo memo) {
   if (progress_ != nullptr) progress_->Clear(memo);
 }
 
+bool CorePort::WantsLines(Memo memo) {
+  return progress_ != nullptr && progress_->WantsLines(memo);
+}
+
 void CorePort::SetText(Edit edit, const std::string& text) {
   if (progress_ != nullptr) progress_->Text(edit, text);
 }
@@ -43,6 +47,10 @@ void CorePort::RuleTaken(int32_t rule, int32_t covered, int32_t toCover) {
 
 void CorePort::RuleSetChanged(const RuleTableReport& table) {
   if (progress_ != nullptr) progress_->RuleSetChanged(table);
+}
+
+bool CorePort::WantsRuleTables() {
+  return progress_ != nullptr && progress_->WantsRuleTables();
 }
 
 void CorePort::Reset() {

@@ -20,6 +20,7 @@ class CorePort : public UserInterface {
   void ShowErrorWithReason(const std::string& text, const std::string& reason) override;
   void AddLine(Memo memo, const std::string& line) override;
   void ClearMemo(Memo memo) override;
+  bool WantsLines(Memo memo) override;
   void SetText(Edit edit, const std::string& text) override;
   std::string GetText(Edit) override { return {}; }
   void SetEnabled(Button, bool) override {}
@@ -34,6 +35,7 @@ class CorePort : public UserInterface {
   void GenerationDone(int32_t generation, double maxFit, double avgFit) override;
   void RuleTaken(int32_t rule, int32_t covered, int32_t toCover) override;
   void RuleSetChanged(const RuleTableReport& table) override;
+  bool WantsRuleTables() override;
 
   bool Shown() const { return boxes_ > 0; }
   int Boxes() const { return boxes_; }

@@ -21,6 +21,13 @@ class LearnProgress : public RunFigureSink {
     (void)text;
   }
   virtual void Clear(Memo memo) { (void)memo; }
+  // Whether the sink does anything with the lines of `memo`; a sink that
+  // ignores them says so, and the run need not make the lines that go there
+  // alone.
+  virtual bool WantsLines(Memo memo) {
+    (void)memo;
+    return true;
+  }
   virtual void Text(Edit edit, const std::string& text) {
     (void)edit;
     (void)text;

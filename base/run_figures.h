@@ -56,4 +56,7 @@ class RunFigureSink {
     (void)toCover;
   }
   virtual void RuleSetChanged(const RuleTableReport& table) { (void)table; }
+  // Whether the sink does anything with RuleSetChanged: for one that throws
+  // the tables away, a run need not make them.
+  virtual bool WantsRuleTables() { return true; }
 };

@@ -24,6 +24,12 @@ class UserInterface : public RunFigureSink {
 
   virtual void AddLine(Memo memo, const std::string& line) = 0;
   virtual void ClearMemo(Memo memo) = 0;
+  // Whether the lines added to `memo` go anywhere: for a port that throws
+  // them away, a routine need not make the lines that go there alone.
+  virtual bool WantsLines(Memo memo) {
+    (void)memo;
+    return true;
+  }
 
   virtual void SetText(Edit edit, const std::string& text) = 0;
   virtual std::string GetText(Edit edit) = 0;

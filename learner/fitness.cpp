@@ -122,7 +122,8 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
     pop.PatienceCount = fittest != 1 ? 0 : pop.PatienceCount + 1;
     pop.AvgFit = static_cast<double>(static_cast<long double>(sum) / popSize);
 
-    // 4 - The generation line, to Memo2 only.
+    // 4 - The generation line, to Memo2 only: made only where it is shown.
+    if (!cx.Ui.WantsLines(Memo::Memo2)) return;
     const TRule& best = *pop.Pop[pop.FittestIndex];
     const char sep = cx.DecimalSeparator;
     std::string line = "Generation=" + FormatInt(pop.Generation) +

@@ -354,6 +354,9 @@ class GenerationCounter : public LearnProgress {
   void GenerationDone(int32_t, double, double) override {
     generations_.fetch_add(1, std::memory_order_relaxed);
   }
+  // Nothing the run shows is read.
+  bool WantsLines(Memo) override { return false; }
+  bool WantsRuleTables() override { return false; }
 
  private:
   std::atomic<int64_t>& generations_;

@@ -65,6 +65,8 @@ class TracingProgress : public LearnProgress {
   void Clear(Memo memo) override {
     if (next_) next_->Clear(memo);
   }
+  bool WantsLines(Memo memo) override { return next_ != nullptr && next_->WantsLines(memo); }
+  bool WantsRuleTables() override { return next_ != nullptr && next_->WantsRuleTables(); }
   void Text(Edit edit, const std::string& text) override {
     if (next_) next_->Text(edit, text);
   }
@@ -199,7 +201,8 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
     ui.SetText(Edit::Edit10, FormatInt(rules.RuleSetCount));
     ui.RuleTaken(rules.RuleSetCount, rules.CoveredCount, job.ToCover);
-    ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
+    if (ui.WantsRuleTables())
+      ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
     CountRuleSetPerformance(rules, rules.RuleSetCount, m, job.Locale, log, ui);
     failedSearches = 0;
     // Replaced after every rule: to the disk once, when the run is over.
@@ -219,7 +222,8 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
     ++rules.RuleSetCount;
     MakeDefaultRule(rules, rules.RuleSetCount, m, ui);
     if (ui.IsChecked(CheckBox::ShowRulesCB)) UpdateRuleListBox(rules, m, ui);
-    ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
+    if (ui.WantsRuleTables())
+      ui.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
     if (!job.RulesFile.empty() && SaveRuleSetBin(rules, m, job.RulesFile, ui)) unsynced = false;
   }
   if (unsynced)
@@ -379,7 +383,8 @@ LearnResult LearnPruned(TMaterial& m, const LearnSettings& settings, LearnProgre
                      FormatInt(pruned.ConditionsAfter) + ", held back decided right " +
                      FormatInt(pruned.CorrectBefore) + " -> " + FormatInt(pruned.CorrectAfter));
     // 2 - The rules as pruned, counted on every learning example, and written.
-    inner.Port.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
+    if (inner.Port.WantsRuleTables())
+      inner.Port.RuleSetChanged(ReportRuleSet(rules, m, RuleTableReport::Counts::Learning));
     Guard(inner.Port, "Error in LearnRules!", [&] {
       CountRuleSetPerformance(rules, 1, m, extras.Locale, inner.Log, inner.Port);
       ShowRuleSetBin(rules, m, extras.Locale, inner.Log, inner.Port);

@@ -78,6 +78,40 @@ TEST_F(LearnOptions, AVoteKeepsTheRunAsItsFirstList) {
             vote.Rules->RuleSetCount + vote.Voters[0]->RuleSetCount + vote.Voters[1]->RuleSetCount);
 }
 
+// A sink that follows the window's panes, or one that says it reads none of
+// them: the run is the same, and only the first is given the lines and the
+// rule tables and the generation lines, which go to the message pane alone.
+TEST_F(LearnOptions, ASinkThatReadsNoPaneGetsTheSameRun) {
+  struct Sink : LearnProgress {
+    explicit Sink(bool reads) : Reads(reads) {}
+    void Line(Memo memo, const std::string& text) override {
+      if (memo == Memo::Memo2 && text.rfind("Generation=", 0) == 0) ++GenerationLines;
+      ++Lines;
+    }
+    void RuleSetChanged(const RuleTableReport&) override { ++Tables; }
+    bool WantsLines(Memo memo) override { return Reads || memo != Memo::Memo2; }
+    bool WantsRuleTables() override { return Reads; }
+    bool Reads;
+    int Lines = 0, GenerationLines = 0, Tables = 0;
+  };
+  TMaterial& m = *load.Material;
+  for (const double prune : {0.0, 0.3}) {
+    LearnSettings s = settings;
+    s.Prune = prune;
+    Sink reads(true), ignores(false);
+    const LearnResult a = Learn(m, s, &reads);
+    const LearnResult b = Learn(m, s, &ignores);
+    ASSERT_TRUE(a.Ok() && b.Ok()) << a.Error.Text() << b.Error.Text();
+    EXPECT_EQ(RuleTexts(*a.Rules, m), RuleTexts(*b.Rules, m));
+    ASSERT_EQ(a.Trace.size(), b.Trace.size());
+    EXPECT_EQ(reads.GenerationLines, static_cast<int>(a.Trace.size()));
+    EXPECT_GT(reads.Tables, 0);
+    EXPECT_EQ(ignores.GenerationLines, 0);
+    EXPECT_EQ(ignores.Tables, 0);
+    EXPECT_GT(ignores.Lines, 0) << "the lines not made for it alone still come";
+  }
+}
+
 // Features of 2 values, three classes; three lists that each decide the test
 // examples their own way.
 TEST(TestVote, TheClassMostListsPredictTheEarliestAtATie) {
