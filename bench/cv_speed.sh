@@ -2,7 +2,7 @@
 # The pace of cross-validation in one process, side by side with the same
 # work done otherwise:
 #  1. geseco-cli tune of soybean (5 outer folds, 3 inner, the default grid) on
-#     15 workers and on 2, against the same runs as separate `geseco-cli learn
+#     WORKERS workers (default 15) and on 2, against the same runs as separate `geseco-cli learn
 #     --test` processes (each fold's files written by geseco_tune_files, as
 #     many at a time as there are workers): runs per second of each, and
 #     their ratio.
@@ -13,8 +13,9 @@
 # Every command is pinned with taskset: tune and its separate runs to CPUS
 # (default: every processor) and to the first two of them; the cv and JRip to
 # CPUS. Each pair runs in turn RUNS times (default 3); the medians are shown.
+# PARTS (default "1 2") names the parts to run.
 #
-#   [CPUS=11-14] [RUNS=3] bench/cv_speed.sh BUILD_DIR [DATASETS_DIR] [NAME...]
+#   [CPUS=11-14] [WORKERS=15] [RUNS=3] [PARTS="1 2"] bench/cv_speed.sh BUILD_DIR [DATASETS_DIR] [NAME...]
 #     (NAME: the sets of part 2, default soybean diabetes glass ionosphere)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,8 @@ shift; [ $# -gt 0 ] && shift
 names=${*:-soybean diabetes glass ionosphere}
 cpus=${CPUS:-0-$(($(nproc --all) - 1))}
 runs=${RUNS:-3}
+workers=${WORKERS:-15}
+parts=${PARTS:-1 2}
 weka=/usr/share/java/weka.jar
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -43,6 +46,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'
 secs() { awk -v ms="$1" 'BEGIN { printf "%.2f", ms / 1000 }'; }
 
 # 1 - tune against separate learning runs.
+if [[ " $parts " == *" 1 "* ]]; then
 mkdir -p "$scratch/tune"
 cp "$datasets/soybean/soybean".{nam,dat,tes} "$scratch/tune/"
 stem=$scratch/tune/soybean
@@ -53,7 +57,7 @@ sed -n 's/^learn with: geseco-cli \(.*\)/\1 --test --threads 1/p' "$scratch/tune
 count=$(wc -l <"$scratch/jobs")
 printf '| workers (processors) | learning runs | tune wall s | runs/s | separate learn processes wall s | runs/s | tune / separate runs per second |\n'
 printf '|---|---|---|---|---|---|---|\n'
-for setting in "15 $cpus" "2 $two"; do
+for setting in "$workers $cpus" "2 $two"; do
   set -- $setting
   workers=$1 on=$2
   : >"$scratch/t" && : >"$scratch/s"
@@ -66,6 +70,8 @@ for setting in "15 $cpus" "2 $two"; do
     "$(ratio "$count" "$(secs "$t")")" "$(secs "$s")" "$(ratio "$count" "$(secs "$s")")" "$(ratio "$s" "$t")"
 done
 echo
+fi
+[[ " $parts " == *" 2 "* ]] || exit 0
 
 # 2 - 10-fold cv on one worker against JRip's.
 printf '| data set | geseco cv, 1 worker: wall s | mean score | JRip -x 10: wall s | accuracy | JRip / geseco wall |\n'
