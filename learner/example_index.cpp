@@ -30,9 +30,9 @@ constexpr int32_t MaxGroups = (MaxGroupedValues + GroupValues - 1) / GroupValues
 static_assert(MaxGroups <= 4, "a count of a few words reads at most four rows of a term");
 // The most words all rows take together.
 constexpr size_t RowWords = size_t{1} << 19;
-// Material of at most this many features, each with rows of a single group,
-// is counted by reading every feature's row instead of finding those that
-// constrain a rule: with few features, that costs less than the search.
+// Material of at most this many features, each with rows, is counted by
+// reading every feature's term instead of finding those that constrain a
+// rule: with few features, that costs less than the search.
 constexpr int32_t FlatFeatures = 8;
 // Words of a set in one tile of a build.
 constexpr size_t TileWords = 8;
@@ -54,6 +54,11 @@ struct Term {
 constexpr int32_t UnionOfSets = -1;
 constexpr int32_t OutsideOfSets = -2;
 
+// Whether a count reads every feature's term from its rows, a block without
+// '0' letting every example through: where each feature has rows of one
+// group, or of up to two with every example in its range.
+enum class EveryFeature : uint8_t { No, OneRow, UpToTwoRows };
+
 // What counting a key reads of the index.
 struct KeyLayout {
   const uint64_t* Sets;
@@ -69,7 +74,7 @@ struct KeyLayout {
   const int32_t* RowBits;   // per feature: values per group of rows
   int32_t ValidSet, ClassSet, ConditionBits, ClassCount;
   int32_t FeatureCount;
-  bool EveryFeatureRowed;  // every feature has rows of a single group
+  EveryFeature ReadEveryFeature;
 };
 
 }  // namespace
@@ -209,10 +214,6 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
       rows += more;
     }
 
-  everyFeatureRowed_ = !matchesNothing_ && featureCount_ >= 1 && featureCount_ <= FlatFeatures;
-  for (int f = 1; f <= featureCount_; ++f)
-    everyFeatureRowed_ = everyFeatureRowed_ && rowFirst_[f] >= 0 && rowBits_[f] == nValues_[f];
-
   // Every word of every set and row is written below: the storage of the last
   // index serves as long as it is large enough, which it is for the whole of a
   // run, as its uncovered examples only become fewer.
@@ -246,6 +247,20 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
         full = valid[w] == (w + 1 == words_ ? lastWordMask_ : ~uint64_t{0});
       validFull_[static_cast<size_t>(f)] = full ? 1 : 0;
     }
+
+  // A single group's row of all values lets every example through; the OR
+  // of two groups' rows of all values holds the in-range examples.
+  bool oneRow = true, upToTwo = true;
+  for (int f = 1; f <= featureCount_; ++f) {
+    oneRow = oneRow && rowFirst_[f] >= 0 && rowBits_[f] == nValues_[f];
+    upToTwo = upToTwo && rowFirst_[f] >= 0 &&
+              (rowBits_[f] == nValues_[f] ||
+               (nValues_[f] <= 2 * rowBits_[f] && validFull_[static_cast<size_t>(f)] != 0));
+  }
+  readEveryFeature_ = matchesNothing_ || featureCount_ < 1 || featureCount_ > FlatFeatures ? 0
+                      : oneRow                                                             ? 1
+                      : upToTwo                                                            ? 2
+                                                                                           : 0;
 
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
   if (!matchesNothing_)
@@ -651,15 +666,31 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
   uint64_t acc[ChunkWords], t[ChunkWords];
   for (size_t i = 0; i < n; ++i) acc[i] = ~uint64_t{0};
   acc[n - 1] = l.LastMask;
-  if (l.EveryFeatureRowed) {
+  if (l.ReadEveryFeature == EveryFeature::OneRow) {
     // Every feature's row, as cheap as finding those with a '0'.
     for (int32_t f = 1; f <= l.FeatureCount; ++f) {
       const uint64_t accepted = ~KeyBits(key, l.Offset[f]) & LowBits(l.NValues[f]);
       if (NoneLeftIn(acc, l.Sets + (static_cast<size_t>(l.RowFirst[f]) + accepted) * n, n))
         return 0;
     }
+  } else if (l.ReadEveryFeature == EveryFeature::UpToTwoRows) {
+    // The same with the OR of two groups' rows where a feature has two.
+    for (int32_t f = 1; f <= l.FeatureCount; ++f) {
+      const int32_t bits = l.RowBits[f];
+      const uint64_t accepted = ~KeyBits(key, l.Offset[f]) & LowBits(l.NValues[f]);
+      const uint64_t* low =
+          l.Sets + (static_cast<size_t>(l.RowFirst[f]) + (accepted & LowBits(bits))) * n;
+      if (l.NValues[f] == bits) {
+        if (NoneLeftIn(acc, low, n)) return 0;
+        continue;
+      }
+      const uint64_t* high =
+          l.Sets + (static_cast<size_t>(l.RowFirst[f] + (1 << bits)) + (accepted >> bits)) * n;
+      if (NarrowBy<2, Narrow::Into>(acc, nullptr, low, high, nullptr, nullptr, n)) return 0;
+    }
   }
-  const int32_t conditionWords = l.EveryFeatureRowed ? 0 : (l.ConditionBits + 63) / 64;
+  const int32_t conditionWords =
+      l.ReadEveryFeature != EveryFeature::No ? 0 : (l.ConditionBits + 63) / 64;
   int32_t w = 0;
   uint64_t z = conditionWords > 0 ? key[0] : 0;  // the '0's of word w not walked past
   for (;;) {
@@ -787,15 +818,23 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.get(),       words_,
-                           lastWordMask_,     featureOf_.data(),
-                           blockEnd_.data(),  keepBehind_.data(),
-                           offset_.data(),    nValues_.data(),
-                           firstSet_.data(),  rowFirst_.data(),
-                           rowBits_.data(),   validSet_,
-                           classSet_,         conditionBits_,
-                           classCount_,       featureCount_,
-                           everyFeatureRowed_};
+    const KeyLayout layout{sets_.get(),
+                           words_,
+                           lastWordMask_,
+                           featureOf_.data(),
+                           blockEnd_.data(),
+                           keepBehind_.data(),
+                           offset_.data(),
+                           nValues_.data(),
+                           firstSet_.data(),
+                           rowFirst_.data(),
+                           rowBits_.data(),
+                           validSet_,
+                           classSet_,
+                           conditionBits_,
+                           classCount_,
+                           featureCount_,
+                           static_cast<EveryFeature>(readEveryFeature_)};
     int64_t small = 0;
     match = static_cast<int32_t>(CountSmall(layout, key, small));
     ok = static_cast<int32_t>(small);

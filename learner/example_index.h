@@ -69,10 +69,12 @@ class ExampleIndex {
   bool matchesNothing_ = false;  // the layout exceeds the rule string
   std::vector<int32_t> offset_;  // per feature: first position - 1
   std::vector<int32_t> nValues_;
-  std::vector<int32_t> firstSet_;     // per feature: set of value 1; value v at firstSet_ + v - 1
-  std::vector<int32_t> rowFirst_;     // per feature: set of the row of no accepted value, or -1
-  std::vector<int32_t> rowBits_;      // per feature: values per group of its rows, 0 for none
-  bool everyFeatureRowed_ = false;    // every feature has rows of a single group
+  std::vector<int32_t> firstSet_;  // per feature: set of value 1; value v at firstSet_ + v - 1
+  std::vector<int32_t> rowFirst_;  // per feature: set of the row of no accepted value, or -1
+  std::vector<int32_t> rowBits_;   // per feature: values per group of its rows, 0 for none
+  // 1: every feature's term is read from its one row; 2: from one or two
+  // rows, every example in range of a feature of two; 0: neither.
+  uint8_t readEveryFeature_ = 0;
   std::vector<int32_t> featureOf_;    // per condition bit (position - 1): its feature, 0 for none
   std::vector<int32_t> blockEnd_;     // per condition bit: the bit behind its feature's block
   std::vector<uint64_t> keepBehind_;  // per condition bit: its word's bits behind that block

@@ -101,6 +101,41 @@ TEST(ExampleIndex, WideFeaturesAreCountedAsApplyRuleCounts) {
   }
 }
 
+// Material of few features, whose terms a count reads for every feature from
+// rows of one group or two, a block without '0' letting every example
+// through: with every value in its feature's range, and with some outside,
+// where the count finds the features a rule constrains instead.
+TEST(ExampleIndex, FewFeaturesReadWholeAreCountedAsApplyRuleCounts) {
+  RandomGenerator g;
+  g.RandomState = 909;
+  for (const int examples : {7, 60, 700})
+    for (const bool outside : {false, true}) {
+      // The first feature, whose values some examples lack, of two groups.
+      TMaterial m;
+      do m = RandomMaterial(g, 1 + g.RandomInt(8), 1 + g.RandomInt(4), examples, 12);
+      while (m.Features[1].NValues <= 8);
+      for (int32_t e = 1; e <= m.LearnCount(); ++e) {
+        for (int f = 1; f <= m.FeatureCount; ++f) {
+          const int32_t v = ValueNumber(m.LearnExamples.Value(e, f));
+          if (v < 1 || v > m.Features[f].NValues) m.LearnExamples.SetValue(e, f, 1);
+        }
+        if (outside && e % 7 == 0) m.LearnExamples.SetValue(e, 1, 0);
+        m.LearnExamples.SetCovered(e, g.RandomInt(3) == 0);
+      }
+      ExampleIndex fast;
+      Build(fast, m, 1);
+      for (int r = 0; r < 200; ++r) {
+        const RuleBits bits = RandomRule(g, m);
+        int32_t ok, match, plainOk, plainMatch;
+        fast.CountRule(bits, ok, match);
+        PlainCount(m, bits, plainOk, plainMatch);
+        ASSERT_EQ(match, plainMatch)
+            << examples << " examples, outside " << outside << ", rule " << r;
+        ASSERT_EQ(ok, plainOk) << examples << " examples, outside " << outside << ", rule " << r;
+      }
+    }
+}
+
 TEST(ExampleIndex, ALayoutBeyondTheRuleStringMatchesNothing) {
   RandomGenerator g;
   g.RandomState = 3;
