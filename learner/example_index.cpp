@@ -32,8 +32,10 @@ static_assert(MaxGroups <= 4, "a count of a few words reads at most four rows of
 constexpr size_t RowWords = size_t{1} << 19;
 // Material of at most this many features, each with rows, is counted by
 // reading every feature's term instead of finding those that constrain a
-// rule: with few features, that costs less than the search.
+// rule: with few features, that costs less than the search. A term of two
+// rows costs the search more, so more of them are read whole.
 constexpr int32_t FlatFeatures = 8;
+constexpr int32_t FlatFeaturesOfTwoRows = 12;
 // Words of a set in one tile of a build.
 constexpr size_t TileWords = 8;
 // Words of a set in one job of a build on the worker pool.
@@ -257,10 +259,10 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
               (rowBits_[f] == nValues_[f] ||
                (nValues_[f] <= 2 * rowBits_[f] && validFull_[static_cast<size_t>(f)] != 0));
   }
-  readEveryFeature_ = matchesNothing_ || featureCount_ < 1 || featureCount_ > FlatFeatures ? 0
-                      : oneRow                                                             ? 1
-                      : upToTwo                                                            ? 2
-                                                                                           : 0;
+  readEveryFeature_ = matchesNothing_ || featureCount_ < 1                           ? 0
+                      : oneRow && featureCount_ <= FlatFeatures                      ? 1
+                      : upToTwo && !oneRow && featureCount_ <= FlatFeaturesOfTwoRows ? 2
+                                                                                     : 0;
 
   featureOf_.assign(matchesNothing_ ? 0 : static_cast<size_t>(conditionBits_), 0);
   if (!matchesNothing_)
