@@ -236,11 +236,11 @@ void StableSortByFitness(TRule** rules, TRule** scratch, int32_t n) {
 
 namespace {
 
-// Orders keys[0..n-1], given in rising index order, by falling fitness and
-// then rising index when they hold at most SortLevels::Most different fitness
-// values (0 and -0 are one): the levels are sorted, then the keys spread over
-// them in index order. Returns false, the keys untouched, when there are more.
-bool SortByFewLevels(SortKey* keys, SortLevels& l, int32_t n) {
+// The different fitness values of keys[0..n-1] (0 and -0 are one) when there
+// are at most SortLevels::Most: l.Order[0..levels-1] their slots by falling
+// value, l.Count the keys of each slot, l.SlotOf the slot of each key. Returns
+// the number of levels, or -1 when there are more.
+int32_t FindLevels(const SortKey* keys, SortLevels& l, int32_t n) {
   constexpr uint32_t Slots = SortLevels::Slots;
   l.Used.fill(0);
   int32_t levels = 0;
@@ -251,7 +251,7 @@ bool SortByFewLevels(SortKey* keys, SortLevels& l, int32_t n) {
     auto slot = static_cast<uint32_t>((bits * 0x9e3779b97f4a7c15u) >> 56) & (Slots - 1);
     while (l.Used[slot] && l.Value[slot] != f) slot = (slot + 1) & (Slots - 1);
     if (!l.Used[slot]) {
-      if (levels == SortLevels::Most) return false;
+      if (levels == SortLevels::Most) return -1;
       l.Used[slot] = 1;
       l.Value[slot] = f;
       l.Count[slot] = 0;
@@ -262,6 +262,16 @@ bool SortByFewLevels(SortKey* keys, SortLevels& l, int32_t n) {
   }
   std::sort(l.Order.begin(), l.Order.begin() + levels,
             [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+  return levels;
+}
+
+// Orders keys[0..n-1], given in rising index order, by falling fitness and
+// then rising index when they hold at most SortLevels::Most different fitness
+// values: the levels are sorted, then the keys spread over them in index
+// order. Returns false, the keys untouched, when there are more.
+bool SortByFewLevels(SortKey* keys, SortLevels& l, int32_t n) {
+  const int32_t levels = FindLevels(keys, l, n);
+  if (levels < 0) return false;
   int32_t start = 0;
   for (int32_t r = 0; r < levels; ++r) {
     const uint32_t slot = l.Order[static_cast<size_t>(r)];
@@ -327,11 +337,12 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
     at[from] = k;
   }
   // Each survivor's run of equal fitness (0 and -0 are equal) in that order,
-  // then the survivors by run and within a run by new place.
+  // with the run's fitness and first place among the survivors; the
+  // survivors go by run and within a run by new place.
   int32_t* runOf = pop.SurvivorRun.data();
-  int32_t* runNext = pop.RunNext.data();
+  int32_t* runStart = pop.RunNext.data();
+  double* runFitness = pop.RunFitness.data();
   int32_t runs = 0;
-  double last = 0;
   // The survivors in the order of their old places, gathered without a
   // branch per place.
   int32_t* inOrder = pop.SurvivorsInOrder.data();
@@ -340,40 +351,66 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
     inOrder[found] = at[r];
     found += at[r] != 0 ? 1 : 0;
   }
-  for (int32_t j = 0, m = 0; j < found; ++j) {
+  SortKey* survivorKey = pop.SurvivorKeys.data();
+  for (int32_t j = 0; j < found; ++j) {
     const int32_t k = inOrder[j];
     const double f = pop.Pop[k]->Fitness;
-    if (std::isnan(f) || (m > 0 && f > last)) return false;
-    if (m == 0 || f != last) runNext[runs++] = m;
+    if (std::isnan(f) || (runs > 0 && f > runFitness[runs - 1])) return false;
+    if (runs == 0 || f != runFitness[runs - 1]) {
+      runFitness[runs] = f;
+      runStart[runs++] = j;
+    }
     runOf[k] = runs - 1;
-    last = f;
-    ++m;
+    survivorKey[k] = {f, k};
   }
-  SortKey* survivors = pop.SurvivorKeys.data();
-  for (int32_t k = 1; k <= keep; ++k) survivors[runNext[runOf[k]]++] = {pop.Pop[k]->Fitness, k};
-  const int32_t m = keep;
+  runStart[runs] = keep;
 
-  // 2 - The children by themselves.
+  // 2 - The children's levels.
   const int32_t c = n - keep;
-  SortKey* children = keys;
+  SortKey* children = pop.MergedKeys.data();
   for (int32_t i = 0; i < c; ++i) {
     children[i] = {pop.Pop[keep + 1 + i]->Fitness, keep + 1 + i};
     if (std::isnan(children[i].Fitness)) return false;
   }
-  if (!SortByFewLevels(children, pop.Levels, c)) SortByRadix(children, pop.Levels, c);
-  // 3 - Merged: a child first only when it is strictly fitter.
-  SortKey* merged = pop.MergedKeys.data();
+  SortLevels& l = pop.Levels;
+  const int32_t levels = FindLevels(children, l, c);
+  if (levels >= 0) {
+    // 3 - The survivors' runs and the children's levels merged into where
+    // each starts, a level before a run only when it is strictly fitter; then
+    // every key straight to its place.
+    for (int32_t q = 0, r = 0, start = 0; q < levels || r < runs;) {
+      const uint32_t slot = q < levels ? l.Order[static_cast<size_t>(q)] : 0;
+      if (r == runs || (q < levels && l.Value[slot] > runFitness[r])) {
+        l.Next[slot] = start;
+        start += l.Count[slot];
+        ++q;
+      } else {
+        const int32_t count = runStart[r + 1] - runStart[r];
+        runStart[r] = start;
+        start += count;
+        ++r;
+      }
+    }
+    for (int32_t k = 1; k <= keep; ++k) keys[runStart[runOf[k]]++] = survivorKey[k];
+    for (int32_t i = 0; i < c; ++i) keys[l.Next[l.SlotOf[static_cast<size_t>(i)]]++] = children[i];
+    return true;
+  }
+
+  // 3 - Too many levels: the children sorted by themselves, then merged, a
+  // child first only when it is strictly fitter.
+  SortByRadix(children, l, c);
+  SortKey* survivors = pop.SurvivorOrder.data();
+  for (int32_t k = 1; k <= keep; ++k) survivors[runStart[runOf[k]]++] = survivorKey[k];
   int32_t a = 0, b = 0, k = 0;
-  while (a < m && b < c) {
+  while (a < keep && b < c) {
     // Without a branch: which run gives the next key is a coin toss.
     const bool child = children[b].Fitness > survivors[a].Fitness;
-    merged[k++] = *(child ? &children[b] : &survivors[a]);
+    keys[k++] = *(child ? &children[b] : &survivors[a]);
     b += child ? 1 : 0;
     a += child ? 0 : 1;
   }
-  while (a < m) merged[k++] = survivors[a++];
-  while (b < c) merged[k++] = children[b++];
-  std::copy(merged, merged + n, keys);
+  while (a < keep) keys[k++] = survivors[a++];
+  while (b < c) keys[k++] = children[b++];
   return true;
 }
 

@@ -72,7 +72,7 @@ struct Population {
   // Room for the sort, so that no generation allocates.
   std::array<TRule*, PopulationSlots + 1> SortScratch{};
   std::array<SortKey, PopulationSlots + 1> SortKeys{};
-  std::array<SortKey, PopulationSlots + 1> SurvivorKeys{}, MergedKeys{};
+  std::array<SortKey, PopulationSlots + 1> SurvivorKeys{}, SurvivorOrder{}, MergedKeys{};
 
   // What the last UpdatePop bred, for the sort that follows it: elements
   // 1..BredKeep survived from the places SurvivorFrom[k] of a generation of
@@ -83,6 +83,7 @@ struct Population {
   // Room for the sort.
   std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{},
       SurvivorsInOrder{};
+  std::array<double, PopulationSlots + 1> RunFitness{};
   SortLevels Levels;
   RankTable Ranks;
 
