@@ -1,5 +1,7 @@
 #include "learner/fitness.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,28 @@ int32_t RuleClass(const TMaterial& m, const RuleBits& bits) {
 }
 
 namespace {
+
+// a + b as the sum in long double rounded to a double, which is the sum
+// rounded twice: to the 64-bit significand, then to 53 bits. Whenever the
+// exact sum fits into 64 bits the first rounding changes nothing, and the
+// plain double sum, rounded once, is the same number. That holds when either
+// is 0, and when both are finite with biased exponents (1 standing for 0) at
+// most 10 apart: with u the smaller unit in the last place, both are whole
+// multiples of u below 2^63 u, their sum one below 2^64 u. Other sums go
+// through long double.
+double AddAsExtended(double a, double b) {
+  uint64_t bitsA, bitsB;
+  std::memcpy(&bitsA, &a, sizeof bitsA);
+  std::memcpy(&bitsB, &b, sizeof bitsB);
+  const auto expA = static_cast<int32_t>(bitsA >> 52 & 0x7ff);
+  const auto expB = static_cast<int32_t>(bitsB >> 52 & 0x7ff);
+  const int32_t apart = std::max(expA, 1) - std::max(expB, 1);
+  // Without a branch per test: a 0 among the fitness values is a coin toss.
+  const bool finite = (expA < 0x7ff) & (expB < 0x7ff);
+  const bool near = (a == 0) | (b == 0) | (static_cast<uint32_t>(apart + 10) <= 20);
+  if (finite & near) return a + b;
+  return static_cast<double>(static_cast<long double>(a) + b);
+}
 
 double Fitness(const TRule& e, const LearnerContext& cx) {
   if (e.OK < 1 || e.Match < cx.Params.MinCovering) return 0;
@@ -111,7 +135,7 @@ void CalculatePopFitness(Population& pop, const LearnerContext& cx, int32_t from
     double sum = maxFit;
     for (int32_t k = 2; k <= popSize; ++k) {
       const double fitness = pop.Pop[k]->Fitness;
-      sum = static_cast<double>(static_cast<long double>(sum) + fitness);
+      sum = AddAsExtended(sum, fitness);
       if (fitness > maxFit) {
         maxFit = fitness;
         fittest = k;

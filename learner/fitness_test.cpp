@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "base/random.h"
 #include "learner/learner_test_support.h"
 
 namespace {
@@ -230,6 +235,50 @@ TEST(CalculatePopFitness, FromIndexAbovePopSizeOnlyRecomputesTheStatistics) {
   EXPECT_EQ(l.Pop->PatienceCount, 0);
   EXPECT_EQ(l.Ui.Lines(Memo::Memo2),
             std::vector<std::string>{"Generation=0 MaxFit=80.00 AvgFit=40.00 Perf=4/4->100.00%"});
+}
+
+// The average is the sum rounded through long double after every addition,
+// then divided: pairs where the plain double sum differs, sums far apart and
+// near, zeros, overflow and infinity; then long sums of values spread over
+// sixty binary orders, of both signs, a third of them 0.
+TEST(CalculatePopFitness, TheAverageRoundsEverySumThroughLongDouble) {
+  const auto reference = [](const std::vector<double>& f) {
+    double sum = f[0];
+    for (size_t k = 1; k < f.size(); ++k)
+      sum = static_cast<double>(static_cast<long double>(sum) + f[k]);
+    return static_cast<double>(static_cast<long double>(sum) / static_cast<long double>(f.size()));
+  };
+  std::vector<std::vector<double>> cases = {
+      {1, 0x1p-53 + 0x1p-105},  // rounded twice: 1; once: 1 + 2^-52
+      {0x1p53, 1 + 0x1p-52},
+      {0x1.0000000000001p10, 1 + 0x1p-52},
+      {0x1p12, 1 + 0x1p-41 + 0x1p-52},  // twice: 4097; once: 4097 + 2^-40
+      {0x1p11, 1 + 0x1p-52},
+      {-0.0, 0},
+      {0, 0x1p-1074},
+      {1e308, 1e308},
+      {HUGE_VAL, 1},
+      {3, -3},
+  };
+  RandomGenerator g;
+  g.RandomState = 7;
+  for (int round = 0; round < 8; ++round) {
+    std::vector<double> f(500);
+    for (double& x : f)
+      x = g.RandomInt(3) == 0 ? 0
+                              : std::ldexp(1 + g.RandomReal(), g.RandomInt(60) - 30) *
+                                    (g.RandomInt(4) == 0 ? -1 : 1);
+    cases.push_back(f);
+  }
+  for (const std::vector<double>& f : cases) {
+    const auto n = static_cast<int32_t>(f.size());
+    Learner l(n);
+    for (int32_t k = 1; k <= n; ++k) l.Pop->Pop[k]->Fitness = f[static_cast<size_t>(k - 1)];
+    CalculatePopFitness(*l.Pop, l.Context(), n + 1);
+    const double expected = reference(f);
+    EXPECT_EQ(std::memcmp(&l.Pop->AvgFit, &expected, sizeof expected), 0)
+        << f[0] << " + " << f[1] << ": " << l.Pop->AvgFit << " for " << expected;
+  }
 }
 
 TEST(CalculatePopFitness, AMissingElementShowsItsBoxAndWritesNoLine) {
