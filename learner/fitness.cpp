@@ -56,11 +56,13 @@ double AddAsExtended(double a, double b) {
   std::memcpy(&bitsB, &b, sizeof bitsB);
   const auto expA = static_cast<int32_t>(bitsA >> 52 & 0x7ff);
   const auto expB = static_cast<int32_t>(bitsB >> 52 & 0x7ff);
-  const int32_t apart = std::max(expA, 1) - std::max(expB, 1);
-  // Without a branch per test: a 0 among the fitness values is a coin toss.
-  const bool finite = (expA < 0x7ff) & (expB < 0x7ff);
-  const bool near = (a == 0) | (b == 0) | (static_cast<uint32_t>(apart + 10) <= 20);
-  if (finite & near) return a + b;
+  // Without a branch per test, which the compiler would make of std::max or
+  // of ||: a 0 among the fitness values is a coin toss.
+  const int32_t apart = expA + (expA == 0 ? 1 : 0) - expB - (expB == 0 ? 1 : 0);
+  const bool zero = ((bitsA << 1) == 0) | ((bitsB << 1) == 0);
+  const bool finite = (expA != 0x7ff) & (expB != 0x7ff);
+  if (__builtin_expect(finite & (zero | (static_cast<uint32_t>(apart + 10) <= 20)), 1))
+    return a + b;
   return static_cast<double>(static_cast<long double>(a) + b);
 }
 
