@@ -318,13 +318,14 @@ void SortByRadix(SortKey* keys, SortLevels& l, int32_t n) {
 
 namespace {
 
-// The order of the keys of Pop[1..n] when UpdatePop bred it: the survivors in
-// the order of their old places, which is by falling fitness when nothing
-// changed them since, equal ones then by their new place, merged with the
-// children sorted by themselves; at equal fitness a survivor, whose place is
-// lower, comes first. Returns false, with nothing written into keys, when it
-// does not know the breeding or the survivors are no longer in order.
-bool SortBred(Population& pop, SortKey* keys, int32_t n) {
+// The order of Pop[1..n] when UpdatePop bred it, as references into
+// out[0..n-1]: the survivors in the order of their old places, which is by
+// falling fitness when nothing changed them since, equal ones then by their
+// new place, merged with the children sorted by themselves; at equal fitness
+// a survivor, whose place is lower, comes first. Returns false, with nothing
+// written into out, when it does not know the breeding or the survivors are
+// no longer in order.
+bool SortBred(Population& pop, TRule** out, int32_t n) {
   const int32_t keep = pop.BredKeep;
   pop.BredKeep = 0;
   if (keep < 1 || keep >= n || pop.BredSize != n) return false;
@@ -336,6 +337,9 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
     if (from < 1 || from > n || at[from] != 0) return false;
     at[from] = k;
   }
+  // Their keys, read in the order of their new places.
+  SortKey* survivorKey = pop.SurvivorKeys.data();
+  for (int32_t k = 1; k <= keep; ++k) survivorKey[k] = {pop.Pop[k]->Fitness, k};
   // Each survivor's run of equal fitness (0 and -0 are equal) in that order,
   // with the run's fitness and first place among the survivors; the
   // survivors go by run and within a run by new place.
@@ -351,17 +355,15 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
     inOrder[found] = at[r];
     found += at[r] != 0 ? 1 : 0;
   }
-  SortKey* survivorKey = pop.SurvivorKeys.data();
   for (int32_t j = 0; j < found; ++j) {
     const int32_t k = inOrder[j];
-    const double f = pop.Pop[k]->Fitness;
+    const double f = survivorKey[k].Fitness;
     if (std::isnan(f) || (runs > 0 && f > runFitness[runs - 1])) return false;
     if (runs == 0 || f != runFitness[runs - 1]) {
       runFitness[runs] = f;
       runStart[runs++] = j;
     }
     runOf[k] = runs - 1;
-    survivorKey[k] = {f, k};
   }
   runStart[runs] = keep;
 
@@ -377,7 +379,7 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   if (levels >= 0) {
     // 3 - The survivors' runs and the children's levels merged into where
     // each starts, a level before a run only when it is strictly fitter; then
-    // every key straight to its place.
+    // every element straight to its place.
     for (int32_t q = 0, r = 0, start = 0; q < levels || r < runs;) {
       const uint32_t slot = q < levels ? l.Order[static_cast<size_t>(q)] : 0;
       if (r == runs || (q < levels && l.Value[slot] > runFitness[r])) {
@@ -391,8 +393,9 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
         ++r;
       }
     }
-    for (int32_t k = 1; k <= keep; ++k) keys[runStart[runOf[k]]++] = survivorKey[k];
-    for (int32_t i = 0; i < c; ++i) keys[l.Next[l.SlotOf[static_cast<size_t>(i)]]++] = children[i];
+    for (int32_t k = 1; k <= keep; ++k) out[runStart[runOf[k]]++] = pop.Pop[k];
+    for (int32_t i = 0; i < c; ++i)
+      out[l.Next[l.SlotOf[static_cast<size_t>(i)]]++] = pop.Pop[keep + 1 + i];
     return true;
   }
 
@@ -401,6 +404,7 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   SortByRadix(children, l, c);
   SortKey* survivors = pop.SurvivorOrder.data();
   for (int32_t k = 1; k <= keep; ++k) survivors[runStart[runOf[k]]++] = survivorKey[k];
+  SortKey* keys = pop.SortKeys.data();
   int32_t a = 0, b = 0, k = 0;
   while (a < keep && b < c) {
     // Without a branch: which run gives the next key is a coin toss.
@@ -411,6 +415,7 @@ bool SortBred(Population& pop, SortKey* keys, int32_t n) {
   }
   while (a < keep) keys[k++] = survivors[a++];
   while (b < c) keys[k++] = children[b++];
+  for (int32_t i = 0; i < n; ++i) out[i] = pop.Pop[keys[i].Index];
   return true;
 }
 
@@ -428,14 +433,12 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
       pop.FittestIndex = 1;
       return;
     }
-    SortKey* keys = pop.SortKeys.data();
-    if (SortBred(pop, keys, n)) {
-      TRule** scratch = pop.SortScratch.data() + 1;
-      for (int32_t i = 0; i < n; ++i) scratch[i] = pop.Pop[keys[i].Index];
+    if (TRule** scratch = pop.SortScratch.data() + 1; SortBred(pop, scratch, n)) {
       std::copy(scratch, scratch + n, pop.Pop.data() + 1);
       pop.FittestIndex = 1;
       return;
     }
+    SortKey* keys = pop.SortKeys.data();
     bool comparable = true;
     for (int32_t i = 0; i < n; ++i) {
       keys[i] = {pop.Pop[i + 1]->Fitness, i + 1};
