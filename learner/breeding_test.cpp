@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "learner/learner_test_support.h"
@@ -181,6 +182,7 @@ TEST(UpdatePop, TheSortAfterBreedingGivesTheBubbleOrder) {
   } cases[] = {
       {{0, 0, 0, 25, 50, -0.0}, false},
       {{0, 12.5}, false},
+      {{-HUGE_VAL, 0, HUGE_VAL, 3}, false},
       {{7}, false},
       {{}, false},  // empty: a fresh value per element
       {{0, 25, 50}, true},

@@ -236,32 +236,53 @@ void StableSortByFitness(TRule** rules, TRule** scratch, int32_t n) {
 
 namespace {
 
+// A new, empty table of levels.
+void ClearLevels(SortLevels& l) {
+  if (++l.Current == 0) {
+    l.Stamp.fill(0);
+    l.Current = 1;
+  }
+}
+
+// The slot of fitness f in the table (0 and -0 are one), taken for it when f
+// is new there, which `fresh` tells. The table must have a free slot.
+uint32_t LevelSlot(SortLevels& l, double f, bool& fresh) {
+  constexpr uint32_t Slots = SortLevels::Slots;
+  const double value = f == 0 ? 0.0 : f;
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  auto slot = static_cast<uint32_t>((bits * 0x9e3779b97f4a7c15u) >> (64 - SortLevels::SlotBits));
+  while (l.Stamp[slot] == l.Current && l.Value[slot] != value) slot = (slot + 1) & (Slots - 1);
+  fresh = l.Stamp[slot] != l.Current;
+  l.Stamp[slot] = l.Current;
+  l.Value[slot] = value;
+  return slot;
+}
+
+// Orders the slots l.Order[0..count-1] by falling value.
+void SortSlots(SortLevels& l, int32_t count) {
+  std::sort(l.Order.begin(), l.Order.begin() + count,
+            [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+}
+
 // The different fitness values of keys[0..n-1] (0 and -0 are one) when there
 // are at most SortLevels::Most: l.Order[0..levels-1] their slots by falling
 // value, l.Count the keys of each slot, l.SlotOf the slot of each key. Returns
 // the number of levels, or -1 when there are more.
 int32_t FindLevels(const SortKey* keys, SortLevels& l, int32_t n) {
-  constexpr uint32_t Slots = SortLevels::Slots;
-  l.Used.fill(0);
+  ClearLevels(l);
   int32_t levels = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const double f = keys[i].Fitness == 0 ? 0.0 : keys[i].Fitness;
-    uint64_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    auto slot = static_cast<uint32_t>((bits * 0x9e3779b97f4a7c15u) >> 56) & (Slots - 1);
-    while (l.Used[slot] && l.Value[slot] != f) slot = (slot + 1) & (Slots - 1);
-    if (!l.Used[slot]) {
-      if (levels == SortLevels::Most) return -1;
-      l.Used[slot] = 1;
-      l.Value[slot] = f;
-      l.Count[slot] = 0;
-      l.Order[static_cast<size_t>(levels++)] = slot;
-    }
-    ++l.Count[slot];
-    l.SlotOf[static_cast<size_t>(i)] = static_cast<uint8_t>(slot);
+    bool fresh;
+    const uint32_t slot = LevelSlot(l, keys[i].Fitness, fresh);
+    // Without a branch: whether a value is new is a coin toss.
+    l.Count[slot] = fresh ? 1 : l.Count[slot] + 1;
+    l.Order[static_cast<size_t>(levels)] = slot;
+    levels += fresh ? 1 : 0;
+    if (levels > SortLevels::Most) return -1;
+    l.SlotOf[static_cast<size_t>(i)] = static_cast<uint16_t>(slot);
   }
-  std::sort(l.Order.begin(), l.Order.begin() + levels,
-            [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+  SortSlots(l, levels);
   return levels;
 }
 
@@ -366,56 +387,53 @@ bool SortBred(Population& pop, TRule** out, int32_t n) {
     runOf[k] = runs - 1;
   }
   runStart[runs] = keep;
+  for (int32_t i = keep + 1; i <= n; ++i)
+    if (std::isnan(pop.Pop[i]->Fitness)) return false;
 
-  // 2 - The children's levels.
-  const int32_t c = n - keep;
-  SortKey* children = pop.MergedKeys.data();
-  for (int32_t i = 0; i < c; ++i) {
-    children[i] = {pop.Pop[keep + 1 + i]->Fitness, keep + 1 + i};
-    if (std::isnan(children[i].Fitness)) return false;
-  }
+  // 2 - The table of levels holds the runs' fitness values, different from
+  // each other, then the children's: a child's level is a run's or one of the
+  // fresh ones, which alone need sorting.
   SortLevels& l = pop.Levels;
-  const int32_t levels = FindLevels(children, l, c);
-  if (levels >= 0) {
-    // 3 - The survivors' runs and the children's levels merged into where
-    // each starts, a level before a run only when it is strictly fitter; then
-    // every element straight to its place.
-    for (int32_t q = 0, r = 0, start = 0; q < levels || r < runs;) {
-      const uint32_t slot = q < levels ? l.Order[static_cast<size_t>(q)] : 0;
-      if (r == runs || (q < levels && l.Value[slot] > runFitness[r])) {
-        l.Next[slot] = start;
-        start += l.Count[slot];
-        ++q;
-      } else {
-        const int32_t count = runStart[r + 1] - runStart[r];
-        runStart[r] = start;
-        start += count;
-        ++r;
-      }
-    }
-    for (int32_t k = 1; k <= keep; ++k) out[runStart[runOf[k]]++] = pop.Pop[k];
-    for (int32_t i = 0; i < c; ++i)
-      out[l.Next[l.SlotOf[static_cast<size_t>(i)]]++] = pop.Pop[keep + 1 + i];
-    return true;
+  ClearLevels(l);
+  uint32_t* runSlot = pop.RunSlot.data();
+  for (int32_t r = 0; r < runs; ++r) {
+    bool fresh;
+    runSlot[r] = LevelSlot(l, runFitness[r], fresh);
+    l.Count[runSlot[r]] = 0;
   }
+  const int32_t c = n - keep;
+  uint32_t* freshSlots = l.Order.data();
+  int32_t freshCount = 0;
+  for (int32_t i = 0; i < c; ++i) {
+    bool fresh;
+    const uint32_t slot = LevelSlot(l, pop.Pop[keep + 1 + i]->Fitness, fresh);
+    // Without a branch: whether a value is new is a coin toss.
+    l.Count[slot] = fresh ? 1 : l.Count[slot] + 1;
+    freshSlots[freshCount] = slot;
+    freshCount += fresh ? 1 : 0;
+    l.SlotOf[static_cast<size_t>(i)] = static_cast<uint16_t>(slot);
+  }
+  SortSlots(l, freshCount);
 
-  // 3 - Too many levels: the children sorted by themselves, then merged, a
-  // child first only when it is strictly fitter.
-  SortByRadix(children, l, c);
-  SortKey* survivors = pop.SurvivorOrder.data();
-  for (int32_t k = 1; k <= keep; ++k) survivors[runStart[runOf[k]]++] = survivorKey[k];
-  SortKey* keys = pop.SortKeys.data();
-  int32_t a = 0, b = 0, k = 0;
-  while (a < keep && b < c) {
-    // Without a branch: which run gives the next key is a coin toss.
-    const bool child = children[b].Fitness > survivors[a].Fitness;
-    keys[k++] = *(child ? &children[b] : &survivors[a]);
-    b += child ? 1 : 0;
-    a += child ? 0 : 1;
+  // 3 - Where each run and level starts: by falling fitness, a run's
+  // survivors before the children of its fitness. Then every element
+  // straight to its place.
+  int32_t start = 0, q = 0;
+  const auto place = [&](uint32_t slot) {
+    l.Next[slot] = start;
+    start += l.Count[slot];
+  };
+  for (int32_t r = 0; r < runs; ++r) {
+    for (; q < freshCount && l.Value[freshSlots[q]] > runFitness[r]; ++q) place(freshSlots[q]);
+    const int32_t count = runStart[r + 1] - runStart[r];
+    runStart[r] = start;
+    start += count;
+    place(runSlot[r]);
   }
-  while (a < keep) keys[k++] = survivors[a++];
-  while (b < c) keys[k++] = children[b++];
-  for (int32_t i = 0; i < n; ++i) out[i] = pop.Pop[keys[i].Index];
+  for (; q < freshCount; ++q) place(freshSlots[q]);
+  for (int32_t k = 1; k <= keep; ++k) out[runStart[runOf[k]]++] = pop.Pop[k];
+  for (int32_t i = 0; i < c; ++i)
+    out[l.Next[l.SlotOf[static_cast<size_t>(i)]]++] = pop.Pop[keep + 1 + i];
   return true;
 }
 

@@ -40,19 +40,23 @@ struct SortKey {
   int32_t Index;
 };
 
-// Room for sorting the keys.
+// Room for sorting the keys: a table of the different fitness values, whose
+// slots belong to the table of the current sort when their Stamp is Current.
 struct SortLevels {
-  static constexpr uint32_t Slots = 256;
+  static constexpr int SlotBits = 11;
+  static constexpr uint32_t Slots = uint32_t{1} << SlotBits;
   static constexpr int32_t Most = 128;
-  std::array<uint8_t, Slots> Used{};
+  uint32_t Current = 0;
+  std::array<uint32_t, Slots> Stamp{};
   std::array<double, Slots> Value{};
   std::array<int32_t, Slots> Count{};
   std::array<int32_t, Slots> Next{};
-  std::array<uint32_t, Most> Order{};
-  std::array<uint8_t, PopulationSlots + 1> SlotOf{};
+  std::array<uint32_t, PopulationSlots + 1> Order{};
+  std::array<uint16_t, PopulationSlots + 1> SlotOf{};
   std::array<SortKey, PopulationSlots + 1> Out{};
   std::array<uint64_t, PopulationSlots + 1> Code{}, CodeOut{};
 };
+static_assert(SortLevels::Slots > PopulationSlots, "every fitness of a population needs a slot");
 
 // The current generation Pop and the breeding space NextPop, indexed from 1,
 // with the statistics of the current search.
@@ -72,7 +76,7 @@ struct Population {
   // Room for the sort, so that no generation allocates.
   std::array<TRule*, PopulationSlots + 1> SortScratch{};
   std::array<SortKey, PopulationSlots + 1> SortKeys{};
-  std::array<SortKey, PopulationSlots + 1> SurvivorKeys{}, SurvivorOrder{}, MergedKeys{};
+  std::array<SortKey, PopulationSlots + 1> SurvivorKeys{};
 
   // What the last UpdatePop bred, for the sort that follows it: elements
   // 1..BredKeep survived from the places SurvivorFrom[k] of a generation of
@@ -84,6 +88,7 @@ struct Population {
   std::array<int32_t, PopulationSlots + 1> SurvivorAt{}, SurvivorRun{}, RunNext{},
       SurvivorsInOrder{};
   std::array<double, PopulationSlots + 1> RunFitness{};
+  std::array<uint32_t, PopulationSlots + 1> RunSlot{};
   SortLevels Levels;
   RankTable Ranks;
 
