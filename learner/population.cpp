@@ -1,5 +1,7 @@
 #include "learner/population.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -259,10 +261,37 @@ uint32_t LevelSlot(SortLevels& l, double f, bool& fresh) {
   return slot;
 }
 
-// Orders the slots l.Order[0..count-1] by falling value.
+// Orders the slots l.Order[0..count-1], of different values, by falling
+// value. Up to SortLevels::Counted by counting for each the values above it,
+// four at a time and without a branch; the values are padded with -infinity,
+// which is above none.
 void SortSlots(SortLevels& l, int32_t count) {
-  std::sort(l.Order.begin(), l.Order.begin() + count,
-            [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+  uint32_t* order = l.Order.data();
+  if (count > SortLevels::Counted) {
+    std::sort(order, order + count,
+              [&](uint32_t x, uint32_t y) { return l.Value[x] > l.Value[y]; });
+    return;
+  }
+  constexpr int32_t Width = 4;
+  alignas(16) std::array<double, SortLevels::Counted> value;
+  std::array<uint32_t, SortLevels::Counted> slot;
+  const int32_t padded = (count + Width - 1) / Width * Width;
+  for (int32_t i = 0; i < padded; ++i) {
+    slot[static_cast<size_t>(i)] = i < count ? order[i] : 0;
+    value[static_cast<size_t>(i)] = i < count ? l.Value[order[i]] : -HUGE_VAL;
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    const __m128d each = _mm_set1_pd(value[static_cast<size_t>(i)]);
+    __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+    for (int32_t j = 0; j < padded; j += Width) {
+      // A value above gives a mask of all ones, -1.
+      low = _mm_sub_epi64(low, _mm_castpd_si128(_mm_cmpgt_pd(_mm_load_pd(&value[j]), each)));
+      high = _mm_sub_epi64(high, _mm_castpd_si128(_mm_cmpgt_pd(_mm_load_pd(&value[j + 2]), each)));
+    }
+    alignas(16) std::array<int64_t, 2> sum;
+    _mm_store_si128(reinterpret_cast<__m128i*>(sum.data()), _mm_add_epi64(low, high));
+    order[sum[0] + sum[1]] = slot[static_cast<size_t>(i)];
+  }
 }
 
 // The different fitness values of keys[0..n-1] (0 and -0 are one) when there
@@ -376,16 +405,21 @@ bool SortBred(Population& pop, TRule** out, int32_t n) {
     inOrder[found] = at[r];
     found += at[r] != 0 ? 1 : 0;
   }
+  // Without a branch per survivor: whether a run starts is a coin toss. The
+  // entries of the next run are written ahead and kept when it starts.
+  bool ordered = true;
+  double last = survivorKey[inOrder[0]].Fitness;
   for (int32_t j = 0; j < found; ++j) {
     const int32_t k = inOrder[j];
     const double f = survivorKey[k].Fitness;
-    if (std::isnan(f) || (runs > 0 && f > runFitness[runs - 1])) return false;
-    if (runs == 0 || f != runFitness[runs - 1]) {
-      runFitness[runs] = f;
-      runStart[runs++] = j;
-    }
+    ordered = ordered & !std::isnan(f) & !(f > last);
+    runFitness[runs] = f;
+    runStart[runs] = j;
+    runs += j == 0 || f != last ? 1 : 0;
     runOf[k] = runs - 1;
+    last = f;
   }
+  if (!ordered) return false;
   runStart[runs] = keep;
   for (int32_t i = keep + 1; i <= n; ++i)
     if (std::isnan(pop.Pop[i]->Fitness)) return false;

@@ -46,6 +46,7 @@ struct SortLevels {
   static constexpr int SlotBits = 11;
   static constexpr uint32_t Slots = uint32_t{1} << SlotBits;
   static constexpr int32_t Most = 128;
+  static constexpr int32_t Counted = 128;  // SortSlots sorts up to so many by counting
   uint32_t Current = 0;
   std::array<uint32_t, Slots> Stamp{};
   std::array<double, Slots> Value{};
