@@ -250,13 +250,16 @@ void ClearLevels(SortLevels& l) {
 // is new there, which `fresh` tells. The table must have a free slot.
 uint32_t LevelSlot(SortLevels& l, double f, bool& fresh) {
   constexpr uint32_t Slots = SortLevels::Slots;
-  const double value = f == 0 ? 0.0 : f;
+  // -0 + 0 is 0, any other f + 0 is f: without a branch, which 0, a
+  // common fitness, would make a coin toss.
+  const double value = f + 0.0;
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   auto slot = static_cast<uint32_t>((bits * 0x9e3779b97f4a7c15u) >> (64 - SortLevels::SlotBits));
-  while (l.Stamp[slot] == l.Current && l.Value[slot] != value) slot = (slot + 1) & (Slots - 1);
-  fresh = l.Stamp[slot] != l.Current;
-  l.Stamp[slot] = l.Current;
+  const uint32_t current = l.Current;
+  while (l.Stamp[slot] == current && l.Value[slot] != value) slot = (slot + 1) & (Slots - 1);
+  fresh = l.Stamp[slot] != current;
+  l.Stamp[slot] = current;
   l.Value[slot] = value;
   return slot;
 }
@@ -342,7 +345,7 @@ void SortByRadix(SortKey* keys, SortLevels& l, int32_t n) {
   SortKey* out = l.Out.data();
   uint64_t differ = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const double f = keys[i].Fitness == 0 ? 0.0 : keys[i].Fitness;
+    const double f = keys[i].Fitness + 0.0;  // -0 becomes 0
     uint64_t u;
     std::memcpy(&u, &f, sizeof u);
     u = (u >> 63) != 0 ? ~u : u ^ (uint64_t{1} << 63);  // rises with the fitness
