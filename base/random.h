@@ -32,6 +32,17 @@ struct RandomGenerator {
   }
   static double RealOf(uint32_t state) { return static_cast<double>(state) * (1.0 / 4294967296.0); }
 
+  // The states whose real draw lies below x are those below the number
+  // returned (0 to 2^32): x 2^32 is exact, and a whole number lies below it
+  // when it lies below its ceiling.
+  static uint64_t StatesBelow(double x) {
+    const double limit = x * 4294967296.0;
+    if (!(limit > 0)) return 0;  // NaN too
+    if (limit >= 4294967296.0) return uint64_t{1} << 32;
+    const auto whole = static_cast<uint64_t>(limit);
+    return whole + (static_cast<double>(whole) < limit ? 1 : 0);
+  }
+
  private:
   void Advance() {
     RandomState = static_cast<int32_t>(static_cast<uint32_t>(RandomState) * Multiplier + Increment);

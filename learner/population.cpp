@@ -92,18 +92,41 @@ void GenerateRandomPopE(Population& pop, const LearnerContext& cx, int32_t defau
 
     // 2 - The condition part, one real draw per position ('1' below the
     // chance), a word at a time.
+    // The states of the next four draws are x0..x3, each made from the one
+    // four before it, so that no draw waits for the one just before it.
     const int32_t conditionBits = m.ConditionBits;
-    const double chance = cx.Params.BitString1Chance;
-    DrawsAhead draws(cx.Random);
+    const uint64_t below = RandomGenerator::StatesBelow(cx.Params.BitString1Chance);
+    static constexpr GeneratorStep One{};
+    static constexpr GeneratorStep Four = One.Then(One).Then(One.Then(One));
+    auto drawn = static_cast<uint32_t>(cx.Random.RandomState);
+    uint32_t x0 = One(drawn), x1 = One(x0), x2 = One(x1), x3 = One(x2);
     for (int32_t w = 0; w * 64 < conditionBits; ++w) {
       const int32_t last = std::min(64, conditionBits - w * 64);
       uint64_t word = 0;
-      for (int32_t b = 0; b < last; ++b)
-        word |= static_cast<uint64_t>(RandomGenerator::RealOf(draws.Next()) < chance) << b;
+      int32_t b = 0;
+      for (; b + 4 <= last; b += 4) {
+        word |= static_cast<uint64_t>(x0 < below) << b |
+                static_cast<uint64_t>(x1 < below) << (b + 1) |
+                static_cast<uint64_t>(x2 < below) << (b + 2) |
+                static_cast<uint64_t>(x3 < below) << (b + 3);
+        drawn = x3;
+        x0 = Four(x0);
+        x1 = Four(x1);
+        x2 = Four(x2);
+        x3 = Four(x3);
+      }
+      for (; b < last; ++b) {
+        word |= static_cast<uint64_t>(x0 < below) << b;
+        drawn = x0;
+        x0 = x1;
+        x1 = x2;
+        x2 = x3;
+        x3 = One(x3);
+      }
       const uint64_t part = PositionMask(w, 1, conditionBits);
       e.Words[static_cast<size_t>(w)] = (e.Words[static_cast<size_t>(w)] & ~part) | word;
     }
-    cx.Random.RandomState = draws.State();
+    cx.Random.RandomState = static_cast<int32_t>(drawn);
 
     // 3 - Exactly one class. With the default class in use it is not drawn,
     // unless it is the only class there is: then the first draw is taken.
