@@ -183,8 +183,9 @@ else
   echo "SKIP: GNU parallel is not installed (scripts/deps.sh installs it)"
 fi
 
-# Ctrl-C: the finished runs are kept, the temporary folders go.
-"$cli" cv vote/vote --folds 5 --repeat 40 --mincover 5 --bitchance 0.9 --jobs 2 --quiet \
+# Ctrl-C: the finished runs are kept, the temporary folders go. (Runs enough
+# to outlast half a second on a fast machine.)
+"$cli" cv vote/vote --folds 5 --repeat 400 --mincover 5 --bitchance 0.9 --jobs 2 --quiet \
   >int.out 2>int.err &
 pid=$!
 sleep 0.5
@@ -192,11 +193,11 @@ kill -INT "$pid"
 wait "$pid"
 status=$?
 [ "$status" -eq 130 ] || fail "Ctrl-C: exit $status, not 130"
-grep -q '^geseco-cli: stopped: [0-9]* of 200 runs finished, kept in vote/vote.cv.csv$' int.err ||
+grep -q '^geseco-cli: stopped: [0-9]* of 2000 runs finished, kept in vote/vote.cv.csv$' int.err ||
   fail "Ctrl-C: said $(cat int.err)"
 rows=$(grep -c '^[0-9]' vote/vote.cv.csv)
-[ "$rows" -gt 0 ] && [ "$rows" -lt 200 ] || fail "Ctrl-C: $rows runs kept"
-grep -q "^partial: $rows of 200 runs finished$" vote/vote.cv.csv || fail "Ctrl-C: the table is not marked partial"
+[ "$rows" -gt 0 ] && [ "$rows" -lt 2000 ] || fail "Ctrl-C: $rows runs kept"
+grep -q "^partial: $rows of 2000 runs finished$" vote/vote.cv.csv || fail "Ctrl-C: the table is not marked partial"
 [ -z "$(ls "$TMPDIR")" ] || fail "Ctrl-C: left $(ls "$TMPDIR")"
 
 # Two runs on one STEM take turns: the second waits for the lock of the first,
@@ -217,7 +218,7 @@ wait "$first"
 # SIGTERM and SIGHUP stop a sweep as Ctrl-C does; a point whose runs did not
 # all finish is not ranked and never the best.
 for signal in TERM HUP; do
-  "$cli" sweep vote/vote --folds 5 --repeat 10 --grid mincover=5,6,7,8 --bitchance 0.9 --jobs 2 --quiet \
+  "$cli" sweep vote/vote --folds 5 --repeat 100 --grid mincover=5,6,7,8 --bitchance 0.9 --jobs 2 --quiet \
     >sig.out 2>sig.err &
   pid=$!
   sleep 0.5
@@ -225,11 +226,11 @@ for signal in TERM HUP; do
   wait "$pid"
   status=$?
   [ "$status" -eq 130 ] || fail "SIG$signal: exit $status, not 130"
-  grep -q '^partial: [0-9]* of 200 runs finished$' vote/vote.sweep.csv || fail "SIG$signal: not marked partial"
+  grep -q '^partial: [0-9]* of 2000 runs finished$' vote/vote.sweep.csv || fail "SIG$signal: not marked partial"
   grep -q '^unfinished,' vote/vote.sweep.csv || fail "SIG$signal: no unfinished point"
   if grep -q '^best: ' sig.out; then
     best=$(sed -n 's/^best: mincover=\([0-9]*\) .*/\1/p' sig.out)
-    grep -q "^[0-9]*,$best,50,0," vote/vote.sweep.csv || fail "SIG$signal: an unfinished point was taken for the best"
+    grep -q "^[0-9]*,$best,500,0," vote/vote.sweep.csv || fail "SIG$signal: an unfinished point was taken for the best"
   fi
 done
 
