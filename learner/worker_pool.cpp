@@ -12,8 +12,9 @@ namespace {
 // A waiting thread reads the clock once every this many spins.
 constexpr int SpinsPerClock = 64;
 
-// A round hands out its calls in about this many portions per thread.
-constexpr int32_t PortionsPerThread = 8;
+// A portion holds this share of the calls not handed out yet, per thread of
+// the round, and at least one call.
+constexpr int32_t PortionShare = 2;
 
 inline void Pause() {
 #if defined(__SSE2__)
@@ -57,11 +58,18 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Drain() {
-  // A few calls at a time: fewer trips to the shared counter, and calls next
-  // to each other, which tend to write next to each other, on one thread.
-  for (int32_t i = next_.fetch_add(step_, std::memory_order_relaxed); i < last_;
-       i = next_.fetch_add(step_, std::memory_order_relaxed))
-    for (int32_t k = i; k < std::min(i + step_, last_); ++k) (*job_)(k);
+  // Several calls at a time: fewer trips to the shared counter, and calls next
+  // to each other, which tend to write next to each other, on one thread. The
+  // portions shrink with what is left, so that the threads end together: the
+  // last ones are single calls.
+  const int32_t last = last_;
+  int32_t i = next_.load(std::memory_order_relaxed);
+  while (i < last) {
+    const int32_t take = std::max<int32_t>(1, (last - i) / divisor_);
+    if (!next_.compare_exchange_weak(i, i + take, std::memory_order_relaxed)) continue;
+    for (int32_t k = i; k < i + take; ++k) (*job_)(k);
+    i = next_.load(std::memory_order_relaxed);
+  }
 }
 
 void WorkerPool::Work(int index) {
@@ -86,8 +94,7 @@ void WorkerPool::Run(int32_t first, int32_t last, const std::function<void(int32
     for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { Work(i - 1); });
   job_ = &job;
   last_ = last;
-  const int32_t portions = std::max(1, (helpers + 1) * PortionsPerThread);
-  step_ = std::max<int32_t>(1, (last - first) / portions);
+  divisor_ = (helpers + 1) * PortionShare;
   next_.store(first, std::memory_order_relaxed);
   busy_.store(helpers, std::memory_order_relaxed);
   ++round_;

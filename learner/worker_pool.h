@@ -48,7 +48,7 @@ class WorkerPool {
   const std::function<void(int32_t)>* job_ = nullptr;
   alignas(64) std::atomic<int32_t> next_{0};
   int32_t last_ = 0;
-  int32_t step_ = 1;  // calls taken at a time
+  int32_t divisor_ = 1;  // a portion is the calls left / divisor_
   alignas(64) std::atomic<int> busy_{0};
   uint32_t round_ = 0;  // rounds are told apart, not counted: it may wrap
   std::atomic<int64_t> awakeNs_;
