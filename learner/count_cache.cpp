@@ -42,24 +42,49 @@ void CountCache::MakeRoom(int32_t n) {
   }
 }
 
-int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
+int32_t CountCache::Find(const uint64_t* key, Probe& probe) const {
   const size_t words = words_;
-  const uint64_t hash = HashKey(key, words);
-  const auto tag = static_cast<uint32_t>(hash >> 32);
-  size_t mask = table_.size() - 1;
-  size_t slot = hash & mask;
-  for (;; slot = (slot + 1) & mask) {
+  probe.Hash = HashKey(key, words);
+  probe.Slots = table_.size();
+  const auto tag = static_cast<uint32_t>(probe.Hash >> 32);
+  const size_t mask = table_.size() - 1;
+  for (size_t slot = probe.Hash & mask;; slot = (slot + 1) & mask) {
     const int32_t e = table_[slot] - 1;
-    if (e < 0) break;
+    if (e < 0) {
+      probe.Slot = slot;
+      return -1;
+    }
     if (tags_[slot] != tag) continue;
     const uint64_t* kept = &keys_[static_cast<size_t>(e) * words];
     size_t w = 0;
     while (w < words && kept[w] == key[w]) ++w;
-    if (w == words) {
+    if (w == words) return e;
+  }
+}
+
+int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
+  Probe probe;
+  const int32_t e = Find(key, probe);
+  if (e >= 0) {
+    added = false;
+    return e;
+  }
+  return FindOrAdd(key, probe, added);
+}
+
+int32_t CountCache::FindOrAdd(const uint64_t* key, const Probe& probe, bool& added) {
+  // Slots are only ever taken, never given back, while the table keeps its
+  // size: a search that met no key and ended at a slot still free would meet
+  // none now either.
+  Probe at = probe;
+  if (at.Slots != table_.size() || table_[at.Slot] != 0) {
+    const int32_t e = Find(key, at);
+    if (e >= 0) {
       added = false;
       return e;
     }
   }
+  const size_t words = words_;
   added = true;
   const auto e = static_cast<int32_t>(ok_.size());
   keys_.insert(keys_.end(), key, key + words);
@@ -69,7 +94,7 @@ int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
   if (ok_.size() * 2 > table_.size()) {
     table_.assign(table_.size() * 2, 0);
     tags_.assign(table_.size(), 0);
-    mask = table_.size() - 1;
+    const size_t mask = table_.size() - 1;
     for (int32_t k = 0; k <= e; ++k) {
       const uint64_t h = HashKey(&keys_[static_cast<size_t>(k) * words], words);
       size_t free = h & mask;
@@ -79,8 +104,8 @@ int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
     }
     return e;
   }
-  table_[slot] = e + 1;
-  tags_[slot] = tag;
+  table_[at.Slot] = e + 1;
+  tags_[at.Slot] = static_cast<uint32_t>(at.Hash >> 32);
   return e;
 }
 

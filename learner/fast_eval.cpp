@@ -44,16 +44,24 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     fresh_.clear();
     if (made_.size() < static_cast<size_t>(n) * keyWords)
       made_.resize(static_cast<size_t>(n) * keyWords);
+    if (probes_.size() < static_cast<size_t>(n)) probes_.resize(static_cast<size_t>(n));
+    // The keys looked up on the threads among the counts kept before this
+    // generation, then the ones not found added in the rules' order, so that
+    // the entries are numbered as one thread numbers them.
     pool_.Run(
         0, n,
         [&](int32_t i) {
-          index_.MakeKey(*pop.Pop[fromIndex + i], &made_[static_cast<size_t>(i) * keyWords]);
+          uint64_t* key = &made_[static_cast<size_t>(i) * keyWords];
+          index_.MakeKey(*pop.Pop[fromIndex + i], key);
+          entryOf_[static_cast<size_t>(i)] = counts_.Find(key, probes_[static_cast<size_t>(i)]);
         },
         threads);
     for (int32_t i = 0; i < n; ++i) {
+      int32_t& e = entryOf_[static_cast<size_t>(i)];
       bool added = false;
-      const int32_t e = counts_.FindOrAdd(&made_[static_cast<size_t>(i) * keyWords], added);
-      entryOf_[static_cast<size_t>(i)] = e;
+      if (e < 0)
+        e = counts_.FindOrAdd(&made_[static_cast<size_t>(i) * keyWords],
+                              probes_[static_cast<size_t>(i)], added);
       if (added)
         fresh_.push_back(e);
       else
