@@ -4,12 +4,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
 
 #include "base/guard.h"
+
+namespace {
+
+// A stream buffer whose characters read ahead can be looked at in place.
+class ScanBuffer : public std::streambuf {
+ public:
+  // The characters read ahead and not taken yet.
+  const char* Ahead() const { return gptr(); }
+  const char* AheadEnd() const { return egptr(); }
+  // Takes n of them.
+  void Take(size_t n) { gbump(static_cast<int>(n)); }
+};
+
+}  // namespace
 
 bool LineReader::Next(std::string& line, size_t keep) {
   line.clear();
@@ -17,8 +33,31 @@ bool LineReader::Next(std::string& line, size_t keep) {
   if (ended_) return false;
   std::streambuf* buf = in_.rdbuf();
   if (!buf || in_.bad()) Fail("the file cannot be read");
+  auto* scan = dynamic_cast<ScanBuffer*>(buf);
   bool any = false;
   for (;;) {
+    // The characters read ahead up to the first that ends or changes the
+    // line are taken at once; that one, and each read ahead anew, below.
+    if (scan != nullptr) {
+      const char* from = scan->Ahead();
+      const char* to = scan->AheadEnd();
+      if (from < to) {
+        const auto* end = static_cast<const char*>(std::memchr(from, '\n', to - from));
+        const char* stop = end != nullptr ? end : to;
+        if (const auto* cr = static_cast<const char*>(std::memchr(from, '\r', stop - from)))
+          stop = cr;
+        if (ctrlZEnds_)
+          if (const auto* z = static_cast<const char*>(std::memchr(from, 26, stop - from)))
+            stop = z;
+        const auto n = static_cast<size_t>(stop - from);
+        if (n > 0) {
+          any = true;
+          if (length_ < keep) line.append(from, std::min(n, keep - length_));
+          length_ += n;
+          scan->Take(n);
+        }
+      }
+    }
     int c;
     try {
       c = buf->sbumpc();
@@ -48,7 +87,7 @@ bool LineReader::Next(std::string& line, size_t keep) {
 }
 
 // A read-only stream buffer over an open descriptor, which it closes.
-class InputFile::Buffer : public std::streambuf {
+class InputFile::Buffer : public ScanBuffer {
  public:
   explicit Buffer(int fd) : fd_(fd), data_(size_t{64} * 1024) {}
   ~Buffer() override { ::close(fd_); }

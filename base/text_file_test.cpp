@@ -127,3 +127,48 @@ TEST(InputFile, AReadThatFailsIsAFailure) {
   std::string line;
   EXPECT_THROW(reader.Next(line), Failure);
 }
+
+// Files read through InputFile, whose characters the reader takes a run at a
+// time, give the lines a string stream gives character by character: with
+// line ends, lone CRs and Ctrl-Z around the buffer's refills, and lines kept
+// only in part.
+TEST(LineReader, AFileGivesTheLinesOfTheSameTextInAStream) {
+  testing_support::TempDir dir;
+  const std::string path = dir.File("lines.dat");
+  const size_t block = size_t{64} * 1024;  // the file's buffer
+  const std::string a(block - 1, 'a'), b(block, 'b');
+  const std::string texts[] = {
+      "",
+      "\r",
+      "\r\r\n",
+      "x",
+      "one\ntwo\r\nthree\rfour\n\n",
+      "ab\x1a"
+      "cd\n",
+      a + "\r\n" + "next\n",
+      a + "\r" + "x\n",
+      a + "\n\r\n" + b,
+      b + "\x1a" + "after\n",
+      a + "\x1a\n",
+      a + "b\rc" + a + "\n" + a + "\r",
+  };
+  for (const std::string& text : texts)
+    for (const bool ctrlZEnds : {false, true})
+      for (const size_t keep : {std::string::npos, size_t{2}, block}) {
+        SCOPED_TRACE(std::to_string(text.size()) + " characters, keep " + std::to_string(keep) +
+                     (ctrlZEnds ? ", Ctrl-Z ends" : ""));
+        testing_support::WriteFile(path, text);
+        InputFile file;
+        ASSERT_TRUE(file.Open(path));
+        std::istringstream in(text);
+        LineReader fromFile(file.Stream(), ctrlZEnds), fromStream(in, ctrlZEnds);
+        std::string line, expected;
+        for (int n = 0;; ++n) {
+          const bool more = fromStream.Next(expected, keep);
+          ASSERT_EQ(fromFile.Next(line, keep), more) << "line " << n;
+          if (!more) break;
+          ASSERT_EQ(line, expected) << "line " << n;
+          ASSERT_EQ(fromFile.LastLength(), fromStream.LastLength()) << "line " << n;
+        }
+      }
+}
