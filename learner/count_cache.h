@@ -38,6 +38,14 @@ class CountCache {
   // key is still not there and goes into it without a search.
   int32_t FindOrAdd(const uint64_t* key, const Probe& probe, bool& added);
 
+  // Asks for the slot where probe's search ended ahead of FindOrAdd from it.
+  void Prefetch(const Probe& probe) const {
+    if (probe.Slots == table_.size()) {
+      __builtin_prefetch(&table_[probe.Slot], 1);
+      __builtin_prefetch(&tags_[probe.Slot], 1);
+    }
+  }
+
   const uint64_t* Key(int32_t entry) const { return &keys_[static_cast<size_t>(entry) * words_]; }
   // An entry's counts; entries counted on several threads at once are apart.
   int32_t& Ok(int32_t entry) { return ok_[static_cast<size_t>(entry)]; }

@@ -57,6 +57,16 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
         },
         threads);
     for (int32_t i = 0; i < n; ++i) {
+      // The next lookups, written on other threads, are asked for ahead, and
+      // the free slots where those that found nothing ended.
+      constexpr int32_t Ahead = 8;
+      if (i + 2 * Ahead < n) {
+        __builtin_prefetch(&probes_[static_cast<size_t>(i + 2 * Ahead)]);
+        __builtin_prefetch(&entryOf_[static_cast<size_t>(i + 2 * Ahead)]);
+        __builtin_prefetch(&made_[static_cast<size_t>(i + 2 * Ahead) * keyWords]);
+      }
+      if (i + Ahead < n && entryOf_[static_cast<size_t>(i + Ahead)] < 0)
+        counts_.Prefetch(probes_[static_cast<size_t>(i + Ahead)]);
       int32_t& e = entryOf_[static_cast<size_t>(i)];
       bool added = false;
       if (e < 0)
