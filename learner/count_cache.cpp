@@ -42,6 +42,34 @@ void CountCache::MakeRoom(int32_t n) {
   }
 }
 
+// In line in both FindOrAdd: a call per key added shows in a count on one
+// thread.
+[[gnu::always_inline]] inline int32_t CountCache::Add(const uint64_t* key, uint64_t hash,
+                                                      size_t slot) {
+  const size_t words = words_;
+  const auto e = static_cast<int32_t>(ok_.size());
+  keys_.insert(keys_.end(), key, key + words);
+  ok_.push_back(0);
+  match_.push_back(0);
+  // At most half the table is in use.
+  if (ok_.size() * 2 > table_.size()) {
+    table_.assign(table_.size() * 2, 0);
+    tags_.assign(table_.size(), 0);
+    const size_t mask = table_.size() - 1;
+    for (int32_t k = 0; k <= e; ++k) {
+      const uint64_t h = HashKey(&keys_[static_cast<size_t>(k) * words], words);
+      size_t free = h & mask;
+      while (table_[free] != 0) free = (free + 1) & mask;
+      table_[free] = k + 1;
+      tags_[free] = static_cast<uint32_t>(h >> 32);
+    }
+    return e;
+  }
+  table_[slot] = e + 1;
+  tags_[slot] = static_cast<uint32_t>(hash >> 32);
+  return e;
+}
+
 int32_t CountCache::Find(const uint64_t* key, Probe& probe) const {
   const size_t words = words_;
   probe.Hash = HashKey(key, words);
@@ -63,13 +91,25 @@ int32_t CountCache::Find(const uint64_t* key, Probe& probe) const {
 }
 
 int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
-  Probe probe;
-  const int32_t e = Find(key, probe);
-  if (e >= 0) {
-    added = false;
-    return e;
+  const size_t words = words_;
+  const uint64_t hash = HashKey(key, words);
+  const auto tag = static_cast<uint32_t>(hash >> 32);
+  const size_t mask = table_.size() - 1;
+  size_t slot = hash & mask;
+  for (;; slot = (slot + 1) & mask) {
+    const int32_t e = table_[slot] - 1;
+    if (e < 0) break;
+    if (tags_[slot] != tag) continue;
+    const uint64_t* kept = &keys_[static_cast<size_t>(e) * words];
+    size_t w = 0;
+    while (w < words && kept[w] == key[w]) ++w;
+    if (w == words) {
+      added = false;
+      return e;
+    }
   }
-  return FindOrAdd(key, probe, added);
+  added = true;
+  return Add(key, hash, slot);
 }
 
 int32_t CountCache::FindOrAdd(const uint64_t* key, const Probe& probe, bool& added) {
@@ -84,29 +124,8 @@ int32_t CountCache::FindOrAdd(const uint64_t* key, const Probe& probe, bool& add
       return e;
     }
   }
-  const size_t words = words_;
   added = true;
-  const auto e = static_cast<int32_t>(ok_.size());
-  keys_.insert(keys_.end(), key, key + words);
-  ok_.push_back(0);
-  match_.push_back(0);
-  // At most half the table is in use.
-  if (ok_.size() * 2 > table_.size()) {
-    table_.assign(table_.size() * 2, 0);
-    tags_.assign(table_.size(), 0);
-    const size_t mask = table_.size() - 1;
-    for (int32_t k = 0; k <= e; ++k) {
-      const uint64_t h = HashKey(&keys_[static_cast<size_t>(k) * words], words);
-      size_t free = h & mask;
-      while (table_[free] != 0) free = (free + 1) & mask;
-      table_[free] = k + 1;
-      tags_[free] = static_cast<uint32_t>(h >> 32);
-    }
-    return e;
-  }
-  table_[at.Slot] = e + 1;
-  tags_[at.Slot] = static_cast<uint32_t>(at.Hash >> 32);
-  return e;
+  return Add(key, at.Hash, at.Slot);
 }
 
 bool CountCache::Pays() {

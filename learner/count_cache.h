@@ -70,6 +70,9 @@ class CountCache {
   static constexpr size_t FirstSlots = 1024;
 
  private:
+  // Adds key, of that hash, into the free slot `slot`: its entry.
+  int32_t Add(const uint64_t* key, uint64_t hash, size_t slot);
+
   size_t words_ = 1;
   // Entry e has key keys_[e * words_ ..], counts in ok_[e], match_[e]; table_
   // holds entry + 1 by hash, 0 where free.

@@ -45,37 +45,51 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     if (made_.size() < static_cast<size_t>(n) * keyWords)
       made_.resize(static_cast<size_t>(n) * keyWords);
     if (probes_.size() < static_cast<size_t>(n)) probes_.resize(static_cast<size_t>(n));
-    // The keys looked up on the threads among the counts kept before this
-    // generation, then the ones not found added in the rules' order, so that
-    // the entries are numbered as one thread numbers them.
-    pool_.Run(
-        0, n,
-        [&](int32_t i) {
-          uint64_t* key = &made_[static_cast<size_t>(i) * keyWords];
-          index_.MakeKey(*pop.Pop[fromIndex + i], key);
-          entryOf_[static_cast<size_t>(i)] = counts_.Find(key, probes_[static_cast<size_t>(i)]);
-        },
-        threads);
-    for (int32_t i = 0; i < n; ++i) {
-      // The next lookups, written on other threads, are asked for ahead, and
-      // the free slots where those that found nothing ended.
-      constexpr int32_t Ahead = 8;
-      if (i + 2 * Ahead < n) {
-        __builtin_prefetch(&probes_[static_cast<size_t>(i + 2 * Ahead)]);
-        __builtin_prefetch(&entryOf_[static_cast<size_t>(i + 2 * Ahead)]);
-        __builtin_prefetch(&made_[static_cast<size_t>(i + 2 * Ahead) * keyWords]);
+    // On several threads the keys are looked up there among the counts kept
+    // before this generation, then the ones not found added in the rules'
+    // order, so that the entries are numbered as one thread numbers them. On
+    // one thread the keys are made, then each looked up and added in turn.
+    const auto keyOf = [&](int32_t i) { return &made_[static_cast<size_t>(i) * keyWords]; };
+    if (std::min(threads, pool_.Threads()) <= 1) {
+      for (int32_t i = 0; i < n; ++i) index_.MakeKey(*pop.Pop[fromIndex + i], keyOf(i));
+      for (int32_t i = 0; i < n; ++i) {
+        bool added = false;
+        const int32_t e = counts_.FindOrAdd(keyOf(i), added);
+        entryOf_[static_cast<size_t>(i)] = e;
+        if (added)
+          fresh_.push_back(e);
+        else
+          ++cacheHits_;
       }
-      if (i + Ahead < n && entryOf_[static_cast<size_t>(i + Ahead)] < 0)
-        counts_.Prefetch(probes_[static_cast<size_t>(i + Ahead)]);
-      int32_t& e = entryOf_[static_cast<size_t>(i)];
-      bool added = false;
-      if (e < 0)
-        e = counts_.FindOrAdd(&made_[static_cast<size_t>(i) * keyWords],
-                              probes_[static_cast<size_t>(i)], added);
-      if (added)
-        fresh_.push_back(e);
-      else
-        ++cacheHits_;
+    } else {
+      if (probes_.size() < static_cast<size_t>(n)) probes_.resize(static_cast<size_t>(n));
+      pool_.Run(
+          0, n,
+          [&](int32_t i) {
+            index_.MakeKey(*pop.Pop[fromIndex + i], keyOf(i));
+            entryOf_[static_cast<size_t>(i)] =
+                counts_.Find(keyOf(i), probes_[static_cast<size_t>(i)]);
+          },
+          threads);
+      for (int32_t i = 0; i < n; ++i) {
+        // The next lookups, written on other threads, are asked for ahead,
+        // and the free slots where those that found nothing ended.
+        constexpr int32_t Ahead = 8;
+        if (i + 2 * Ahead < n) {
+          __builtin_prefetch(&probes_[static_cast<size_t>(i + 2 * Ahead)]);
+          __builtin_prefetch(&entryOf_[static_cast<size_t>(i + 2 * Ahead)]);
+          __builtin_prefetch(keyOf(i + 2 * Ahead));
+        }
+        if (i + Ahead < n && entryOf_[static_cast<size_t>(i + Ahead)] < 0)
+          counts_.Prefetch(probes_[static_cast<size_t>(i + Ahead)]);
+        int32_t& e = entryOf_[static_cast<size_t>(i)];
+        bool added = false;
+        if (e < 0) e = counts_.FindOrAdd(keyOf(i), probes_[static_cast<size_t>(i)], added);
+        if (added)
+          fresh_.push_back(e);
+        else
+          ++cacheHits_;
+      }
     }
     jobs = static_cast<int32_t>(fresh_.size());
     job = [this](int32_t j) {
