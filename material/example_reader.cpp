@@ -1,5 +1,8 @@
 #include "material/example_reader.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "base/conversions.h"
 #include "base/guard.h"
 #include "base/locale_info.h"
@@ -26,6 +29,19 @@ ExampleTable& TableOf(TMaterial& m, ExampleKind kind) {
 // and is no comment.
 bool IsTaken(const std::string& line, int32_t featureCount) {
   return static_cast<int64_t>(line.size()) > featureCount && !line.empty() && line[0] != '#';
+}
+
+// ValueOrd of a field: a name the feature has is found in place, without the
+// copies ValueOrd makes (a name of at most MaxNameLength characters is looked
+// up as it is); any other goes through ValueOrd, which reports it.
+double ValueOf(TMaterial& m, int32_t entry, std::string_view name, UserInterface& ui) {
+  if (name.size() <= static_cast<size_t>(MaxNameLength) && entry >= 0 && entry <= MaxFeatures) {
+    const TFeature& f = m.Features[entry];
+    const int32_t n = std::min<int32_t>(f.NValues, MaxValues);
+    for (int32_t v = 1; v <= n; ++v)
+      if (f.Values[v] == name) return v;
+  }
+  return ValueOrd(m, entry, std::string(name), ui);
 }
 
 // The lines of an example file into its table.
@@ -102,9 +118,16 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
     result.Taken = false;
     return result;
   };
-  // 1 - Blanks out; the rest is cut field by field.
-  std::string rest = line;
-  DeleteBlancs(rest, ui);
+  // 1 - Blanks out; the rest is cut field by field. A line without blanks
+  // is read as it is.
+  std::string withoutBlanks;
+  const std::string* source = &line;
+  if (line.find(' ') != std::string::npos) {
+    withoutBlanks = line;
+    DeleteBlancs(withoutBlanks, ui);
+    source = &withoutBlanks;
+  }
+  const std::string& rest = *source;
   size_t start = 0;
   // 2 - The feature fields, each ended by a ','.
   for (int32_t i = 1; i <= featureCount; ++i) {
@@ -118,13 +141,14 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
     // number is read whole, as a cut one would be another number.
     const TFeature& f = m.Features[i];
     const size_t length = comma - start;
-    const std::string field =
-        rest.substr(start, f.Kind == 's' ? std::min<size_t>(length, MaxFieldLength) : length);
-    start = comma + 1;
     if (f.Kind == 's') {
-      buffer[i] = ValueOrd(m, i, field, ui);
+      const std::string_view field(rest.data() + start, std::min<size_t>(length, MaxFieldLength));
+      start = comma + 1;
+      buffer[i] = ValueOf(m, i, field, ui);
       continue;
     }
+    const std::string field = rest.substr(start, length);
+    start = comma + 1;
     double value = 0;
     if (!TryStrToMaterialFloat(field, separator, value)) return convertingError();
     buffer[i] = value;
@@ -134,12 +158,12 @@ TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double
     }
   }
   // 3 - The class field is all the rest of the line.
-  const std::string classField = rest.substr(start);
   const TFeature& classes = m.Features[0];
   if (classes.Kind == 's') {
-    buffer[0] = ValueOrd(m, 0, classField, ui);
+    buffer[0] = ValueOf(m, 0, std::string_view(rest).substr(start), ui);
     return result;
   }
+  const std::string classField = rest.substr(start);
   double value = 0;
   if (!TryStrToMaterialFloat(classField, separator, value)) return convertingError();
   buffer[0] = value;
