@@ -38,8 +38,14 @@ double ValueOf(TMaterial& m, int32_t entry, std::string_view name, UserInterface
   if (name.size() <= static_cast<size_t>(MaxNameLength) && entry >= 0 && entry <= MaxFeatures) {
     const TFeature& f = m.Features[entry];
     const int32_t n = std::min<int32_t>(f.NValues, MaxValues);
-    for (int32_t v = 1; v <= n; ++v)
-      if (f.Values[v] == name) return v;
+    const auto values = f.Values.begin();
+    // Names of other lengths or first characters are passed over without
+    // comparing the rest.
+    for (int32_t v = 1; v <= n; ++v) {
+      const std::string& value = values[v];
+      if (value.size() == name.size() && (name.empty() || value[0] == name[0]) && value == name)
+        return v;
+    }
   }
   return ValueOrd(m, entry, std::string(name), ui);
 }
