@@ -8,6 +8,7 @@
 #include <thread>
 
 #if defined(__linux__)
+#include <sched.h>
 #include <unistd.h>
 #endif
 
@@ -28,13 +29,41 @@ bool Ticks(std::string_view line, double& busy, double& all) {
   return true;
 }
 
-// The first line of /proc/stat into line (cut to its size); false where there
-// is none.
-bool ReadCpuLine(char* line, size_t size) {
+// The "cpu" line of /proc/stat for the processors this process may run on
+// into line (cut to its size), and into `processors` how many they are: the
+// first line where it may run on every processor, otherwise the sum of those
+// processors' own lines, made into one. False where there is none.
+bool ReadCpuLine(char* line, size_t size, int& processors) {
+  processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 #if defined(__linux__)
   std::FILE* f = std::fopen("/proc/stat", "re");
   if (!f) return false;
-  const bool read = std::fgets(line, static_cast<int>(size), f) != nullptr;
+  bool read = std::fgets(line, static_cast<int>(size), f) != nullptr;
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  const int allowed = sched_getaffinity(0, sizeof mine, &mine) == 0 ? CPU_COUNT(&mine) : processors;
+  if (read && allowed < processors) {
+    // Processors outside the set may be busy without taking any from this
+    // process, and busy ones inside it take them all the same.
+    std::array<unsigned long long, 8> sum{};
+    int found = 0;
+    char own[256];
+    while (std::fgets(own, sizeof own, f) != nullptr && std::strncmp(own, "cpu", 3) == 0) {
+      int cpu = -1;
+      std::array<unsigned long long, 8> t{};
+      if (std::sscanf(own, "cpu%d %llu %llu %llu %llu %llu %llu %llu %llu", &cpu, &t[0], &t[1],
+                      &t[2], &t[3], &t[4], &t[5], &t[6], &t[7]) != 9 ||
+          cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &mine))
+        continue;
+      for (size_t k = 0; k < sum.size(); ++k) sum[k] += t[k];
+      ++found;
+    }
+    if (found > 0) {
+      std::snprintf(line, size, "cpu  %llu %llu %llu %llu %llu %llu %llu %llu\n", sum[0], sum[1],
+                    sum[2], sum[3], sum[4], sum[5], sum[6], sum[7]);
+      processors = found;
+    }
+  }
   std::fclose(f);
   return read;
 #else
@@ -75,12 +104,12 @@ double FreeProcessors::Sample(double untilKnown, double unknown) {
   if (sampled_ && now - at_ < MinInterval) return free_ >= 0 ? free_ : untilKnown;
   char line[sizeof line_] = {};
   const double own = OwnSeconds();
-  if (!ReadCpuLine(line, sizeof line)) return unknown;
+  int processors = 1;
+  if (!ReadCpuLine(line, sizeof line, processors)) return unknown;
   if (sampled_) {
     const double seconds = std::chrono::duration<double>(now - at_).count();
     const double busy = BusyElsewhere(line_, line, own - ownSeconds_, seconds, TicksPerSecond());
-    const double online = static_cast<double>(std::max(1u, std::thread::hardware_concurrency()));
-    free_ = busy < 0 ? -1 : std::max(0.0, online - busy);
+    free_ = busy < 0 ? -1 : std::max(0.0, static_cast<double>(processors) - busy);
   }
   std::memcpy(line_, line, sizeof line_);
   at_ = now;

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-// How many processors the rest of the machine leaves free: sampled from the
-// system's processor times (on Linux /proc/stat), less this process's own
-// time, over the time since the last sample.
+// How many of the processors this process may run on the rest of the machine
+// leaves free: sampled from the system's times of those processors (on Linux
+// /proc/stat), less this process's own time, over the time since the last
+// sample.
 class FreeProcessors {
  public:
   // The processors free on average since the last sample that was at least
