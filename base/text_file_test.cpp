@@ -143,8 +143,7 @@ TEST(LineReader, AFileGivesTheLinesOfTheSameTextInAStream) {
       "\r\r\n",
       "x",
       "one\ntwo\r\nthree\rfour\n\n",
-      "ab\x1a"
-      "cd\n",
+      std::string("ab\x1a") + "cd\n",
       a + "\r\n" + "next\n",
       a + "\r" + "x\n",
       a + "\n\r\n" + b,

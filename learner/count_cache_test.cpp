@@ -127,6 +127,7 @@ TEST(CountCache, ABatchLookedUpFirstGetsTheEntriesOfOneKeyAfterAnother) {
   for (const int32_t size : {400, 700, 2000, 2000}) {
     SCOPED_TRACE(std::to_string(size) + " keys after " + std::to_string(kept));
     std::vector<const uint64_t*> drawn;
+    drawn.reserve(static_cast<size_t>(size));
     for (int32_t i = 0; i < size; ++i)
       drawn.push_back(&keys[static_cast<size_t>(g.RandomInt(kept + size / 2)) * words]);
     std::vector<CountCache::Probe> probes(drawn.size());

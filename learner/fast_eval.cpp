@@ -75,13 +75,13 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
         // The next lookups, written on other threads, are asked for ahead,
         // and the free slots where those that found nothing ended.
         constexpr int32_t Ahead = 8;
-        if (i + 2 * Ahead < n) {
-          __builtin_prefetch(&probes_[static_cast<size_t>(i + 2 * Ahead)]);
-          __builtin_prefetch(&entryOf_[static_cast<size_t>(i + 2 * Ahead)]);
-          __builtin_prefetch(keyOf(i + 2 * Ahead));
+        if (const int32_t later = i + 2 * Ahead; later < n) {
+          __builtin_prefetch(&probes_[static_cast<size_t>(later)]);
+          __builtin_prefetch(&entryOf_[static_cast<size_t>(later)]);
+          __builtin_prefetch(keyOf(later));
         }
-        if (i + Ahead < n && entryOf_[static_cast<size_t>(i + Ahead)] < 0)
-          counts_.Prefetch(probes_[static_cast<size_t>(i + Ahead)]);
+        if (const int32_t next = i + Ahead; next < n && entryOf_[static_cast<size_t>(next)] < 0)
+          counts_.Prefetch(probes_[static_cast<size_t>(next)]);
         int32_t& e = entryOf_[static_cast<size_t>(i)];
         bool added = false;
         if (e < 0) e = counts_.FindOrAdd(keyOf(i), probes_[static_cast<size_t>(i)], added);

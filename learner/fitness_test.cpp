@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <vector>
 
 #include "base/random.h"
@@ -276,7 +277,8 @@ TEST(CalculatePopFitness, TheAverageRoundsEverySumThroughLongDouble) {
     for (int32_t k = 1; k <= n; ++k) l.Pop->Pop[k]->Fitness = f[static_cast<size_t>(k - 1)];
     CalculatePopFitness(*l.Pop, l.Context(), n + 1);
     const double expected = reference(f);
-    EXPECT_EQ(std::memcmp(&l.Pop->AvgFit, &expected, sizeof expected), 0)
+    // The same double, bit for bit (0 and -0 apart too).
+    EXPECT_EQ(std::bit_cast<uint64_t>(l.Pop->AvgFit), std::bit_cast<uint64_t>(expected))
         << f[0] << " + " << f[1] << ": " << l.Pop->AvgFit << " for " << expected;
   }
 }
