@@ -61,8 +61,10 @@ constexpr int32_t OutsideOfSets = -2;
 // group, or of up to two with every example in its range.
 enum class EveryFeature : uint8_t { No, OneRow, UpToTwoRows };
 
+}  // namespace
+
 // What counting a key reads of the index.
-struct KeyLayout {
+struct ExampleIndex::KeyLayout {
   const uint64_t* Sets;
   size_t Words;
   uint64_t LastMask;
@@ -78,8 +80,6 @@ struct KeyLayout {
   int32_t FeatureCount;
   EveryFeature ReadEveryFeature;
 };
-
-}  // namespace
 
 struct ExampleIndex::Plan {
   std::array<Term, MaxFeatures + 1> Terms;
@@ -156,7 +156,7 @@ inline int32_t AcceptedRows(uint64_t accepted, int32_t n, int32_t bits, int32_t 
 
 }  // namespace
 
-ExampleIndex::ExampleIndex() = default;
+ExampleIndex::ExampleIndex() : layout_(std::make_unique<KeyLayout>()) {}
 
 ExampleIndex::~ExampleIndex() = default;
 
@@ -277,6 +277,25 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
     const int32_t inWord = blockEnd_[bit] - static_cast<int32_t>(bit / 64 * 64);
     keepBehind_[bit] = inWord >= 64 ? 0 : ~LowBits(inWord);
   }
+
+  // What a count of a few words reads, made once per build.
+  *layout_ = KeyLayout{sets_.get(),
+                       words_,
+                       lastWordMask_,
+                       featureOf_.data(),
+                       blockEnd_.data(),
+                       keepBehind_.data(),
+                       offset_.data(),
+                       nValues_.data(),
+                       firstSet_.data(),
+                       rowFirst_.data(),
+                       rowBits_.data(),
+                       validSet_,
+                       classSet_,
+                       conditionBits_,
+                       classCount_,
+                       featureCount_,
+                       static_cast<EveryFeature>(readEveryFeature_)};
 
   const int32_t keyBits = matchesNothing_ ? 0 : conditionBits_ + classCount_;
   keyWords_ = static_cast<size_t>(keyBits + 63) / 64 + 1;
@@ -655,7 +674,7 @@ GESECO_CHUNK_COUNTER(CountChunkAvx2, __attribute__((target("popcnt,avx2"))))
 // goes into the match set at once. Returns Match and adds OK. Words, when not
 // 0, is the number of words a set has, known when compiled.
 template <size_t Words>
-__attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
+__attribute__((always_inline)) inline int64_t CountSmallBody(const ExampleIndex::KeyLayout& l,
                                                              const uint64_t* key, int64_t& ok) {
   const size_t n = Words != 0 ? Words : l.Words;
   uint64_t predicted[KeyCapacity];  // written and read for the class words only
@@ -767,23 +786,23 @@ __attribute__((always_inline)) inline int64_t CountSmallBody(const KeyLayout& l,
   return Tally(acc, t, n, ok);
 }
 
-using SmallCounter = int64_t (*)(const KeyLayout&, const uint64_t*, int64_t&);
+using SmallCounter = int64_t (*)(const ExampleIndex::KeyLayout&, const uint64_t*, int64_t&);
 
 // Sets of up to eight words, as in a material of a few hundred examples, are
 // counted by loops of a length fixed when compiled.
-#define GESECO_SMALL_COUNTER(name, attributes)                                    \
-  attributes int64_t name(const KeyLayout& l, const uint64_t* key, int64_t& ok) { \
-    switch (l.Words) {                                                            \
-      case 1: return CountSmallBody<1>(l, key, ok);                               \
-      case 2: return CountSmallBody<2>(l, key, ok);                               \
-      case 3: return CountSmallBody<3>(l, key, ok);                               \
-      case 4: return CountSmallBody<4>(l, key, ok);                               \
-      case 5: return CountSmallBody<5>(l, key, ok);                               \
-      case 6: return CountSmallBody<6>(l, key, ok);                               \
-      case 7: return CountSmallBody<7>(l, key, ok);                               \
-      case 8: return CountSmallBody<8>(l, key, ok);                               \
-      default: return CountSmallBody<0>(l, key, ok);                              \
-    }                                                                             \
+#define GESECO_SMALL_COUNTER(name, attributes)                                                  \
+  attributes int64_t name(const ExampleIndex::KeyLayout& l, const uint64_t* key, int64_t& ok) { \
+    switch (l.Words) {                                                                          \
+      case 1: return CountSmallBody<1>(l, key, ok);                                             \
+      case 2: return CountSmallBody<2>(l, key, ok);                                             \
+      case 3: return CountSmallBody<3>(l, key, ok);                                             \
+      case 4: return CountSmallBody<4>(l, key, ok);                                             \
+      case 5: return CountSmallBody<5>(l, key, ok);                                             \
+      case 6: return CountSmallBody<6>(l, key, ok);                                             \
+      case 7: return CountSmallBody<7>(l, key, ok);                                             \
+      case 8: return CountSmallBody<8>(l, key, ok);                                             \
+      default: return CountSmallBody<0>(l, key, ok);                                            \
+    }                                                                                           \
   }
 
 GESECO_SMALL_COUNTER(CountSmallPlain, )
@@ -820,25 +839,8 @@ void ExampleIndex::CountKey(const uint64_t* key, int32_t& ok, int32_t& match) co
   match = 0;
   if (matchesNothing_ || words_ == 0) return;
   if (words_ <= ChunkWords) {
-    const KeyLayout layout{sets_.get(),
-                           words_,
-                           lastWordMask_,
-                           featureOf_.data(),
-                           blockEnd_.data(),
-                           keepBehind_.data(),
-                           offset_.data(),
-                           nValues_.data(),
-                           firstSet_.data(),
-                           rowFirst_.data(),
-                           rowBits_.data(),
-                           validSet_,
-                           classSet_,
-                           conditionBits_,
-                           classCount_,
-                           featureCount_,
-                           static_cast<EveryFeature>(readEveryFeature_)};
     int64_t small = 0;
-    match = static_cast<int32_t>(CountSmall(layout, key, small));
+    match = static_cast<int32_t>(CountSmall(*layout_, key, small));
     ok = static_cast<int32_t>(small);
     return;
   }

@@ -56,6 +56,9 @@ class ExampleIndex {
   bool MatchedExamples(const RuleBits& bits, std::vector<int32_t>& examples,
                        std::vector<int32_t>& left) const;
 
+  // What a count of a few words reads of the index.
+  struct KeyLayout;
+
  private:
   struct Plan;
   void MakePlan(const uint64_t* key, Plan& plan) const;
@@ -91,4 +94,5 @@ class ExampleIndex {
   size_t keyWords_ = 1;
   // Per key word: the bits of condition positions, and of positions in the key.
   std::vector<uint64_t> conditionMask_, keyMask_;
+  std::unique_ptr<KeyLayout> layout_;
 };
