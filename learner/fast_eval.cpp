@@ -33,7 +33,6 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
 
   // 2 - Each rule's key, made on those threads and looked up among the counts
   // kept; the keys not found are counted below, each once.
-  std::function<void(int32_t)> job;
   int32_t jobs = n;
   const bool cached = cache_ && counts_.Pays();
   const size_t keyWords = index_.KeyWords();
@@ -92,19 +91,18 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
       }
     }
     jobs = static_cast<int32_t>(fresh_.size());
-    job = [this](int32_t j) {
-      const int32_t e = fresh_[static_cast<size_t>(j)];
-      index_.CountKey(counts_.Key(e), counts_.Ok(e), counts_.Match(e));
-    };
-  } else {
-    job = [&](int32_t k) {
-      TRule& rule = *pop.Pop[fromIndex + k];
-      int32_t ok = 0, match = 0;
-      index_.CountRule(rule, ok, match);
-      rule.OK += ok;
-      rule.Match += match;
-    };
   }
+  const auto countFresh = [this](int32_t j) {
+    const int32_t e = fresh_[static_cast<size_t>(j)];
+    index_.CountKey(counts_.Key(e), counts_.Ok(e), counts_.Match(e));
+  };
+  const auto countRule = [&](int32_t k) {
+    TRule& rule = *pop.Pop[fromIndex + k];
+    int32_t ok = 0, match = 0;
+    index_.CountRule(rule, ok, match);
+    rule.OK += ok;
+    rule.Match += match;
+  };
 
   // 3 - The counting, with the planning, on the threads chosen.
   const size_t work = std::max<size_t>(index_.Words(), 1) * static_cast<size_t>(jobs);
@@ -112,7 +110,14 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   if (lastEnd_.time_since_epoch().count() != 0)
     pool_.SetAwake(
         policy_.AwakeNs(std::chrono::duration<double>(start - lastEnd_).count(), threads));
-  pool_.Run(0, jobs, job, threads);
+  if (std::min(threads, pool_.Threads()) <= 1) {
+    // On one thread without a call through the pool's job per rule.
+    for (int32_t j = 0; j < jobs; ++j) cached ? countFresh(j) : countRule(j);
+  } else if (cached) {
+    pool_.Run(0, jobs, countFresh, threads);
+  } else {
+    pool_.Run(0, jobs, countRule, threads);
+  }
   const auto end = std::chrono::steady_clock::now();
   const double counting = std::chrono::duration<double>(end - start).count();
   lastEnd_ = end;
