@@ -534,29 +534,11 @@ void SortPopulation(Population& pop, int32_t n, UserInterface& ui) {
   });
 }
 
-namespace {
-
-// std::trunc of x, |x| < 2^62, as a double (a whole number of that size is
-// one): adding and taking away 2^63 leaves the whole number nearest to |x|,
-// one too far when it rounded up. The same number as std::trunc without the
-// two changes of the rounding mode that the x87 needs for it, each of which
-// costs as much as the rest of the formula.
-double TruncateWhole(long double x) {
-  constexpr long double Big = 0x1p63L;
-  const long double size = x < 0 ? -x : x;
-  long double whole = (size + Big) - Big;
-  whole -= whole > size ? 1 : 0;
-  const auto result = static_cast<double>(whole);
-  return x < 0 ? -result : result;
-}
-
-}  // namespace
-
 int32_t LinearRankIndex(uint32_t state, int32_t n) {
   // u has density 1.5 - u on [0, 1).
   const long double r = static_cast<double>(state) * (1.0 / 4294967296.0);
   const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
-  return static_cast<int32_t>(TruncateWhole(static_cast<long double>(n) * u)) + 1;
+  return static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
 }
 
 namespace {
