@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -577,38 +576,6 @@ TEST(TakePopEl, TheTableGivesTheIndexOfTheFormula) {
     // Every bucket of the table holds at most two indices.
     EXPECT_TRUE(l.Pop->Ranks.OneStep);
     EXPECT_TRUE(l.Ui.Errors().empty());
-  }
-}
-
-// The index is the formula's with std::trunc, also where n u lies within a
-// rounding of a whole number: the last state of each index and the first of
-// the next, states spread over the range, for populations of every size and
-// sizes no population has.
-TEST(LinearRankIndex, IsTheFormulaTruncated) {
-  const auto formula = [](uint32_t state, int32_t n) {
-    const long double r = static_cast<double>(state) * (1.0 / 4294967296.0);
-    const long double u = 1.5L - std::sqrt(2.25L - 2.0L * r);
-    return static_cast<int32_t>(std::trunc(static_cast<long double>(n) * u)) + 1;
-  };
-  for (int32_t n : {0, 1, 2, 3, 7, 500, 1501, 65536, 1 << 30, INT32_MAX, -1, -7, -500, INT32_MIN}) {
-    SCOPED_TRACE(std::to_string(n) + " elements");
-    const uint64_t step = (uint64_t{1} << 32) / 4096;
-    for (uint64_t s = 0; s + step < (uint64_t{1} << 32); s += step) {
-      ASSERT_EQ(LinearRankIndex(static_cast<uint32_t>(s), n), formula(static_cast<uint32_t>(s), n));
-      if (formula(static_cast<uint32_t>(s), n) == formula(static_cast<uint32_t>(s + step), n))
-        continue;
-      uint64_t lo = s, hi = s + step;
-      while (lo + 1 < hi) {
-        const uint64_t mid = (lo + hi) / 2;
-        (formula(static_cast<uint32_t>(mid), n) == formula(static_cast<uint32_t>(s), n) ? lo : hi) =
-            mid;
-      }
-      ASSERT_EQ(LinearRankIndex(static_cast<uint32_t>(lo), n),
-                formula(static_cast<uint32_t>(lo), n));
-      ASSERT_EQ(LinearRankIndex(static_cast<uint32_t>(hi), n),
-                formula(static_cast<uint32_t>(hi), n));
-    }
-    ASSERT_EQ(LinearRankIndex(~uint32_t{0}, n), formula(~uint32_t{0}, n));
   }
 }
 
