@@ -52,6 +52,20 @@ void Build(ExampleIndex& index, const TMaterial& m, int threads) {
   index.Build(m, pool, [threads](int32_t) { return threads; });
 }
 
+// `count` random rules of m, each counted by the index as the plain matching
+// counts it; `where` names the case in a failure.
+void ExpectRandomRulesCountedAsPlain(const ExampleIndex& fast, const TMaterial& m,
+                                     RandomGenerator& g, int count, const std::string& where) {
+  for (int r = 0; r < count; ++r) {
+    const RuleBits bits = RandomRule(g, m);
+    int32_t ok, match, plainOk, plainMatch;
+    fast.CountRule(bits, ok, match);
+    PlainCount(m, bits, plainOk, plainMatch);
+    ASSERT_EQ(match, plainMatch) << where << ", rule " << r;
+    ASSERT_EQ(ok, plainOk) << where << ", rule " << r;
+  }
+}
+
 }  // namespace
 
 TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
@@ -70,14 +84,8 @@ TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
       if (g.RandomInt(4) < coveredShare) m.LearnExamples.SetCovered(e, true);
     ExampleIndex fast;
     Build(fast, m, 1 + round % 4);
-    for (int r = 0; r < 150; ++r) {
-      const RuleBits bits = RandomRule(g, m);
-      int32_t ok, match, plainOk, plainMatch;
-      fast.CountRule(bits, ok, match);
-      PlainCount(m, bits, plainOk, plainMatch);
-      ASSERT_EQ(match, plainMatch) << "round " << round << " rule " << r;
-      ASSERT_EQ(ok, plainOk) << "round " << round << " rule " << r;
-    }
+    ExpectRandomRulesCountedAsPlain(fast, m, g, 150, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -90,14 +98,8 @@ TEST(ExampleIndex, WideFeaturesAreCountedAsApplyRuleCounts) {
     const TMaterial m = RandomMaterial(g, 2 + g.RandomInt(5), 3, examples, 150);
     ExampleIndex fast;
     Build(fast, m, 1);
-    for (int r = 0; r < 100; ++r) {
-      const RuleBits bits = RandomRule(g, m);
-      int32_t ok, match, plainOk, plainMatch;
-      fast.CountRule(bits, ok, match);
-      PlainCount(m, bits, plainOk, plainMatch);
-      ASSERT_EQ(match, plainMatch) << examples << " examples, rule " << r;
-      ASSERT_EQ(ok, plainOk) << examples << " examples, rule " << r;
-    }
+    ExpectRandomRulesCountedAsPlain(fast, m, g, 100, std::to_string(examples) + " examples");
+    if (HasFatalFailure()) return;
   }
 }
 
@@ -124,15 +126,10 @@ TEST(ExampleIndex, FewFeaturesReadWholeAreCountedAsApplyRuleCounts) {
       }
       ExampleIndex fast;
       Build(fast, m, 1);
-      for (int r = 0; r < 200; ++r) {
-        const RuleBits bits = RandomRule(g, m);
-        int32_t ok, match, plainOk, plainMatch;
-        fast.CountRule(bits, ok, match);
-        PlainCount(m, bits, plainOk, plainMatch);
-        ASSERT_EQ(match, plainMatch)
-            << examples << " examples, outside " << outside << ", rule " << r;
-        ASSERT_EQ(ok, plainOk) << examples << " examples, outside " << outside << ", rule " << r;
-      }
+      ExpectRandomRulesCountedAsPlain(
+          fast, m, g, 200,
+          std::to_string(examples) + " examples, outside " + (outside ? "1" : "0"));
+      if (HasFatalFailure()) return;
     }
 }
 
