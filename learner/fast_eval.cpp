@@ -19,6 +19,7 @@ void FastEvaluator::Index(const TMaterial& m) {
   index_.Build(m, pool_, [this](int32_t examples) { return policy_.IndexThreads(examples); });
   // The kept counts belong to the examples uncovered before.
   counts_.Reset(index_.KeyWords());
+  lastEnd_ = {};
 }
 
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #if defined(__linux__)
@@ -99,13 +100,52 @@ double FreeProcessors::BusyElsewhere(std::string_view before, std::string_view a
   return std::max(0.0, ((busy1 - busy0) / ticksPerSecond - ownSeconds) / seconds);
 }
 
+double FreeProcessors::FreeNow(std::string_view loadLine, int processors, int machineProcessors) {
+  // "0.50 1.35 2.32 3/1200 5678"
+  std::string text(loadLine);
+  double averages[3];
+  long running = 0, all = 0;
+  if (processors < 1 || machineProcessors < processors ||
+      std::sscanf(text.c_str(), "%lf %lf %lf %ld/%ld", &averages[0], &averages[1], &averages[2],
+                  &running, &all) != 5 ||
+      running < 1 || all < running)
+    return -1;
+  const double elsewhere = static_cast<double>(running - 1) * processors / machineProcessors;
+  return std::max(0.0, static_cast<double>(processors) - elsewhere);
+}
+
+namespace {
+
+// What FreeNow gives on this system for `processors` of the machine's, or -1.
+double ReadFreeNow(int processors) {
+#if defined(__linux__)
+  std::FILE* f = std::fopen("/proc/loadavg", "re");
+  if (!f) return -1;
+  char line[128] = {};
+  const bool read = std::fgets(line, sizeof line, f) != nullptr;
+  std::fclose(f);
+  const int machine = std::max(processors, static_cast<int>(std::thread::hardware_concurrency()));
+  return read ? FreeProcessors::FreeNow(line, processors, machine) : -1;
+#else
+  (void)processors;
+  return -1;
+#endif
+}
+
+}  // namespace
+
 double FreeProcessors::Sample(double untilKnown, double unknown) {
   const auto now = std::chrono::steady_clock::now();
-  if (sampled_ && now - at_ < MinInterval) return free_ >= 0 ? free_ : untilKnown;
+  const double guess = freeAtFirst_ >= 0 ? freeAtFirst_ : untilKnown;
+  if (sampled_ && now - at_ < MinInterval) return free_ >= 0 ? free_ : guess;
   char line[sizeof line_] = {};
   const double own = OwnSeconds();
   int processors = 1;
   if (!ReadCpuLine(line, sizeof line, processors)) return unknown;
+  // Until two readings lie far enough apart, the threads running now tell
+  // more than nothing: on a quiet machine a run need not wait a tenth of a
+  // second for its threads.
+  if (!sampled_) freeAtFirst_ = ReadFreeNow(processors);
   if (sampled_) {
     const double seconds = std::chrono::duration<double>(now - at_).count();
     const double busy = BusyElsewhere(line_, line, own - ownSeconds_, seconds, TicksPerSecond());
@@ -115,5 +155,5 @@ double FreeProcessors::Sample(double untilKnown, double unknown) {
   at_ = now;
   ownSeconds_ = own;
   sampled_ = true;
-  return free_ >= 0 ? free_ : untilKnown;
+  return free_ >= 0 ? free_ : freeAtFirst_ >= 0 ? freeAtFirst_ : untilKnown;
 }

@@ -27,13 +27,36 @@ TEST(FreeProcessors, BusyElsewhereIsTheOthersShareOfTheTicks) {
         << c.After;
 }
 
+TEST(FreeProcessors, FreeNowIsWhatTheOtherRunningThreadsLeave) {
+  const struct {
+    const char* Line;
+    int Processors, Machine;
+    double Free;
+  } cases[] = {
+      {"0.50 1.35 2.32 1/240 25425\n", 15, 15, 15},  // this thread alone
+      {"0.50 1.35 2.32 3/240 25425\n", 15, 15, 13},
+      {"15.9 15.0 9.1 17/260 25425\n", 15, 15, 0},   // never below none
+      {"0.50 1.35 2.32 3/240 25425\n", 4, 16, 3.5},  // others spread over the machine
+      {"4.50 1.35 2.32 17/240 25425\n", 4, 16, 0},
+      {"0.50 1.35 2.32 0/240 25425\n", 4, 4, -1},  // not even this one
+      {"0.50 1.35 2.32 9/8 25425\n", 4, 4, -1},
+      {"0.50 1.35 2.32\n", 4, 4, -1},
+      {"0.50 1.35 2.32 1/240 25425\n", 0, 4, -1},
+      {"0.50 1.35 2.32 1/240 25425\n", 4, 2, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(FreeProcessors::FreeNow(c.Line, c.Processors, c.Machine), c.Free) << c.Line;
+}
+
 TEST(FreeProcessors, TheFirstSampleGivesWhatHoldsUntilTheFiguresAreKnown) {
   FreeProcessors free;
-  const double first = free.Sample(7.0, 3.0);
-  // 7 until a second reading, 3 where the system gives no figures at all.
-  EXPECT_TRUE(first == 7.0 || first == 3.0) << first;
+  // Until a second reading what the running threads leave, never negative;
+  // where the system does not count them the first value, and the second
+  // where it gives no figures at all.
+  const double first = free.Sample(-2, -3);
+  EXPECT_TRUE(first == -2 || first == -3 || first >= 0) << first;
   // Within the interval nothing new is measured.
-  EXPECT_EQ(free.Sample(5.0, first), first == 7.0 ? 5.0 : first);
+  EXPECT_EQ(free.Sample(-4, first), first == -2 ? -4 : first);
 }
 
 }  // namespace

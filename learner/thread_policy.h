@@ -55,7 +55,7 @@ class ThreadPolicy {
 
   // The tuning; the reasons are given where each is used.
   // The default takes at most 2^MostLevel threads, for counts and indexes.
-  static constexpr int MostLevel = 2;
+  static constexpr int MostLevel = 3;
   // Units of work that make it worth one more thread.
   static constexpr size_t WorkPerThread = 4096;
   // Examples per thread below which an index is built on fewer threads.
@@ -67,7 +67,7 @@ class ThreadPolicy {
   // How many gaps between two counts one count must last to take threads.
   static constexpr double CountShare = 1;
   // Every RateEvery-th count the default measures one thread again.
-  static constexpr int64_t RateEvery = 32;
+  static constexpr int64_t RateEvery = 128;
   // Counts before a level that lost is tried again, at first and at most.
   static constexpr int64_t ProbeEvery = 16, MostProbeEvery = 4096;
   // Counts a level under trial is kept for; the first is not measured.
@@ -75,7 +75,7 @@ class ThreadPolicy {
   // The weight of a new measurement in the smoothed ones.
   static constexpr double Smoothing = 0.25;
   // The fraction of a free processor that counts as one more.
-  static constexpr double FreeRounding = 0.25;
+  static constexpr double FreeRounding = 0.5;
   // Nanoseconds waiting workers stay awake on a fixed number of threads.
   static constexpr int64_t FixedAwakeNs = 300000;
   // Nanoseconds the default's waiting workers stay awake at least.

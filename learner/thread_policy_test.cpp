@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr size_t Big = 100000;  // units of work enough for four threads
+constexpr size_t Big = 100000;  // units of work enough for eight threads
 
 // A machine as the policy sees it: how many times faster than one thread each
 // level counts, how many times longer the first count on more threads after
 // one on another level takes (its workers were asleep), and how many
 // processors the rest of the machine leaves free.
 struct Machine {
-  double SpeedUp[3] = {1, 1.9, 3.5};
+  double SpeedUp[4] = {1, 1.9, 3.5, 6};
   double Cold = 5;
   double Free = 16;
 };
@@ -93,11 +93,13 @@ TEST(ThreadPolicy, TheDefaultKeepsTheThreadsThatGain) {
     ThreadPolicy policy = DefaultOn(usable, machine);
     EXPECT_FALSE(policy.Fixed());
     EXPECT_EQ(policy.MaxThreads(), usable);
-    EXPECT_EQ(policy.PoolThreads(), std::min(usable, 4));
+    EXPECT_EQ(policy.PoolThreads(), std::min(usable, 1 << ThreadPolicy::MostLevel));
     EXPECT_EQ(policy.PoolAwakeNs(), ThreadPolicy::DefaultAwakeNs);
     const std::vector<ThreadChoice> chosen = Counts(policy, machine, 300);
     EXPECT_EQ(chosen[0].Level, 0);  // nothing measured yet
-    const int top = usable >= 3 ? 2 : usable - 1;
+    // The lowest level with threads for every processor.
+    int top = 0;
+    while ((1 << top) < usable) ++top;
     for (size_t g = 1; g < chosen.size(); ++g) {
       const bool rate = (g + 1) % ThreadPolicy::RateEvery == 0;
       ASSERT_EQ(chosen[g].Level, rate ? 0 : top) << "count " << g + 1;
@@ -121,7 +123,7 @@ TEST(ThreadPolicy, TheDefaultLeavesLevelsThatLoseAndFindsThemAgain) {
       {1.9, 3.5, 2},                              // the machine free again
   };
   Machine machine;
-  ThreadPolicy policy = DefaultOn(8, machine);
+  ThreadPolicy policy = DefaultOn(4, machine);
   const int length = 6000;
   for (const auto& p : phases) {
     SCOPED_TRACE("speed-ups " + std::to_string(p.SpeedUp1) + ", " + std::to_string(p.SpeedUp2));
@@ -162,16 +164,19 @@ TEST(ThreadPolicy, TheDefaultTakesThreadsOnlyWhereTheyCanRunAndPay) {
     double Gap;
     int Level;
   } cases[] = {
-      {16, Big, 1e-6, 2},
-      {3.75, Big, 1e-6, 2},
-      {3.7, Big, 1e-6, 1},
-      {1.75, Big, 1e-6, 1},
-      {1.7, Big, 1e-6, 0},
+      {16, Big, 1e-6, 3},
+      {7.5, Big, 1e-6, 3},
+      {7.45, Big, 1e-6, 2},
+      {3.5, Big, 1e-6, 2},
+      {3.45, Big, 1e-6, 1},
+      {1.5, Big, 1e-6, 1},
+      {1.45, Big, 1e-6, 0},
       {0, Big, 1e-6, 0},
       {16, Big, 1.5e-9 * Big, 0},  // the gap outlasts a count on one thread
       {16, ThreadPolicy::WorkPerThread - 1, 1e-9, 0},
       {16, ThreadPolicy::WorkPerThread, 1e-9, 1},
       {16, 3 * ThreadPolicy::WorkPerThread, 1e-9, 2},
+      {16, 7 * ThreadPolicy::WorkPerThread, 1e-9, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Free) + " free, work " + std::to_string(c.Work) + ", gap " +
@@ -180,7 +185,9 @@ TEST(ThreadPolicy, TheDefaultTakesThreadsOnlyWhereTheyCanRunAndPay) {
     machine.Free = c.Free;
     ThreadPolicy policy = DefaultOn(8, machine);
     const std::vector<ThreadChoice> chosen = Counts(policy, machine, 200, c.Work, c.Gap);
-    EXPECT_EQ(OnLevel(chosen, 100, c.Level), 100 - 100 / ThreadPolicy::RateEvery * (c.Level > 0));
+    // Counts 101 to 200, the rate's among them measured on one thread.
+    const int rates = 200 / ThreadPolicy::RateEvery - 100 / ThreadPolicy::RateEvery;
+    EXPECT_EQ(OnLevel(chosen, 100, c.Level), 100 - rates * (c.Level > 0));
   }
 }
 
@@ -208,8 +215,9 @@ TEST(ThreadPolicy, TheDefaultBuildsAnIndexOnTheThreadsLeftFree) {
     int32_t Examples;
     int Threads;
   } cases[] = {
-      {8, 16, 100 * per, 4}, {8, 16, 2 * per - 1, 1}, {8, 16, 3 * per, 3},   {8, 2.5, 100 * per, 2},
-      {8, 0, 100 * per, 1},  {3, 16, 100 * per, 3},   {1, 16, 100 * per, 1},
+      {8, 16, 100 * per, 8},   {8, 16, 2 * per - 1, 1}, {8, 16, 3 * per, 3},
+      {8, 2.45, 100 * per, 2}, {8, 0, 100 * per, 1},    {3, 16, 100 * per, 3},
+      {1, 16, 100 * per, 1},
   };
   for (const auto& c : cases) {
     Machine machine;
