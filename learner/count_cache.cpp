@@ -42,8 +42,7 @@ void CountCache::MakeRoom(int32_t n) {
   }
 }
 
-// In line in both FindOrAdd: a call per key added shows in a count on one
-// thread.
+// In line in FindOrAdd: a call per key added shows in a count.
 [[gnu::always_inline]] inline int32_t CountCache::Add(const uint64_t* key, uint64_t hash,
                                                       size_t slot) {
   const size_t words = words_;
@@ -70,26 +69,6 @@ void CountCache::MakeRoom(int32_t n) {
   return e;
 }
 
-int32_t CountCache::Find(const uint64_t* key, Probe& probe) const {
-  const size_t words = words_;
-  probe.Hash = HashKey(key, words);
-  probe.Slots = table_.size();
-  const auto tag = static_cast<uint32_t>(probe.Hash >> 32);
-  const size_t mask = table_.size() - 1;
-  for (size_t slot = probe.Hash & mask;; slot = (slot + 1) & mask) {
-    const int32_t e = table_[slot] - 1;
-    if (e < 0) {
-      probe.Slot = slot;
-      return -1;
-    }
-    if (tags_[slot] != tag) continue;
-    const uint64_t* kept = &keys_[static_cast<size_t>(e) * words];
-    size_t w = 0;
-    while (w < words && kept[w] == key[w]) ++w;
-    if (w == words) return e;
-  }
-}
-
 int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
   const size_t words = words_;
   const uint64_t hash = HashKey(key, words);
@@ -110,22 +89,6 @@ int32_t CountCache::FindOrAdd(const uint64_t* key, bool& added) {
   }
   added = true;
   return Add(key, hash, slot);
-}
-
-int32_t CountCache::FindOrAdd(const uint64_t* key, const Probe& probe, bool& added) {
-  // Slots are only ever taken, never given back, while the table keeps its
-  // size: a search that met no key and ended at a slot still free would meet
-  // none now either.
-  Probe at = probe;
-  if (at.Slots != table_.size() || table_[at.Slot] != 0) {
-    const int32_t e = Find(key, at);
-    if (e >= 0) {
-      added = false;
-      return e;
-    }
-  }
-  added = true;
-  return Add(key, at.Hash, at.Slot);
 }
 
 bool CountCache::Pays() {

@@ -18,33 +18,9 @@ class CountCache {
   // KeptWords words.
   void MakeRoom(int32_t n);
 
-  // Where a lookup of a key ended: the key's hash, and where it was not found,
-  // the free slot of the table (of `Slots` slots then) that ended the search.
-  struct Probe {
-    uint64_t Hash = 0;
-    size_t Slot = 0, Slots = 0;
-  };
-
-  // The entry of key, or -1 where it is not there; into probe, where the
-  // search ended. Reads only: safe on several threads at once while nothing
-  // is added.
-  int32_t Find(const uint64_t* key, Probe& probe) const;
-
   // The entry of key (0, 1, ... in the order added since the counts were last
   // forgotten); where it was not there, added with counts 0 and added true.
   int32_t FindOrAdd(const uint64_t* key, bool& added);
-  // The same for a key that Find did not find, from its probe, with no Reset
-  // or MakeRoom between: where nothing took the probe's free slot since, the
-  // key is still not there and goes into it without a search.
-  int32_t FindOrAdd(const uint64_t* key, const Probe& probe, bool& added);
-
-  // Asks for the slot where probe's search ended ahead of FindOrAdd from it.
-  void Prefetch(const Probe& probe) const {
-    if (probe.Slots == table_.size()) {
-      __builtin_prefetch(&table_[probe.Slot], 1);
-      __builtin_prefetch(&tags_[probe.Slot], 1);
-    }
-  }
 
   const uint64_t* Key(int32_t entry) const { return &keys_[static_cast<size_t>(entry) * words_]; }
   // An entry's counts; entries counted on several threads at once are apart.

@@ -109,37 +109,3 @@ TEST(CountCache, ItIsSetAsideWhereLookingUpCostsMoreThanItSaves) {
     EXPECT_TRUE(cache.Pays());
   }
 }
-
-// A batch looked up first, every key against the cache as it stood, then the
-// keys not found added in order from where their lookups ended, numbers its
-// entries as adding key after key does: with keys already kept, keys twice in
-// the batch, free slots taken by earlier keys of the batch, and the table
-// doubling on the way.
-TEST(CountCache, ABatchLookedUpFirstGetsTheEntriesOfOneKeyAfterAnother) {
-  const size_t words = 3;
-  const std::vector<uint64_t> keys = Keys(words, 6000);
-  CountCache batch, single;
-  batch.Reset(words);
-  single.Reset(words);
-  RandomGenerator g;
-  g.RandomState = 5;
-  int32_t kept = 0;  // keys 0..kept-1 were in earlier batches
-  for (const int32_t size : {400, 700, 2000, 2000}) {
-    SCOPED_TRACE(std::to_string(size) + " keys after " + std::to_string(kept));
-    std::vector<const uint64_t*> drawn;
-    drawn.reserve(static_cast<size_t>(size));
-    for (int32_t i = 0; i < size; ++i)
-      drawn.push_back(&keys[static_cast<size_t>(g.RandomInt(kept + size / 2)) * words]);
-    std::vector<CountCache::Probe> probes(drawn.size());
-    std::vector<int32_t> found(drawn.size());
-    for (size_t i = 0; i < drawn.size(); ++i) found[i] = batch.Find(drawn[i], probes[i]);
-    for (size_t i = 0; i < drawn.size(); ++i) {
-      bool added = false, addedSingle = false;
-      const int32_t e = found[i] >= 0 ? found[i] : batch.FindOrAdd(drawn[i], probes[i], added);
-      ASSERT_EQ(e, single.FindOrAdd(drawn[i], addedSingle)) << "key " << i;
-      ASSERT_EQ(added, addedSingle) << "key " << i;
-      ASSERT_TRUE(std::equal(drawn[i], drawn[i] + words, batch.Key(e)));
-    }
-    kept += size / 2;
-  }
-}

@@ -32,8 +32,10 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
       policy_.CountThreads(std::max<size_t>(index_.Words(), 1) * static_cast<size_t>(n));
   const int threads = chosen.Threads;
 
-  // 2 - Each rule's key, made on those threads and looked up among the counts
-  // kept; the keys not found are counted below, each once.
+  // 2 - Each rule's key, made and looked up among the counts kept on this
+  // thread, where the rules were just bred and the table was last written:
+  // on the threads both would first have to be fetched from this one's
+  // cache. The keys not found are counted below, each once.
   int32_t jobs = n;
   const bool cached = cache_ && counts_.Pays();
   const size_t keyWords = index_.KeyWords();
@@ -44,52 +46,16 @@ void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
     fresh_.clear();
     if (made_.size() < static_cast<size_t>(n) * keyWords)
       made_.resize(static_cast<size_t>(n) * keyWords);
-    if (probes_.size() < static_cast<size_t>(n)) probes_.resize(static_cast<size_t>(n));
-    // On several threads the keys are looked up there among the counts kept
-    // before this generation, then the ones not found added in the rules'
-    // order, so that the entries are numbered as one thread numbers them. On
-    // one thread the keys are made, then each looked up and added in turn.
     const auto keyOf = [&](int32_t i) { return &made_[static_cast<size_t>(i) * keyWords]; };
-    if (std::min(threads, pool_.Threads()) <= 1) {
-      for (int32_t i = 0; i < n; ++i) index_.MakeKey(*pop.Pop[fromIndex + i], keyOf(i));
-      for (int32_t i = 0; i < n; ++i) {
-        bool added = false;
-        const int32_t e = counts_.FindOrAdd(keyOf(i), added);
-        entryOf_[static_cast<size_t>(i)] = e;
-        if (added)
-          fresh_.push_back(e);
-        else
-          ++cacheHits_;
-      }
-    } else {
-      if (probes_.size() < static_cast<size_t>(n)) probes_.resize(static_cast<size_t>(n));
-      pool_.Run(
-          0, n,
-          [&](int32_t i) {
-            index_.MakeKey(*pop.Pop[fromIndex + i], keyOf(i));
-            entryOf_[static_cast<size_t>(i)] =
-                counts_.Find(keyOf(i), probes_[static_cast<size_t>(i)]);
-          },
-          threads);
-      for (int32_t i = 0; i < n; ++i) {
-        // The next lookups, written on other threads, are asked for ahead,
-        // and the free slots where those that found nothing ended.
-        constexpr int32_t Ahead = 8;
-        if (const int32_t later = i + 2 * Ahead; later < n) {
-          __builtin_prefetch(&probes_[static_cast<size_t>(later)]);
-          __builtin_prefetch(&entryOf_[static_cast<size_t>(later)]);
-          __builtin_prefetch(keyOf(later));
-        }
-        if (const int32_t next = i + Ahead; next < n && entryOf_[static_cast<size_t>(next)] < 0)
-          counts_.Prefetch(probes_[static_cast<size_t>(next)]);
-        int32_t& e = entryOf_[static_cast<size_t>(i)];
-        bool added = false;
-        if (e < 0) e = counts_.FindOrAdd(keyOf(i), probes_[static_cast<size_t>(i)], added);
-        if (added)
-          fresh_.push_back(e);
-        else
-          ++cacheHits_;
-      }
+    for (int32_t i = 0; i < n; ++i) index_.MakeKey(*pop.Pop[fromIndex + i], keyOf(i));
+    for (int32_t i = 0; i < n; ++i) {
+      bool added = false;
+      const int32_t e = counts_.FindOrAdd(keyOf(i), added);
+      entryOf_[static_cast<size_t>(i)] = e;
+      if (added)
+        fresh_.push_back(e);
+      else
+        ++cacheHits_;
     }
     jobs = static_cast<int32_t>(fresh_.size());
   }

@@ -69,10 +69,9 @@ class FastEvaluator {
   ExampleIndex index_;
   CountCache counts_;
 
-  std::vector<int32_t> entryOf_;           // per element of the current Count: its entry in counts_
-  std::vector<int32_t> fresh_;             // entries the current Count must count
-  std::vector<uint64_t> made_;             // the keys of the current Count's rules
-  std::vector<CountCache::Probe> probes_;  // where each key's lookup ended
+  std::vector<int32_t> entryOf_;  // per element of the current Count: its entry in counts_
+  std::vector<int32_t> fresh_;    // entries the current Count must count
+  std::vector<uint64_t> made_;    // the keys of the current Count's rules
   int64_t cacheHits_ = 0, rulesGiven_ = 0;
   double countingSeconds_ = 0;
   // When the last count ended.
