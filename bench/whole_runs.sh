@@ -6,8 +6,11 @@
 # the median of the pairwise ratios old / new. The same again with every
 # processor kept busy by a `yes >/dev/null` per processor, started and ended
 # here. With --scaling, whole runs of this build alone: pinned with taskset to
-# 1, 2 and 4 processors (with that many threads) and the default unpinned;
-# then its default against --threads 1 side by side, also under the load.
+# 1, 2, 4 and (where the script may run on that many) 8 processors, with that
+# many threads, and the default unpinned; then its default against
+# --threads 1 side by side, also under the load. Each run is timed by
+# geseco_process_timer (built with the driver) from the process's start to its
+# end, so that nothing of the script's own work lies in a run's time.
 #
 #   bench/whole_runs.sh [--base COMMIT] [--build DIR] [--datasets DIR] [--runs N]
 #                       [--modes "1 2 default"] [--no-load] [--scaling] [--old BINARY]
@@ -46,7 +49,8 @@ done
 [ -d "$datasets" ] || { echo "no data sets at $datasets" >&2; exit 1; }
 [ -z "$names" ] && names=$(cd "$datasets" && for d in */; do [ -f "$d/${d%/}.nam" ] && echo "${d%/}"; done)
 new=$build/geseco_bench
-[ -x "$new" ] || { echo "no $new: build first" >&2; exit 1; }
+timer=$build/geseco_process_timer
+[ -x "$new" ] && [ -x "$timer" ] || { echo "no $new or $timer: build first" >&2; exit 1; }
 
 scratch=$(mktemp -d)
 yes_pids=""
@@ -70,27 +74,21 @@ old=$(find "$scratch/build" -name geseco_bench -type f -perm -u+x | head -n 1)
 }
 
 # One run: BINARY NAME [driver options...]; prints "wall cpu" in
-# milliseconds. $prefix (taskset) goes in front. The run's folder is
-# $scratch/run/NAME.
+# microseconds. $prefix (taskset) goes in front of the timer, whose processors
+# the run inherits. The run's folder is $scratch/run/NAME.
 prefix=""
 run_one() {
   local bin=$1 name=$2; shift 2
   local dir=$scratch/run/$name
   rm -rf "$dir"; mkdir -p "$dir"
   cp "$datasets/$name/$name".{nam,dat,tes} "$dir/"
-  local options start end
+  local options
   options=$(bench_options "$dir/$name")
-  # Wall time from the shell's clock, CPU time from the children's usage
-  # (the second line of `times`), both in microseconds' precision.
-  start=$EPOCHREALTIME
-  local cpu
-  cpu=$( { $prefix "$bin" "$dir/$name" $options "$@" >/dev/null 2>&1 || true; times; } | tail -n 1)
-  end=$EPOCHREALTIME
-  awk -v s="$start" -v e="$end" -v c="$cpu" 'BEGIN {
-    split(c, t, " "); cpu = 0
-    for (i = 1; i <= 2; ++i) { split(t[i], p, "m"); sub("s", "", p[2]); cpu += p[1] * 60 + p[2] }
-    printf "%d %d\n", (e - s) * 1000, cpu * 1000 }'
+  $prefix "$timer" "$bin" "$dir/$name" $options "$@" || true
 }
+
+# Microseconds as seconds with three decimals.
+secs() { printf '%d.%03d' $(( $1 / 1000000 )) $(( $1 % 1000000 / 1000 )); }
 
 keep_output() {
   local dir=$scratch/run/$1
@@ -124,31 +122,47 @@ compare_table() {
         status=1
       fi
       printf '| %s | %s | %s | %s | %sx | %s | %s | %sx |\n' "$name" "$mode" \
-        "$(ms "$(echo $ow | median)")" "$(ms "$(echo $nw | median)")" "$(echo $rw | median)" \
-        "$(ms "$(echo $oc | median)")" "$(ms "$(echo $nc | median)")" "$(echo $rc | median)"
+        "$(secs "$(echo $ow | median)")" "$(secs "$(echo $nw | median)")" "$(echo $rw | median)" \
+        "$(secs "$(echo $oc | median)")" "$(secs "$(echo $nc | median)")" "$(echo $rc | median)"
     done
   done
 }
 
-# This build alone: pinned to 1, 2 and 4 processors with as many threads, and
-# the default on every processor; speed-ups against the pinned single thread.
+# This build alone: pinned to 1, 2, 4 and 8 processors with as many threads
+# (8 where the script may run on that many), and the default on every
+# processor it may run on; speed-ups against the pinned single thread.
 scaling_table() {
+  local eight=no
+  [ "$(nproc)" -ge 8 ] && eight=yes
   echo
-  printf '| data set | 1 thread wall s | 2 pinned wall s | 2 speed-up | 4 pinned wall s | 4 speed-up | default wall s | default speed-up | 1 thread CPU s | default CPU s |\n'
-  printf '|---|---|---|---|---|---|---|---|---|---|\n'
+  if [ "$eight" = yes ]; then
+    printf '| data set | 1 thread wall s | 2 pinned wall s | 2 speed-up | 4 pinned wall s | 4 speed-up | 8 pinned wall s | 8 speed-up | default wall s | default speed-up | 1 thread CPU s | default CPU s |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|---|---|\n'
+  else
+    printf '| data set | 1 thread wall s | 2 pinned wall s | 2 speed-up | 4 pinned wall s | 4 speed-up | default wall s | default speed-up | 1 thread CPU s | default CPU s |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|\n'
+  fi
   for name in $names; do
-    local w1s="" w2s="" w4s="" wds="" c1s="" cds="" w c
+    local w1s="" w2s="" w4s="" w8s="" wds="" c1s="" cds="" w c
     for i in $(seq "$runs"); do
       prefix="taskset -c 0"; read -r w c < <(run_one "$new" "$name" --threads 1); w1s="$w1s $w"; c1s="$c1s $c"
       prefix="taskset -c 0,1"; read -r w c < <(run_one "$new" "$name" --threads 2); w2s="$w2s $w"
       prefix="taskset -c 0-3"; read -r w c < <(run_one "$new" "$name" --threads 4); w4s="$w4s $w"
+      if [ "$eight" = yes ]; then
+        prefix="taskset -c 0-7"; read -r w c < <(run_one "$new" "$name" --threads 8); w8s="$w8s $w"
+      fi
       prefix=""; read -r w c < <(run_one "$new" "$name"); wds="$wds $w"; cds="$cds $c"
     done
-    local m1 m2 m4 md
+    local m1 m2 m4 m8 md eights=""
     m1=$(echo $w1s | median); m2=$(echo $w2s | median); m4=$(echo $w4s | median); md=$(echo $wds | median)
-    printf '| %s | %s | %s | %sx | %s | %sx | %s | %sx | %s | %s |\n' "$name" "$(ms "$m1")" \
-      "$(ms "$m2")" "$(ratio "$m1" "$m2")" "$(ms "$m4")" "$(ratio "$m1" "$m4")" "$(ms "$md")" \
-      "$(ratio "$m1" "$md")" "$(ms "$(echo $c1s | median)")" "$(ms "$(echo $cds | median)")"
+    if [ "$eight" = yes ]; then
+      m8=$(echo $w8s | median)
+      eights=" $(secs "$m8") | $(ratio "$m1" "$m8")x |"
+    fi
+    printf '| %s | %s | %s | %sx | %s | %sx |%s %s | %sx | %s | %s |\n' "$name" "$(secs "$m1")" \
+      "$(secs "$m2")" "$(ratio "$m1" "$m2")" "$(secs "$m4")" "$(ratio "$m1" "$m4")" "$eights" \
+      "$(secs "$md")" "$(ratio "$m1" "$md")" "$(secs "$(echo $c1s | median)")" \
+      "$(secs "$(echo $cds | median)")"
   done
 }
 
@@ -165,9 +179,9 @@ default_table() {
       w1s="$w1s $w1"; wds="$wds $wd"; c1s="$c1s $c1"; cds="$cds $cd"
       rw="$rw $(ratio "$w1" "$wd")"; rc="$rc $(ratio "$cd" "$c1")"
     done
-    printf '| %s | %s | %s | %sx | %s | %s | %sx |\n' "$name" "$(ms "$(echo $w1s | median)")" \
-      "$(ms "$(echo $wds | median)")" "$(echo $rw | median)" "$(ms "$(echo $c1s | median)")" \
-      "$(ms "$(echo $cds | median)")" "$(echo $rc | median)"
+    printf '| %s | %s | %s | %sx | %s | %s | %sx |\n' "$name" "$(secs "$(echo $w1s | median)")" \
+      "$(secs "$(echo $wds | median)")" "$(echo $rw | median)" "$(secs "$(echo $c1s | median)")" \
+      "$(secs "$(echo $cds | median)")" "$(echo $rc | median)"
   done
 }
 
