@@ -160,8 +160,7 @@ ExampleIndex::ExampleIndex() : layout_(std::make_unique<KeyLayout>()) {}
 
 ExampleIndex::~ExampleIndex() = default;
 
-void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
-                         const std::function<int(int32_t)>& threadsFor) {
+void ExampleIndex::SetLayout(const TMaterial& m) {
   featureCount_ = std::clamp<int32_t>(m.FeatureCount, 0, MaxFeatures);
   classCount_ = std::max<int32_t>(m.ClassCount, 0);
   conditionBits_ = m.ConditionBits;
@@ -189,6 +188,84 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   sets += classCount_;
   // A layout that matches nothing needs no sets.
   setCount_ = matchesNothing_ ? 0 : sets;
+}
+
+void ExampleIndex::Code(const TMaterial& m, WorkerPool& pool,
+                        const std::function<int(int32_t)>& threadsFor) {
+  Forget();
+  SetLayout(m);
+  const ExampleTable& learn = m.LearnExamples;
+  codedCount_ = learn.Count();
+  codedWidth_ = learn.Width();
+  codedClasses_ = classCount_;
+  codedNothing_ = matchesNothing_;
+  codedValues_ = nValues_;
+  codeStride_ = static_cast<size_t>(featureCount_) + 1;
+  // A layout that matches nothing reads no example.
+  if (!matchesNothing_) {
+    int32_t most = classCount_;
+    for (int f = 1; f <= featureCount_; ++f) most = std::max(most, nValues_[f]);
+    const size_t size = codeStride_ * static_cast<size_t>(codedCount_);
+    constexpr int32_t ExamplesPerJob = 4096;
+    const int32_t jobs = (codedCount_ + ExamplesPerJob - 1) / ExamplesPerJob;
+    const auto run = [&](auto* codes) {
+      pool.Run(
+          0, jobs,
+          [&](int32_t j) {
+            CodeExamples(m, codes, j * ExamplesPerJob + 1,
+                         std::min(codedCount_, (j + 1) * ExamplesPerJob));
+          },
+          threadsFor(codedCount_));
+    };
+    if (most <= 0xff) {
+      codes_.resize(size);
+      run(codes_.data());
+    } else {
+      codesWide_.resize(size);
+      run(codesWide_.data());
+    }
+  }
+  codedMaterial_ = &m;
+}
+
+void ExampleIndex::Forget() {
+  codedMaterial_ = nullptr;
+  codes_.clear();
+  codes_.shrink_to_fit();
+  codesWide_.clear();
+  codesWide_.shrink_to_fit();
+}
+
+bool ExampleIndex::CodedFor(const TMaterial& m) const {
+  return codedMaterial_ == &m && codedCount_ == m.LearnExamples.Count() &&
+         codedWidth_ == m.LearnExamples.Width() && codedClasses_ == classCount_ &&
+         codedNothing_ == matchesNothing_ && codedValues_ == nValues_;
+}
+
+template <typename CodeT>
+void ExampleIndex::CodeExamples(const TMaterial& m, CodeT* codes, int32_t first,
+                                int32_t last) const {
+  const ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = first; e <= last; ++e) {
+    const TExample ex = learn[e];
+    CodeT* row = codes + static_cast<size_t>(e - 1) * codeStride_;
+    // As a build from the values takes them: a value number outside the
+    // feature's block, or of a feature the example holds no value of, is none.
+    const int32_t c = ValueNumber(ex.Value(0));
+    row[0] = static_cast<CodeT>(c >= 1 && c <= classCount_ ? c : 0);
+    const int features = std::min(featureCount_, ex.Width - 1);
+    for (int f = 1; f <= featureCount_; ++f) {
+      const int32_t v = f <= features ? ValueNumber(ex.Values[f]) : 0;
+      row[f] = static_cast<CodeT>(v >= 1 && v <= nValues_[f] ? v : 0);
+    }
+  }
+}
+
+void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
+                         const std::function<int(int32_t)>& threadsFor) {
+  SetLayout(m);
+  // The rows follow the sets; a layout that matches nothing has neither.
+  const int32_t sets = setCount_;
 
   const ExampleTable& learn = m.LearnExamples;
   uncovered_.clear();
@@ -307,12 +384,9 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   }
 }
 
-void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+void ExampleIndex::TileFromValues(const TMaterial& m, uint64_t* tile, size_t w0, size_t n) const {
   const ExampleTable& learn = m.LearnExamples;
   const size_t uncovered = uncovered_.size();
-  // Set s of the tile's word k at tile[s * TileWords + k].
-  uint64_t tile[static_cast<size_t>(MaxSets) * TileWords];
-  const size_t setCount = static_cast<size_t>(setCount_);
   // Per feature its number of values, and the set of value v at firstBit + v.
   double top[MaxFeatures + 1];
   int32_t firstBit[MaxFeatures + 1];
@@ -320,42 +394,87 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
     top[f] = nValues_[f];
     firstBit[f] = firstSet_[f] - 1;
   }
-  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
-    const size_t n = std::min(TileWords, lastWord - w0);
-    std::fill_n(tile, setCount * TileWords, uint64_t{0});
-    // 1 - The value and class sets, example after example in the order of the
-    // table.
-    for (size_t k = 0; k < n; ++k) {
-      const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
-      for (size_t j = from; j < to; ++j) {
-        const uint64_t bit = uint64_t{1} << (j % 64);
-        if (j + PrefetchAhead < uncovered) {
-          const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
-          // Every cache line of its row: 64 bytes apart, and the last one.
-          const auto* row = reinterpret_cast<const char*>(ahead.Values);
-          const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
-          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
-          if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
+    for (size_t j = from; j < to; ++j) {
+      const uint64_t bit = uint64_t{1} << (j % 64);
+      if (j + PrefetchAhead < uncovered) {
+        const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
+        // Every cache line of its row: 64 bytes apart, and the last one.
+        const auto* row = reinterpret_cast<const char*>(ahead.Values);
+        const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+        if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+      }
+      const TExample ex = learn[uncovered_[j]];
+      const int features = std::min(featureCount_, ex.Width - 1);
+      for (int f = 1; f <= features; ++f) {
+        // Nearly every value is a whole number within its feature's block;
+        // any other one is rounded as ValueNumber does.
+        const double x = ex.Values[f];
+        const bool inBlock = x >= 1.0 && x <= top[f];
+        int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
+        if (!inBlock || static_cast<double>(v) != x) {
+          v = ValueNumber(x);
+          if (v < 1 || v > nValues_[f]) continue;
         }
-        const TExample ex = learn[uncovered_[j]];
-        const int features = std::min(featureCount_, ex.Width - 1);
-        for (int f = 1; f <= features; ++f) {
-          // Nearly every value is a whole number within its feature's block;
-          // any other one is rounded as ValueNumber does.
-          const double x = ex.Values[f];
-          const bool inBlock = x >= 1.0 && x <= top[f];
-          int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
-          if (!inBlock || static_cast<double>(v) != x) {
-            v = ValueNumber(x);
-            if (v < 1 || v > nValues_[f]) continue;
-          }
-          tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
-        }
-        const int32_t c = ValueNumber(ex.Value(0));
-        if (c >= 1 && c <= classCount_)
-          tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+        tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
+      }
+      const int32_t c = ValueNumber(ex.Value(0));
+      if (c >= 1 && c <= classCount_)
+        tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+    }
+  }
+}
+
+template <typename CodeT>
+void ExampleIndex::TileFromCodes(const CodeT* codes, uint64_t* tile, size_t w0, size_t n) const {
+  const size_t uncovered = uncovered_.size(), stride = codeStride_;
+  // Per feature the tile row of value v at firstRow + v; code 0, no value,
+  // goes to the row behind the sets, which is never read.
+  const auto none = static_cast<size_t>(setCount_) * TileWords;
+  size_t firstRow[MaxFeatures + 1];
+  firstRow[0] = static_cast<size_t>(classSet_ - 1) * TileWords;
+  for (int f = 1; f <= featureCount_; ++f)
+    firstRow[f] = static_cast<size_t>(firstSet_[f] - 1) * TileWords;
+  const auto features = static_cast<size_t>(featureCount_);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
+    uint64_t* column = tile + k;
+    for (size_t j = from; j < to; ++j) {
+      const uint64_t bit = uint64_t{1} << (j % 64);
+      if (j + PrefetchAhead < uncovered) {
+        const auto* ahead = reinterpret_cast<const char*>(
+            codes + static_cast<size_t>(uncovered_[j + PrefetchAhead] - 1) * stride);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + stride * sizeof(CodeT) - 1);
+      }
+      const CodeT* row = codes + static_cast<size_t>(uncovered_[j] - 1) * stride;
+      for (size_t f = 0; f <= features; ++f) {
+        const size_t v = row[f];
+        column[v != 0 ? firstRow[f] + v * TileWords : none] |= bit;
       }
     }
+  }
+}
+
+void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+  // Set s of the tile's word k at tile[s * TileWords + k]; one row more for
+  // the examples of no value of a feature.
+  uint64_t tile[static_cast<size_t>(MaxSets + 1) * TileWords];
+  const size_t setCount = static_cast<size_t>(setCount_);
+  const bool coded = CodedFor(m);
+  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
+    const size_t n = std::min(TileWords, lastWord - w0);
+    std::fill_n(tile, (setCount + 1) * TileWords, uint64_t{0});
+    // 1 - The value and class sets, example after example in the order of the
+    // table: from the codes where they were made for m, else from the values.
+    if (!coded)
+      TileFromValues(m, tile, w0, n);
+    else if (!codes_.empty())
+      TileFromCodes(codes_.data(), tile, w0, n);
+    else
+      TileFromCodes(codesWide_.data(), tile, w0, n);
     // 2 - A feature's in-range examples are those holding one of its values.
     for (int f = 1; f <= featureCount_; ++f) {
       uint64_t* valid = &tile[static_cast<size_t>(validSet_ + f - 1) * TileWords];
