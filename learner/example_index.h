@@ -75,8 +75,12 @@ class ExampleIndex {
   void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
   // Into the tile, of its words w0 .. w0 + n - 1, the value and class sets.
   void TileFromValues(const TMaterial& m, uint64_t* tile, size_t w0, size_t n) const;
+  // Into compact_ (or compactWide_) the codes of the examples uncovered now.
+  // `compacted`: they hold those of the last Build, lastUncovered_.
+  void Compact(WorkerPool& pool, int threads, bool compacted);
+  size_t CompactRoom() const { return static_cast<size_t>(codedCount_) + 64; }
   template <typename CodeT>
-  void TileFromCodes(const CodeT* codes, uint64_t* tile, size_t w0, size_t n) const;
+  void TileFromCodes(const CodeT* compact, uint64_t* tile, size_t w0, size_t n) const;
   template <typename CodeT>
   void CodeExamples(const TMaterial& m, CodeT* codes, int32_t first, int32_t last) const;
 
@@ -112,15 +116,26 @@ class ExampleIndex {
   std::vector<uint64_t> conditionMask_, keyMask_;
   std::unique_ptr<KeyLayout> layout_;
 
-  // The codes of Code, per example (row) Stride of them: the class, then each
-  // feature; in bytes, or in codesWide_ where a number needs more. What they
-  // were made of, which a Build must be given to read them: the material's
-  // address, its table's size, and the layout.
+  // The codes of Code, column after column (the class, then each feature),
+  // codedCount_ codes a column: in bytes, or in codesWide_ where a number
+  // needs more. What they were made of, which a Build must be given to read
+  // them: the material's address, its table's size, and the layout.
   const TMaterial* codedMaterial_ = nullptr;
   int32_t codedCount_ = 0, codedWidth_ = 0, codedClasses_ = 0;
   bool codedNothing_ = false;
   std::vector<int32_t> codedValues_;
-  size_t codeStride_ = 0;
+  size_t codeColumns_ = 0;
   std::vector<uint8_t> codes_;
   std::vector<uint16_t> codesWide_;
+  // Whether this Build reads the codes.
+  bool fromCodes_ = false;
+  // The codes of the examples uncovered at the last Build, if it read the
+  // codes, column after column, CompactRoom() a column: a Build of fewer of
+  // them reads these instead of all the codes; keep_ holds a bit per example
+  // of the last Build, set where it is uncovered now.
+  bool compactHeld_ = false;
+  std::vector<uint8_t> compact_;
+  std::vector<uint16_t> compactWide_;
+  std::vector<int32_t> lastUncovered_;
+  std::vector<uint8_t> keep_;
 };

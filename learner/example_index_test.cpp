@@ -266,23 +266,34 @@ TEST(ExampleIndex, CodesOfOddValuesCountAsTheValues) {
 }
 
 // One index built search after search, as a run does, over ever fewer
-// uncovered examples and then over another material, counts every rule as an
-// index made for that coverage and finds the same matches.
+// uncovered examples (the same ones twice, as after a search that took no
+// rule), over more of them once, and then over another material, counts
+// every rule as an index made for that coverage and finds the same matches:
+// from codes of the first material, made before the first search, and from
+// the values.
 TEST(ExampleIndex, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
   RandomGenerator g;
   g.RandomState = 17;
-  for (const int threads : {1, 3}) {
+  for (const int threads : {1, 3, -1, -3}) {  // < 0: coded
     SCOPED_TRACE(std::to_string(threads) + " threads");
     TMaterial m = RandomMaterial(g, 16, 3, 20000);
     TMaterial other = RandomMaterial(g, 25, 4, 30000);
     ExampleIndex reused;
-    WorkerPool pool(threads, 0);
-    for (int search = 0; search < 6; ++search) {
-      TMaterial& now = search < 5 ? m : other;
-      // Searches 1..4 set aside about a third of the rest, search 4 all.
-      for (int32_t e = 1; search < 5 && e <= m.LearnCount(); ++e)
-        if (search == 4 || g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
-      reused.Build(now, pool, [threads](int32_t) { return threads; });
+    WorkerPool pool(std::abs(threads), 0);
+    const auto threadsFor = [threads](int32_t) { return std::abs(threads); };
+    if (threads < 0) reused.Code(m, pool, threadsFor);
+    for (int search = 0; search < 8; ++search) {
+      TMaterial& now = search < 7 ? m : other;
+      // Searches 1, 2 and 5 set aside about a third of the rest, search 3
+      // none, search 6 all; search 4 takes back every fifth and sets aside
+      // about half of the others, fewer uncovered than before but not of them.
+      for (int32_t e = 1; e <= m.LearnCount(); ++e)
+        if (search == 4 && e % 5 == 0)
+          m.LearnExamples.SetCovered(e, false);
+        else if (search == 6 || (search == 4 && g.RandomInt(2) == 0) ||
+                 ((search == 1 || search == 2 || search == 5) && g.RandomInt(3) == 0))
+          m.LearnExamples.SetCovered(e, true);
+      reused.Build(now, pool, threadsFor);
       ExampleIndex fresh;
       Build(fresh, now, 1);
       std::vector<int32_t> got, expected, gotLeft, expectedLeft;
