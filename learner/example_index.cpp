@@ -282,10 +282,14 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   const ExampleTable& learn = m.LearnExamples;
   // The examples of the last index, which its compact codes may hold.
   lastUncovered_.swap(uncovered_);
-  uncovered_.clear();
-  for (int32_t e = 1; e <= learn.Count(); ++e)
-    if (!learn.Covered(e)) uncovered_.push_back(e);
-  const auto uncovered = static_cast<int32_t>(uncovered_.size());
+  uncovered_.resize(static_cast<size_t>(std::max(learn.Count(), 0)));
+  size_t held = 0;
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    uncovered_[held] = e;
+    held += learn.Covered(e) ? 0 : 1;
+  }
+  uncovered_.resize(held);
+  const auto uncovered = static_cast<int32_t>(held);
   words_ = (static_cast<size_t>(uncovered) + 63) / 64;
   lastWordMask_ = uncovered % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (uncovered % 64)) - 1;
 
@@ -321,7 +325,7 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   compactHeld_ = false;
   if (need > 0) {
     const int threads = threadsFor(uncovered);
-    if (fromCodes_) Compact(pool, threads, compacted);
+    if (fromCodes_) Compact(learn, pool, threads, compacted);
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
     pool.Run(
         0, jobs,
@@ -595,25 +599,31 @@ void ExampleIndex::TileFromCodes(const CodeT* compact, uint64_t* tile, size_t w0
   }
 }
 
-void ExampleIndex::Compact(WorkerPool& pool, int threads, bool compacted) {
+void ExampleIndex::Compact(const ExampleTable& learn, WorkerPool& pool, int threads,
+                           bool compacted) {
   // From the last index's compact codes where they hold every example
   // uncovered now, as they do search after search of a run, else from all
   // the codes. Of the last ones, keep_ marks those still uncovered; the
   // first `same` stay where they are.
   const size_t uncovered = uncovered_.size(), last = lastUncovered_.size();
   bool fromLast = compacted && last >= uncovered;
-  size_t same = 0;
-  keep_.assign(last / 8 + 1, 0);
-  for (size_t i = 0, p = 0; i < uncovered && fromLast; ++i) {
-    while (p < last && lastUncovered_[p] < uncovered_[i]) ++p;
-    fromLast = p < last && lastUncovered_[p] == uncovered_[i];
-    keep_[p / 8] = static_cast<uint8_t>(keep_[p / 8] | (1u << (p % 8)));
-    if (p == i && same == i) same = i + 1;
+  size_t same = last, kept = 0;
+  if (fromLast) {
+    keep_.assign(last / 8 + 1, 0);
+    for (size_t p = 0; p < last; ++p) {
+      const bool still = !learn.Covered(lastUncovered_[p]);
+      keep_[p / 8] = static_cast<uint8_t>(keep_[p / 8] | (static_cast<unsigned>(still) << (p % 8)));
+      kept += still ? 1 : 0;
+      if (!still && same == last) same = p;
+    }
+    // Every example uncovered now was so then where as many are kept.
+    fromLast = kept == uncovered;
+    if (fromLast && kept == last) {
+      compactHeld_ = true;
+      return;
+    }
   }
-  if (fromLast && same == uncovered) {
-    compactHeld_ = true;
-    return;
-  }
+  if (!fromLast) same = 0;
   const size_t room = CompactRoom(), count = static_cast<size_t>(codedCount_);
   const auto run = [&](const auto* codes, auto* compact) {
     pool.Run(
@@ -668,8 +678,12 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
         for (size_t k = 0; k < n; ++k) valid[k] |= value[k];
       }
     }
+    // A whole tile by moves of a size known when compiled, not a call each.
     for (size_t s = 0; s < setCount; ++s)
-      std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
+      if (n == TileWords)
+        std::copy_n(&tile[s * TileWords], TileWords, Set(static_cast<int32_t>(s)) + w0);
+      else
+        std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
     // 3 - The rows of each group, each from one with a value fewer; a group's
     // row 0 accepts nothing.
     for (int f = 1; f <= featureCount_; ++f) {

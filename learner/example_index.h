@@ -77,7 +77,7 @@ class ExampleIndex {
   void TileFromValues(const TMaterial& m, uint64_t* tile, size_t w0, size_t n) const;
   // Into compact_ (or compactWide_) the codes of the examples uncovered now.
   // `compacted`: they hold those of the last Build, lastUncovered_.
-  void Compact(WorkerPool& pool, int threads, bool compacted);
+  void Compact(const ExampleTable& learn, WorkerPool& pool, int threads, bool compacted);
   size_t CompactRoom() const { return static_cast<size_t>(codedCount_) + 64; }
   template <typename CodeT>
   void TileFromCodes(const CodeT* compact, uint64_t* tile, size_t w0, size_t n) const;

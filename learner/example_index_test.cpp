@@ -274,9 +274,14 @@ TEST(ExampleIndex, CodesOfOddValuesCountAsTheValues) {
 TEST(ExampleIndex, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
   RandomGenerator g;
   g.RandomState = 17;
-  for (const int threads : {1, 3, -1, -3}) {  // < 0: coded
+  for (const int threads : {1, 3, -1, -3}) {  // < 0: coded, -1 in codes wider than a byte
     SCOPED_TRACE(std::to_string(threads) + " threads");
-    TMaterial m = RandomMaterial(g, 16, 3, 20000);
+    TMaterial m;
+    if (threads != -1)
+      m = RandomMaterial(g, 16, 3, 20000);
+    else
+      do m = RandomMaterial(g, 3, 3, 20000, 320);
+      while (std::max({m.NValues(1), m.NValues(2), m.NValues(3)}) <= 255);
     TMaterial other = RandomMaterial(g, 25, 4, 30000);
     ExampleIndex reused;
     WorkerPool pool(std::abs(threads), 0);
