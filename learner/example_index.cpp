@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#endif
 
 #include "base/number_format.h"
 
@@ -42,6 +45,9 @@ constexpr size_t TileWords = 8;
 constexpr size_t JobWords = 32;
 // How many examples ahead of the one a build reads it asks for their rows.
 constexpr size_t PrefetchAhead = 8;
+// Features of at most this many values are coded into their sets by
+// comparing 64 examples' codes with each value at once.
+constexpr int32_t CompareValues = 16;
 
 // Every field is written when a term is made.
 struct Term {
@@ -160,8 +166,7 @@ ExampleIndex::ExampleIndex() : layout_(std::make_unique<KeyLayout>()) {}
 
 ExampleIndex::~ExampleIndex() = default;
 
-void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
-                         const std::function<int(int32_t)>& threadsFor) {
+void ExampleIndex::SetLayout(const TMaterial& m) {
   featureCount_ = std::clamp<int32_t>(m.FeatureCount, 0, MaxFeatures);
   classCount_ = std::max<int32_t>(m.ClassCount, 0);
   conditionBits_ = m.ConditionBits;
@@ -189,12 +194,102 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   sets += classCount_;
   // A layout that matches nothing needs no sets.
   setCount_ = matchesNothing_ ? 0 : sets;
+}
+
+void ExampleIndex::Code(const TMaterial& m, WorkerPool& pool,
+                        const std::function<int(int32_t)>& threadsFor) {
+  Forget();
+  SetLayout(m);
+  const ExampleTable& learn = m.LearnExamples;
+  codedCount_ = learn.Count();
+  codedWidth_ = learn.Width();
+  codedClasses_ = classCount_;
+  codedNothing_ = matchesNothing_;
+  codedValues_ = nValues_;
+  codeColumns_ = static_cast<size_t>(featureCount_) + 1;
+  // A layout that matches nothing reads no example.
+  if (!matchesNothing_) {
+    int32_t most = classCount_;
+    for (int f = 1; f <= featureCount_; ++f) most = std::max(most, nValues_[f]);
+    const size_t size = codeColumns_ * static_cast<size_t>(codedCount_);
+    constexpr int32_t ExamplesPerJob = 4096;
+    const int32_t jobs = (codedCount_ + ExamplesPerJob - 1) / ExamplesPerJob;
+    const auto run = [&](auto* codes) {
+      pool.Run(
+          0, jobs,
+          [&](int32_t j) {
+            CodeExamples(m, codes, j * ExamplesPerJob + 1,
+                         std::min(codedCount_, (j + 1) * ExamplesPerJob));
+          },
+          threadsFor(codedCount_));
+    };
+    if (most <= 0xff) {
+      codes_.resize(size);
+      run(codes_.data());
+    } else {
+      codesWide_.resize(size);
+      run(codesWide_.data());
+    }
+  }
+  codedMaterial_ = &m;
+}
+
+void ExampleIndex::Forget() {
+  codedMaterial_ = nullptr;
+  compactHeld_ = false;
+  compact_.clear();
+  compact_.shrink_to_fit();
+  compactWide_.clear();
+  compactWide_.shrink_to_fit();
+  codes_.clear();
+  codes_.shrink_to_fit();
+  codesWide_.clear();
+  codesWide_.shrink_to_fit();
+}
+
+bool ExampleIndex::CodedFor(const TMaterial& m) const {
+  return codedMaterial_ == &m && codedCount_ == m.LearnExamples.Count() &&
+         codedWidth_ == m.LearnExamples.Width() && codedClasses_ == classCount_ &&
+         codedNothing_ == matchesNothing_ && codedValues_ == nValues_;
+}
+
+template <typename CodeT>
+void ExampleIndex::CodeExamples(const TMaterial& m, CodeT* codes, int32_t first,
+                                int32_t last) const {
+  const ExampleTable& learn = m.LearnExamples;
+  for (int32_t e = first; e <= last; ++e) {
+    const TExample ex = learn[e];
+    CodeT* code = codes + (e - 1);
+    const auto count = static_cast<size_t>(codedCount_);
+    // As a build from the values takes them: a value number outside the
+    // feature's block, or of a feature the example holds no value of, is none.
+    const int32_t c = ValueNumber(ex.Value(0));
+    code[0] = static_cast<CodeT>(c >= 1 && c <= classCount_ ? c : 0);
+    const int features = std::min(featureCount_, ex.Width - 1);
+    for (int f = 1; f <= featureCount_; ++f) {
+      const int32_t v = f <= features ? ValueNumber(ex.Values[f]) : 0;
+      code[static_cast<size_t>(f) * count] = static_cast<CodeT>(v >= 1 && v <= nValues_[f] ? v : 0);
+    }
+  }
+}
+
+void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
+                         const std::function<int(int32_t)>& threadsFor) {
+  SetLayout(m);
+  // The rows follow the sets; a layout that matches nothing has neither.
+  const int32_t sets = setCount_;
 
   const ExampleTable& learn = m.LearnExamples;
-  uncovered_.clear();
-  for (int32_t e = 1; e <= learn.Count(); ++e)
-    if (!learn.Covered(e)) uncovered_.push_back(e);
-  const auto uncovered = static_cast<int32_t>(uncovered_.size());
+  // The examples of the last index, which its compact codes may hold.
+  lastUncovered_.swap(uncovered_);
+  uncovered_.resize(static_cast<size_t>(std::max(learn.Count(), 0)));
+  size_t held = 0;
+  for (int32_t e = 1; e <= learn.Count(); ++e) {
+    uncovered_[held] = e;
+    held += learn.Covered(e) ? 0 : 1;
+  }
+  uncovered_.resize(held);
+  const auto uncovered = static_cast<int32_t>(held);
   words_ = (static_cast<size_t>(uncovered) + 63) / 64;
   lastWordMask_ = uncovered % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (uncovered % 64)) - 1;
 
@@ -225,8 +320,12 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
     sets_ = std::make_unique_for_overwrite<uint64_t[]>(need);
     setsRoom_ = need;
   }
+  fromCodes_ = CodedFor(m);
+  const bool compacted = compactHeld_;
+  compactHeld_ = false;
   if (need > 0) {
     const int threads = threadsFor(uncovered);
+    if (fromCodes_) Compact(learn, pool, threads, compacted);
     const auto jobs = static_cast<int32_t>((words_ + JobWords - 1) / JobWords);
     pool.Run(
         0, jobs,
@@ -307,12 +406,9 @@ void ExampleIndex::Build(const TMaterial& m, WorkerPool& pool,
   }
 }
 
-void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+void ExampleIndex::TileFromValues(const TMaterial& m, uint64_t* tile, size_t w0, size_t n) const {
   const ExampleTable& learn = m.LearnExamples;
   const size_t uncovered = uncovered_.size();
-  // Set s of the tile's word k at tile[s * TileWords + k].
-  uint64_t tile[static_cast<size_t>(MaxSets) * TileWords];
-  const size_t setCount = static_cast<size_t>(setCount_);
   // Per feature its number of values, and the set of value v at firstBit + v.
   double top[MaxFeatures + 1];
   int32_t firstBit[MaxFeatures + 1];
@@ -320,42 +416,260 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
     top[f] = nValues_[f];
     firstBit[f] = firstSet_[f] - 1;
   }
-  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
-    const size_t n = std::min(TileWords, lastWord - w0);
-    std::fill_n(tile, setCount * TileWords, uint64_t{0});
-    // 1 - The value and class sets, example after example in the order of the
-    // table.
-    for (size_t k = 0; k < n; ++k) {
-      const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
-      for (size_t j = from; j < to; ++j) {
-        const uint64_t bit = uint64_t{1} << (j % 64);
-        if (j + PrefetchAhead < uncovered) {
-          const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
-          // Every cache line of its row: 64 bytes apart, and the last one.
-          const auto* row = reinterpret_cast<const char*>(ahead.Values);
-          const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
-          for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
-          if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = (w0 + k) * 64, to = std::min(from + 64, uncovered);
+    for (size_t j = from; j < to; ++j) {
+      const uint64_t bit = uint64_t{1} << (j % 64);
+      if (j + PrefetchAhead < uncovered) {
+        const TExample ahead = learn[uncovered_[j + PrefetchAhead]];
+        // Every cache line of its row: 64 bytes apart, and the last one.
+        const auto* row = reinterpret_cast<const char*>(ahead.Values);
+        const size_t bytes = static_cast<size_t>(std::max(ahead.Width, 0)) * sizeof(double);
+        for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+        if (bytes > 0) __builtin_prefetch(row + bytes - 1);
+      }
+      const TExample ex = learn[uncovered_[j]];
+      const int features = std::min(featureCount_, ex.Width - 1);
+      for (int f = 1; f <= features; ++f) {
+        // Nearly every value is a whole number within its feature's block;
+        // any other one is rounded as ValueNumber does.
+        const double x = ex.Values[f];
+        const bool inBlock = x >= 1.0 && x <= top[f];
+        int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
+        if (!inBlock || static_cast<double>(v) != x) {
+          v = ValueNumber(x);
+          if (v < 1 || v > nValues_[f]) continue;
         }
-        const TExample ex = learn[uncovered_[j]];
-        const int features = std::min(featureCount_, ex.Width - 1);
-        for (int f = 1; f <= features; ++f) {
-          // Nearly every value is a whole number within its feature's block;
-          // any other one is rounded as ValueNumber does.
-          const double x = ex.Values[f];
-          const bool inBlock = x >= 1.0 && x <= top[f];
-          int32_t v = inBlock ? static_cast<int32_t>(x) : 0;
-          if (!inBlock || static_cast<double>(v) != x) {
-            v = ValueNumber(x);
-            if (v < 1 || v > nValues_[f]) continue;
-          }
-          tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
+        tile[static_cast<size_t>(firstBit[f] + v) * TileWords + k] |= bit;
+      }
+      const int32_t c = ValueNumber(ex.Value(0));
+      if (c >= 1 && c <= classCount_)
+        tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+    }
+  }
+}
+
+namespace {
+
+// Per mask of eight bits, the positions of its bits set, in order, and 0x80
+// (a zero byte) behind: what a byte shuffle keeps of eight.
+struct KeepTable {
+  alignas(8) uint8_t Order[256][8];
+  uint8_t Count[256];
+  KeepTable() {
+    for (int m = 0; m < 256; ++m) {
+      int n = 0;
+      for (int b = 0; b < 8; ++b)
+        if ((m >> b) & 1) Order[m][n++] = static_cast<uint8_t>(b);
+      Count[m] = static_cast<uint8_t>(n);
+      for (; n < 8; ++n) Order[m][n] = 0x80;
+    }
+  }
+};
+const KeepTable Keeping;
+
+// Of in[0 .. 8 * groups - 1] the codes whose bit in keep is set, in order,
+// into out, which may be in: out is never ahead of in, and a group is read
+// before its codes are written. Writes up to eight bytes more.
+using ByteKeeper = void (*)(const uint8_t*, uint8_t*, const uint8_t*, size_t);
+
+void KeepBytesPlain(const uint8_t* in, uint8_t* out, const uint8_t* keep, size_t groups) {
+  size_t w = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    uint8_t bytes[8];
+    std::copy_n(in + 8 * g, 8, bytes);
+    for (int b = 0; b < 8; ++b) {
+      out[w] = bytes[b];
+      w += (keep[g] >> b) & 1u;
+    }
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void KeepBytesSsse3(const uint8_t* in, uint8_t* out,
+                                                     const uint8_t* keep, size_t groups) {
+  size_t w = 0;
+  for (size_t g = 0; g < groups; ++g) {
+    const uint8_t m = keep[g];
+    const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 8 * g));
+    const __m128i order = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Keeping.Order[m]));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + w), _mm_shuffle_epi8(x, order));
+    w += Keeping.Count[m];
+  }
+}
+#endif
+
+ByteKeeper ChooseByteKeeper() {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("ssse3")) return KeepBytesSsse3;
+#endif
+  return KeepBytesPlain;
+}
+
+const ByteKeeper KeepBytes = ChooseByteKeeper();
+
+template <typename CodeT>
+void KeepCodes(const CodeT* in, CodeT* out, const uint8_t* keep, size_t groups) {
+  if constexpr (sizeof(CodeT) == 1) {
+    KeepBytes(in, out, keep, groups);
+  } else {
+    size_t w = 0;
+    for (size_t j = 0; j < 8 * groups; ++j) {
+      const CodeT code = in[j];
+      out[w] = code;
+      w += (keep[j / 8] >> (j % 8)) & 1u;
+    }
+  }
+}
+
+// The bits of the bytes p[0..63] equal to v.
+class ByteMatcher {
+ public:
+  explicit ByteMatcher(const uint8_t* p) {
+#if defined(__SSE2__)
+    for (int i = 0; i < 4; ++i)
+      q_[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+#else
+    std::copy_n(p, 64, bytes_);
+#endif
+  }
+  uint64_t Equal(uint8_t v) const {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i x = _mm_set1_epi8(static_cast<char>(v));
+    for (int i = 0; i < 4; ++i)
+      bits |=
+          static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(q_[i], x))))
+          << (16 * i);
+#else
+    for (int j = 0; j < 64; ++j) bits |= static_cast<uint64_t>(bytes_[j] == v) << j;
+#endif
+    return bits;
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128i q_[4];
+#else
+  uint8_t bytes_[64];
+#endif
+};
+
+}  // namespace
+
+template <typename CodeT>
+void ExampleIndex::TileFromCodes(const CodeT* compact, uint64_t* tile, size_t w0, size_t n) const {
+  const size_t uncovered = uncovered_.size(), room = CompactRoom();
+  // Per column (the class, then each feature) its number of values and the
+  // tile row of value v at firstRow + v; code 0, no value, goes to the row
+  // behind the sets, which is never read.
+  const auto none = static_cast<size_t>(setCount_) * TileWords;
+  size_t firstRow[MaxFeatures + 1];
+  int32_t values[MaxFeatures + 1];
+  firstRow[0] = static_cast<size_t>(classSet_ - 1) * TileWords;
+  values[0] = classCount_;
+  for (int f = 1; f <= featureCount_; ++f) {
+    firstRow[f] = static_cast<size_t>(firstSet_[f] - 1) * TileWords;
+    values[f] = nValues_[f];
+  }
+  const auto columns = static_cast<size_t>(featureCount_) + 1;
+  for (size_t k = 0; k < n; ++k) {
+    const size_t from = (w0 + k) * 64, held = std::min(from + 64, uncovered) - from;
+    const uint64_t live = LowBits(static_cast<int32_t>(held));
+    uint64_t* column = tile + k;
+    for (size_t c = 0; c < columns; ++c) {
+      // 64 codes from the word's first example on: the room holds them.
+      const CodeT* word = compact + c * room + from;
+      if constexpr (sizeof(CodeT) == 1) {
+        // Few values: each value's word at once from the bytes equal to it.
+        if (values[c] <= CompareValues) {
+          const ByteMatcher bytes(word);
+          for (int32_t v = 1; v <= values[c]; ++v)
+            column[firstRow[c] + static_cast<size_t>(v) * TileWords] =
+                bytes.Equal(static_cast<uint8_t>(v)) & live;
+          continue;
         }
-        const int32_t c = ValueNumber(ex.Value(0));
-        if (c >= 1 && c <= classCount_)
-          tile[static_cast<size_t>(classSet_ + c - 1) * TileWords + k] |= bit;
+      }
+      for (size_t j = 0; j < held; ++j) {
+        const size_t v = word[j];
+        column[v != 0 ? firstRow[c] + v * TileWords : none] |= uint64_t{1} << j;
       }
     }
+  }
+}
+
+void ExampleIndex::Compact(const ExampleTable& learn, WorkerPool& pool, int threads,
+                           bool compacted) {
+  // From the last index's compact codes where they hold every example
+  // uncovered now, as they do search after search of a run, else from all
+  // the codes. Of the last ones, keep_ marks those still uncovered; the
+  // first `same` stay where they are.
+  const size_t uncovered = uncovered_.size(), last = lastUncovered_.size();
+  bool fromLast = compacted && last >= uncovered;
+  size_t same = last, kept = 0;
+  if (fromLast) {
+    keep_.assign(last / 8 + 1, 0);
+    for (size_t p = 0; p < last; ++p) {
+      const bool still = !learn.Covered(lastUncovered_[p]);
+      keep_[p / 8] = static_cast<uint8_t>(keep_[p / 8] | (static_cast<unsigned>(still) << (p % 8)));
+      kept += still ? 1 : 0;
+      if (!still && same == last) same = p;
+    }
+    // Every example uncovered now was so then where as many are kept.
+    fromLast = kept == uncovered;
+    if (fromLast && kept == last) {
+      compactHeld_ = true;
+      return;
+    }
+  }
+  if (!fromLast) same = 0;
+  const size_t room = CompactRoom(), count = static_cast<size_t>(codedCount_);
+  const auto run = [&](const auto* codes, auto* compact) {
+    pool.Run(
+        0, static_cast<int32_t>(codeColumns_),
+        [&](int32_t c) {
+          auto* column = compact + static_cast<size_t>(c) * room;
+          if (fromLast) {
+            // In place, by groups of eight from the one of the first change.
+            const size_t from = same / 8;
+            KeepCodes(column + from * 8, column + from * 8, keep_.data() + from,
+                      (last + 7) / 8 - from);
+            return;
+          }
+          const auto* all = codes + static_cast<size_t>(c) * count;
+          for (size_t i = 0; i < uncovered; ++i)
+            column[i] = all[static_cast<size_t>(uncovered_[i] - 1)];
+        },
+        threads);
+  };
+  const size_t size = codeColumns_ * room;
+  if (!codes_.empty()) {
+    compact_.resize(size);
+    run(codes_.data(), compact_.data());
+  } else {
+    compactWide_.resize(size);
+    run(codesWide_.data(), compactWide_.data());
+  }
+  compactHeld_ = true;
+}
+
+void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord) {
+  // Set s of the tile's word k at tile[s * TileWords + k]; one row more for
+  // the examples of no value of a feature.
+  uint64_t tile[static_cast<size_t>(MaxSets + 1) * TileWords];
+  const size_t setCount = static_cast<size_t>(setCount_);
+  for (size_t w0 = firstWord; w0 < lastWord; w0 += TileWords) {
+    const size_t n = std::min(TileWords, lastWord - w0);
+    std::fill_n(tile, (setCount + 1) * TileWords, uint64_t{0});
+    // 1 - The value and class sets, example after example in the order of the
+    // table: from the codes where they were made for m, else from the values.
+    if (!fromCodes_)
+      TileFromValues(m, tile, w0, n);
+    else if (!codes_.empty())
+      TileFromCodes(compact_.data(), tile, w0, n);
+    else
+      TileFromCodes(compactWide_.data(), tile, w0, n);
     // 2 - A feature's in-range examples are those holding one of its values.
     for (int f = 1; f <= featureCount_; ++f) {
       uint64_t* valid = &tile[static_cast<size_t>(validSet_ + f - 1) * TileWords];
@@ -364,8 +678,12 @@ void ExampleIndex::IndexWords(const TMaterial& m, size_t firstWord, size_t lastW
         for (size_t k = 0; k < n; ++k) valid[k] |= value[k];
       }
     }
+    // A whole tile by moves of a size known when compiled, not a call each.
     for (size_t s = 0; s < setCount; ++s)
-      std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
+      if (n == TileWords)
+        std::copy_n(&tile[s * TileWords], TileWords, Set(static_cast<int32_t>(s)) + w0);
+      else
+        std::copy_n(&tile[s * TileWords], n, Set(static_cast<int32_t>(s)) + w0);
     // 3 - The rows of each group, each from one with a value fewer; a group's
     // row 0 accepts nothing.
     for (int f = 1; f <= featureCount_; ++f) {

@@ -32,6 +32,14 @@ class ExampleIndex {
   // The storage of one index is kept for the next.
   void Build(const TMaterial& m, WorkerPool& pool, const std::function<int(int32_t)>& threads);
 
+  // Codes every learning example of m, covered or not, for the Builds that
+  // follow: its class number and each feature's value number, 0 where it is
+  // none of the layout's, one byte each where the layout's numbers allow. A
+  // Build of this same m reads the codes instead of its values until Forget,
+  // so call it only where m's values and layout stay as they are until then.
+  void Code(const TMaterial& m, WorkerPool& pool, const std::function<int(int32_t)>& threads);
+  void Forget();
+
   // 64-bit words per set.
   size_t Words() const { return words_; }
 
@@ -62,7 +70,19 @@ class ExampleIndex {
  private:
   struct Plan;
   void MakePlan(const uint64_t* key, Plan& plan) const;
+  void SetLayout(const TMaterial& m);
+  bool CodedFor(const TMaterial& m) const;
   void IndexWords(const TMaterial& m, size_t firstWord, size_t lastWord);
+  // Into the tile, of its words w0 .. w0 + n - 1, the value and class sets.
+  void TileFromValues(const TMaterial& m, uint64_t* tile, size_t w0, size_t n) const;
+  // Into compact_ (or compactWide_) the codes of the examples uncovered now.
+  // `compacted`: they hold those of the last Build, lastUncovered_.
+  void Compact(const ExampleTable& learn, WorkerPool& pool, int threads, bool compacted);
+  size_t CompactRoom() const { return static_cast<size_t>(codedCount_) + 64; }
+  template <typename CodeT>
+  void TileFromCodes(const CodeT* compact, uint64_t* tile, size_t w0, size_t n) const;
+  template <typename CodeT>
+  void CodeExamples(const TMaterial& m, CodeT* codes, int32_t first, int32_t last) const;
 
   const uint64_t* Set(int32_t set) const { return &sets_[static_cast<size_t>(set) * words_]; }
   uint64_t* Set(int32_t set) { return &sets_[static_cast<size_t>(set) * words_]; }
@@ -95,4 +115,27 @@ class ExampleIndex {
   // Per key word: the bits of condition positions, and of positions in the key.
   std::vector<uint64_t> conditionMask_, keyMask_;
   std::unique_ptr<KeyLayout> layout_;
+
+  // The codes of Code, column after column (the class, then each feature),
+  // codedCount_ codes a column: in bytes, or in codesWide_ where a number
+  // needs more. What they were made of, which a Build must be given to read
+  // them: the material's address, its table's size, and the layout.
+  const TMaterial* codedMaterial_ = nullptr;
+  int32_t codedCount_ = 0, codedWidth_ = 0, codedClasses_ = 0;
+  bool codedNothing_ = false;
+  std::vector<int32_t> codedValues_;
+  size_t codeColumns_ = 0;
+  std::vector<uint8_t> codes_;
+  std::vector<uint16_t> codesWide_;
+  // Whether this Build reads the codes.
+  bool fromCodes_ = false;
+  // The codes of the examples uncovered at the last Build, if it read the
+  // codes, column after column, CompactRoom() a column: a Build of fewer of
+  // them reads these instead of all the codes; keep_ holds a bit per example
+  // of the last Build, set where it is uncovered now.
+  bool compactHeld_ = false;
+  std::vector<uint8_t> compact_;
+  std::vector<uint16_t> compactWide_;
+  std::vector<int32_t> lastUncovered_;
+  std::vector<uint8_t> keep_;
 };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -46,9 +50,11 @@ std::vector<RuleBits> RulesFor(RandomGenerator& g, const TMaterial& m, int count
   return rules;
 }
 
-// The index of m, built on `threads` threads.
-void Build(ExampleIndex& index, const TMaterial& m, int threads) {
+// The index of m, built on `threads` threads: from codes of m's examples made
+// first where `coded`, else from their values.
+void Build(ExampleIndex& index, const TMaterial& m, int threads, bool coded = false) {
   WorkerPool pool(threads, 0);
+  if (coded) index.Code(m, pool, [threads](int32_t) { return threads; });
   index.Build(m, pool, [threads](int32_t) { return threads; });
 }
 
@@ -82,10 +88,13 @@ TEST(ExampleIndex, AgreesWithApplyRuleOnRandomRulesAndCoverage) {
     const int coveredShare = round < 12 ? g.RandomInt(4) : 0;  // 0: none covered ... 3: most
     for (int32_t e = 1; e <= m.LearnCount(); ++e)
       if (g.RandomInt(4) < coveredShare) m.LearnExamples.SetCovered(e, true);
-    ExampleIndex fast;
-    Build(fast, m, 1 + round % 4);
-    ExpectRandomRulesCountedAsPlain(fast, m, g, 150, "round " + std::to_string(round));
-    if (HasFatalFailure()) return;
+    for (const bool coded : {false, true}) {
+      ExampleIndex fast;
+      Build(fast, m, 1 + round % 4, coded);
+      ExpectRandomRulesCountedAsPlain(fast, m, g, 150,
+                                      "round " + std::to_string(round) + (coded ? ", coded" : ""));
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
@@ -184,11 +193,11 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
     for (const int coveredShare : {0, 2, 4}) {  // of four: none, half, all covered
       for (int32_t e = 1; e <= m.LearnCount(); ++e)
         m.LearnExamples.SetCovered(e, g.RandomInt(4) < coveredShare);
-      for (const int threads : {1, 3}) {
+      for (const int threads : {1, 3, -3}) {  // -3: on three from codes
         SCOPED_TRACE(std::to_string(examples) + " examples, covered " +
                      std::to_string(coveredShare) + "/4, " + std::to_string(threads) + " threads");
         ExampleIndex fast;
-        Build(fast, m, threads);
+        Build(fast, m, std::abs(threads), threads < 0);
         std::vector<int32_t> matched{-1}, left{-1};  // what was there before is dropped
         std::vector<int32_t> plainMatched, plainLeft;
         for (size_t r = 0; r < rules.size(); ++r) {
@@ -208,24 +217,88 @@ TEST(ExampleIndex, MatchedExamplesAreThoseApplyRuleGivesAClass) {
   }
 }
 
+// An index built from codes counts as one built from the values where those
+// are odd: value and class numbers halfway between two or just off one,
+// outside their block, negative, not a number or beyond the integer range,
+// features of more values than a byte holds, and a table whose rows lack the
+// last feature.
+TEST(ExampleIndex, CodesOfOddValuesCountAsTheValues) {
+  RandomGenerator g;
+  g.RandomState = 55;
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> odd = {0.5,  1.5,   2.5, 1.4999999, 2.0000001,    -0.0,  -1.0,  -2.5,
+                                   1e30, -1e30, inf, -inf,      std::nan(""), 255.0, 256.0, 300.5};
+  for (const int variant : {0, 1, 2}) {  // 0: few values, 1: over 255, 2: last feature lacking
+    SCOPED_TRACE("variant " + std::to_string(variant));
+    TMaterial m;
+    do m = RandomMaterial(g, 3, 3, 3000, variant == 1 ? 320 : 6);
+    while (m.RuleLength > MaxRuleLength ||
+           (variant == 1 && std::max({m.Features[1].NValues, m.Features[2].NValues,
+                                      m.Features[3].NValues}) <= 255));
+    for (int32_t e = 1; e <= m.LearnCount(); e += 3) {
+      const int f = g.RandomInt(m.FeatureCount + 1);  // 0: the class
+      const int32_t top = f == 0 ? m.ClassCount : m.Features[f].NValues;
+      const double near[] = {top + 0.4, top + 0.5, top - 0.5, top + 1.0};
+      m.LearnExamples.SetValue(
+          e, f,
+          g.RandomInt(3) == 0
+              ? near[g.RandomInt(4)]
+              : odd[static_cast<size_t>(g.RandomInt(static_cast<int>(odd.size())))]);
+      m.LearnExamples.SetCovered(e, g.RandomInt(4) == 0);
+    }
+    if (variant == 2) {
+      ExampleTable shorter;
+      shorter.Clear(m.FeatureCount);
+      for (int32_t e = 1; e <= m.LearnCount(); ++e) shorter.Append(m.LearnExamples[e].Values);
+      m.LearnExamples = std::move(shorter);
+    }
+    ExampleIndex fast;
+    Build(fast, m, 2, true);
+    ExpectRandomRulesCountedAsPlain(fast, m, g, 150, "counts");
+    std::vector<int32_t> matched, left, plainMatched, plainLeft;
+    for (const RuleBits& bits : RulesFor(g, m, 40)) {
+      ASSERT_TRUE(fast.MatchedExamples(bits, matched, left));
+      PlainMatches(m, bits, plainMatched, plainLeft);
+      ASSERT_EQ(matched, plainMatched);
+      ASSERT_EQ(left, plainLeft);
+    }
+  }
+}
+
 // One index built search after search, as a run does, over ever fewer
-// uncovered examples and then over another material, counts every rule as an
-// index made for that coverage and finds the same matches.
+// uncovered examples (the same ones twice, as after a search that took no
+// rule), over more of them once, and then over another material, counts
+// every rule as an index made for that coverage and finds the same matches:
+// from codes of the first material, made before the first search, and from
+// the values.
 TEST(ExampleIndex, AnIndexReusedOverShrinkingCoverageCountsAsAFreshOne) {
   RandomGenerator g;
   g.RandomState = 17;
-  for (const int threads : {1, 3}) {
+  for (const int threads : {1, 3, -1, -3}) {  // < 0: coded, -1 in codes wider than a byte
     SCOPED_TRACE(std::to_string(threads) + " threads");
-    TMaterial m = RandomMaterial(g, 16, 3, 20000);
+    TMaterial m;
+    if (threads != -1)
+      m = RandomMaterial(g, 16, 3, 20000);
+    else
+      do m = RandomMaterial(g, 3, 3, 20000, 320);
+      while (std::max({m.NValues(1), m.NValues(2), m.NValues(3)}) <= 255);
     TMaterial other = RandomMaterial(g, 25, 4, 30000);
     ExampleIndex reused;
-    WorkerPool pool(threads, 0);
-    for (int search = 0; search < 6; ++search) {
-      TMaterial& now = search < 5 ? m : other;
-      // Searches 1..4 set aside about a third of the rest, search 4 all.
-      for (int32_t e = 1; search < 5 && e <= m.LearnCount(); ++e)
-        if (search == 4 || g.RandomInt(3) == 0) m.LearnExamples.SetCovered(e, true);
-      reused.Build(now, pool, [threads](int32_t) { return threads; });
+    WorkerPool pool(std::abs(threads), 0);
+    const auto threadsFor = [threads](int32_t) { return std::abs(threads); };
+    if (threads < 0) reused.Code(m, pool, threadsFor);
+    for (int search = 0; search < 8; ++search) {
+      TMaterial& now = search < 7 ? m : other;
+      // Searches 1, 2 and 5 set aside about a third of the rest, search 3
+      // none, search 6 all; search 4 takes back every fifth and sets aside
+      // about half of the others, fewer uncovered than before but not of them.
+      for (int32_t e = 1; e <= m.LearnCount(); ++e)
+        if (search == 4 && e % 5 == 0)
+          m.LearnExamples.SetCovered(e, false);
+        else if (search == 6 || (search == 4 && g.RandomInt(2) == 0) ||
+                 ((search == 1 || search == 2 || search == 5) && g.RandomInt(3) == 0))
+          m.LearnExamples.SetCovered(e, true);
+      reused.Build(now, pool, threadsFor);
       ExampleIndex fresh;
       Build(fresh, now, 1);
       std::vector<int32_t> got, expected, gotLeft, expectedLeft;

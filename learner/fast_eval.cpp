@@ -22,6 +22,11 @@ void FastEvaluator::Index(const TMaterial& m) {
   lastEnd_ = {};
 }
 
+FastEvaluator::CodedRun FastEvaluator::CodeRun(const TMaterial& m) {
+  index_.Code(m, pool_, [this](int32_t examples) { return policy_.IndexThreads(examples); });
+  return CodedRun(&index_);
+}
+
 void FastEvaluator::Count(Population& pop, int32_t fromIndex, int32_t toIndex) {
   if (fromIndex > toIndex) return;
   const int32_t n = toIndex - fromIndex + 1;

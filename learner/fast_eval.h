@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "learner/count_cache.h"
@@ -34,6 +35,26 @@ class FastEvaluator {
   // changed. The storage of one index is kept for the next; on more than one
   // thread and enough examples it is built on the worker pool.
   void Index(const TMaterial& m);
+
+  // While the object returned lives, an Index of m reads compact codes of
+  // m's learning examples made here, once, instead of their values: hold it
+  // over one run, during which m's values and layout stay as they are (only
+  // the Covered flags change), and let it end before the material may change.
+  class CodedRun {
+   public:
+    CodedRun() = default;
+    CodedRun(CodedRun&& other) noexcept : index_(std::exchange(other.index_, nullptr)) {}
+    CodedRun& operator=(CodedRun&&) = delete;
+    ~CodedRun() {
+      if (index_ != nullptr) index_->Forget();
+    }
+
+   private:
+    friend class FastEvaluator;
+    explicit CodedRun(ExampleIndex* index) : index_(index) {}
+    ExampleIndex* index_ = nullptr;
+  };
+  [[nodiscard]] CodedRun CodeRun(const TMaterial& m);
 
   // Into `examples`, ascending, the numbers in the learning table of the
   // uncovered examples of the last Index that the rule matches with a class

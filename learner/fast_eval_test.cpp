@@ -90,3 +90,42 @@ TEST(FastEvaluator, TheCountCacheGivesThePlainCountsOfRepeatedRules) {
     }
   }
 }
+
+// An evaluator reused over runs, as cross-validation reuses it, reads a run's
+// codes only for that run's material and only during the run: a material
+// indexed beside it is read from its values, and so is the run's material
+// after the run, its values rewritten in place (the same address, table and
+// size); the next run codes them anew.
+TEST(FastEvaluator, TheCodesOfARunServeOnlyItsMaterialDuringIt) {
+  RandomGenerator g;
+  g.RandomState = 31;
+  TMaterial m = RandomMaterial(g, 10, 3, 4000);
+  const auto rewrite = [&g](TMaterial& t) {
+    for (int32_t e = 1; e <= t.LearnCount(); ++e)
+      for (int f = 0; f <= t.FeatureCount; ++f)
+        t.LearnExamples.SetValue(e, f, 1 + g.RandomInt(f == 0 ? t.ClassCount : t.NValues(f)));
+  };
+  FastEvaluator fast(2);
+  const auto expectPlain = [&](const TMaterial& t, const char* where) {
+    fast.Index(t);
+    for (int r = 0; r < 60; ++r) {
+      const RuleBits bits = RandomRule(g, t);
+      int32_t ok, match, plainOk, plainMatch;
+      fast.CountRule(bits, ok, match);
+      PlainCount(t, bits, plainOk, plainMatch);
+      ASSERT_EQ(match, plainMatch) << where << ", rule " << r;
+      ASSERT_EQ(ok, plainOk) << where << ", rule " << r;
+    }
+  };
+  {
+    const FastEvaluator::CodedRun run = fast.CodeRun(m);
+    expectPlain(m, "run 1");
+    TMaterial beside = m;
+    rewrite(beside);
+    expectPlain(beside, "beside run 1");
+  }
+  rewrite(m);
+  expectPlain(m, "after run 1");
+  const FastEvaluator::CodedRun run = fast.CodeRun(m);
+  expectPlain(m, "run 2");
+}

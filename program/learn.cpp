@@ -133,6 +133,10 @@ void RunLearning(const LearnJob& job, UserInterface& ui) {
   int32_t failedSearches = 0;
   bool unsynced = false;  // the rules were saved without a flush to the disk
   log.WriteLine("Start: " + job.Locale.Now());
+  // The examples' values stay as they are for the run: coded once for every
+  // search's index, and forgotten when the run ends.
+  const FastEvaluator::CodedRun coded =
+      cx.Evaluator != nullptr ? cx.Evaluator->CodeRun(m) : FastEvaluator::CodedRun();
 
   // 2 - One search per rule, while there is something left to learn.
   while (rules.CoveredCount < m.LearnCount() && rules.RuleSetCount < MaxLearnedRules &&
