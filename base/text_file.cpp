@@ -86,6 +86,27 @@ bool LineReader::Next(std::string& line, size_t keep) {
   }
 }
 
+size_t ReadSome(std::istream& in, char* to, size_t most) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf || in.bad()) Fail("the file cannot be read");
+  try {
+    // Asking for no more than the buffer holds leaves a failing read to sgetc,
+    // before any character is taken.
+    std::streamsize ready = buf->in_avail();
+    if (ready <= 0) {
+      if (buf->sgetc() == std::char_traits<char>::eof()) return 0;
+      ready = buf->in_avail();
+      if (ready <= 0) {
+        *to = static_cast<char>(buf->sbumpc());
+        return 1;
+      }
+    }
+    return static_cast<size_t>(buf->sgetn(to, std::min(ready, static_cast<std::streamsize>(most))));
+  } catch (...) {
+    Fail("the file cannot be read");
+  }
+}
+
 // A read-only stream buffer over an open descriptor, which it closes.
 class InputFile::Buffer : public ScanBuffer {
  public:
