@@ -68,15 +68,23 @@ struct Field {
   double Min = 0;
   double Max = 0;
   std::vector<std::string_view> Names;  // the value names 1..n at 0..n-1
-  // The first value of each key (KeyOf its name), hashed: Slots[s] holds the
+  // The first value of each key (KeyOf its name), hashed: a slot holds the
   // key and its value number, or value 0 when free.
-  std::vector<std::pair<uint64_t, int32_t>> Slots;
+  struct Slot {
+    uint64_t Key = 0;
+    double Value = 0;
+  };
+  std::vector<Slot> Slots;
   uint64_t Mask = 0;
+  uint64_t Multiplier = 0;
+  int Shift = 0;
+
+  uint64_t SlotOf(uint64_t key) const { return ((key * Multiplier) >> Shift) & Mask; }
 };
 
 // A name's length and its first seven characters in one word: two names
 // shorter than eight characters are the same exactly when their keys are.
-uint64_t KeyOf(std::string_view name) {
+inline uint64_t KeyOf(std::string_view name) {
   uint64_t key = std::min<size_t>(name.size(), 255);
   const size_t n = std::min<size_t>(name.size(), 7);
   for (size_t c = 0; c < n; ++c)
@@ -91,8 +99,37 @@ struct Layout {
   std::vector<Field> Fields;  // the class, then the features 1..FeatureCount
 };
 
-uint64_t SlotOf(uint64_t key, uint64_t mask) {
-  return ((key * 0x9E3779B97F4A7C15u) >> 40) & mask;
+// At most a quarter of the slots are taken; of a few hash functions the first
+// that puts no two keys in one slot is kept, so that most searches look at one
+// slot only.
+void HashNames(Field& field) {
+  size_t slots = 16;
+  while (slots < 4 * field.Names.size()) slots *= 2;
+  field.Mask = slots - 1;
+  static constexpr uint64_t kMultipliers[] = {
+      0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u, 0xD6E8FEB86659FD93u,
+      0xFF51AFD7ED558CCDu, 0xC4CEB9FE1A85EC53u, 0x94D049BB133111EBu, 0xBF58476D1CE4E5B9u};
+  for (const uint64_t multiplier : kMultipliers) {
+    for (const int shift : {40, 48, 32, 24}) {
+      field.Multiplier = multiplier;
+      field.Shift = shift;
+      field.Slots.assign(slots, {});
+      bool clash = false;
+      for (size_t v = 0; v < field.Names.size(); ++v) {
+        const uint64_t key = KeyOf(field.Names[v]);
+        for (uint64_t s = field.SlotOf(key);; s = (s + 1) & field.Mask) {
+          Field::Slot& slot = field.Slots[s];
+          if (slot.Value == 0) {
+            slot = {key, static_cast<double>(v + 1)};
+            break;
+          }
+          if (slot.Key == key) break;
+          clash = true;
+        }
+      }
+      if (!clash) return;
+    }
+  }
 }
 
 Layout LayoutOf(const TMaterial& m, const LocaleInfo& locale) {
@@ -110,23 +147,8 @@ Layout LayoutOf(const TMaterial& m, const LocaleInfo& locale) {
     field.Min = f.Min;
     field.Max = f.Max;
     const int32_t n = std::min<int32_t>(f.NValues, MaxValues);
-    // At most half the slots are taken, so that a search ends soon at a free one.
-    size_t slots = 8;
-    while (slots < 2 * static_cast<size_t>(n)) slots *= 2;
-    field.Slots.assign(slots, {0, 0});
-    field.Mask = slots - 1;
-    for (int32_t v = 1; v <= n; ++v) {
-      field.Names.emplace_back(f.Values[v]);
-      const uint64_t key = KeyOf(field.Names.back());
-      for (uint64_t s = SlotOf(key, field.Mask);; s = (s + 1) & field.Mask) {
-        auto& slot = field.Slots[s];
-        if (slot.second == 0) {
-          slot = {key, v};
-          break;
-        }
-        if (slot.first == key) break;
-      }
-    }
+    for (int32_t v = 1; v <= n; ++v) field.Names.emplace_back(f.Values[v]);
+    HashNames(field);
   }
   return layout;
 }
@@ -162,6 +184,9 @@ class PieceReader {
     // not written is never touched).
     const size_t width = static_cast<size_t>(layout_.Width);
     piece_.Rows.reset(new double[(piece_.Text.size() / (width + 1) + 1) * width]);
+    // A piece without CRs or blanks (the most) spares each line the search.
+    const bool anyCr = piece_.Text.find('\r') != std::string_view::npos;
+    anyBlank_ = piece_.Text.find(' ') != std::string_view::npos;
     while (at < end) {
       const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', end - at));
       const char* stop = lineEnd != nullptr ? lineEnd : end;
@@ -169,8 +194,8 @@ class PieceReader {
       at = lineEnd != nullptr ? lineEnd + 1 : end;
       // Every CR is out of the line: the one before the LF ends it, any other is
       // dropped.
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      if (line.find('\r') != std::string_view::npos) {
+      if (anyCr && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (anyCr && line.find('\r') != std::string_view::npos) {
         withoutCr_.assign(line);
         withoutCr_.erase(std::remove(withoutCr_.begin(), withoutCr_.end(), '\r'), withoutCr_.end());
         line = withoutCr_;
@@ -204,15 +229,19 @@ class PieceReader {
     // whole name; else it is checked, and when it is another the names after
     // it are.
     const uint64_t key = KeyOf(wanted);
-    for (uint64_t s = SlotOf(key, field.Mask); field.Slots[s].second != 0;
-         s = (s + 1) & field.Mask) {
-      if (field.Slots[s].first != key) continue;
-      const auto first = static_cast<size_t>(field.Slots[s].second);
-      if (wanted.size() < 8) return static_cast<double>(first);
-      for (size_t v = first - 1; v < field.Names.size(); ++v)
+    for (uint64_t s = field.SlotOf(key); field.Slots[s].Value != 0; s = (s + 1) & field.Mask) {
+      const Field::Slot& slot = field.Slots[s];
+      if (slot.Key != key) continue;
+      if (wanted.size() < 8) return slot.Value;
+      for (auto v = static_cast<size_t>(slot.Value) - 1; v < field.Names.size(); ++v)
         if (field.Names[v] == wanted) return static_cast<double>(v + 1);
       break;
     }
+    return NotFound(wanted);
+  }
+
+  // Out of line, so that the search above stays small.
+  [[gnu::noinline]] double NotFound(std::string_view wanted) {
     Show("Attribute name " + std::string(wanted) + " not in NAM-file!");
     Count();
     return 0;
@@ -241,7 +270,7 @@ class PieceReader {
     // 1 - Blanks out; the rest is cut field by field. A line without blanks
     // is read as it is.
     std::string_view rest = line;
-    if (line.find(' ') != std::string_view::npos) {
+    if (anyBlank_ && line.find(' ') != std::string_view::npos) {
       withoutBlanks_.assign(line);
       withoutBlanks_.erase(std::remove(withoutBlanks_.begin(), withoutBlanks_.end(), ' '),
                            withoutBlanks_.end());
@@ -305,6 +334,7 @@ class PieceReader {
   Piece& piece_;
   int32_t rows_ = 0;
   int32_t errors_ = 0;
+  bool anyBlank_ = true;
   std::string withoutCr_;
   std::string withoutBlanks_;
 };
