@@ -134,7 +134,11 @@ const char* ReadShortNumber(const char* p, const char* end, double& result) {
 
 bool TryStrToMaterialFloat(std::string_view text, char localeSeparator, double& result) {
   const char* const end = text.data() + text.size();
-  if (ReadShortNumber(text.data(), end, result) == end) return true;
+  double value = 0;
+  if (ReadShortNumber(text.data(), end, value) == end) {
+    result = value;
+    return true;
+  }
   const std::string whole(text);
   if (TryStrToFloat(whole, '.', result)) return true;
   return localeSeparator != '.' && localeSeparator != ',' &&
