@@ -1,6 +1,7 @@
 #include "material/example_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -57,12 +58,46 @@ struct Piece {
   std::string_view Text;
   std::unique_ptr<double[]> Rows;  // RowCount rows of the material's width
   int32_t RowCount = 0;
+  int32_t Room = 0;  // the rows Rows holds
   std::vector<Event> Events;
   std::exception_ptr Failure;
 };
 
 // What the lines are parsed against: the material's features as they stand
 // when the reading begins, only read while the pieces are parsed.
+// A name's first fifteen characters and its length in two words: two names
+// shorter than sixteen characters are the same exactly when their keys are.
+struct NameKey {
+  uint64_t Low = 0;
+  uint64_t High = 0;
+  bool operator==(const NameKey&) const = default;
+};
+constexpr size_t kKeyedLength = 15;
+
+// The key of `name`, whose characters may be read on up to `readable`: with
+// sixteen characters there, they are read in two words at once.
+inline NameKey KeyOf(std::string_view name, const char* readable) {
+  const size_t n = std::min(name.size(), kKeyedLength);
+  unsigned char bytes[16] = {};
+  if constexpr (std::endian::native == std::endian::little) {
+    if (readable - name.data() >= 16) {
+      NameKey key;
+      std::memcpy(&key.Low, name.data(), 8);
+      std::memcpy(&key.High, name.data() + 8, 8);
+      key.Low &= n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+      key.High &= n >= 8 ? (uint64_t{1} << (8 * (n - 8))) - 1 : 0;
+      key.High |= uint64_t{std::min<size_t>(name.size(), 255)} << 56;
+      return key;
+    }
+  }
+  for (size_t c = 0; c < n; ++c) bytes[c] = static_cast<unsigned char>(name[c]);
+  NameKey key;
+  for (int c = 7; c >= 0; --c) key.Low = (key.Low << 8) | bytes[c];
+  for (int c = 14; c >= 8; --c) key.High = (key.High << 8) | bytes[c];
+  key.High |= uint64_t{std::min<size_t>(name.size(), 255)} << 56;
+  return key;
+}
+
 struct Field {
   bool Symbolic = false;
   double Min = 0;
@@ -71,7 +106,7 @@ struct Field {
   // The first value of each key (KeyOf its name), hashed: a slot holds the
   // key and its value number, or value 0 when free.
   struct Slot {
-    uint64_t Key = 0;
+    NameKey Key;
     double Value = 0;
   };
   std::vector<Slot> Slots;
@@ -79,23 +114,16 @@ struct Field {
   uint64_t Multiplier = 0;
   int Shift = 0;
 
-  uint64_t SlotOf(uint64_t key) const { return ((key * Multiplier) >> Shift) & Mask; }
+  uint64_t SlotOf(const NameKey& key) const {
+    return (((key.Low ^ (key.High * 0x9E3779B97F4A7C15u)) * Multiplier) >> Shift) & Mask;
+  }
 };
-
-// A name's length and its first seven characters in one word: two names
-// shorter than eight characters are the same exactly when their keys are.
-inline uint64_t KeyOf(std::string_view name) {
-  uint64_t key = std::min<size_t>(name.size(), 255);
-  const size_t n = std::min<size_t>(name.size(), 7);
-  for (size_t c = 0; c < n; ++c)
-    key |= uint64_t{static_cast<unsigned char>(name[c])} << (8 * c + 8);
-  return key;
-}
 
 struct Layout {
   int32_t FeatureCount = 0;
   int Width = 1;
   char Separator = '.';
+  int32_t Limit = 0;          // the rows the table takes
   std::vector<Field> Fields;  // the class, then the features 1..FeatureCount
 };
 
@@ -116,7 +144,7 @@ void HashNames(Field& field) {
       field.Slots.assign(slots, {});
       bool clash = false;
       for (size_t v = 0; v < field.Names.size(); ++v) {
-        const uint64_t key = KeyOf(field.Names[v]);
+        const NameKey key = KeyOf(field.Names[v], field.Names[v].data() + field.Names[v].size());
         for (uint64_t s = field.SlotOf(key);; s = (s + 1) & field.Mask) {
           Field::Slot& slot = field.Slots[s];
           if (slot.Value == 0) {
@@ -132,8 +160,9 @@ void HashNames(Field& field) {
   }
 }
 
-Layout LayoutOf(const TMaterial& m, const LocaleInfo& locale) {
+Layout LayoutOf(const TMaterial& m, ExampleKind kind, const LocaleInfo& locale) {
   Layout layout;
+  layout.Limit = Limit(kind);
   layout.FeatureCount = m.FeatureCount < 0 ? 0 : m.FeatureCount;
   layout.Width = layout.FeatureCount + 1;
   layout.Separator = locale.DecimalSeparator;
@@ -179,15 +208,12 @@ class PieceReader {
   void ReadLines() {
     const char* at = piece_.Text.data();
     const char* const end = at + piece_.Text.size();
-    // A taken line is longer than FeatureCount characters and ends with a line
-    // end, but the last: rows for that many lines are room enough (and the room
-    // not written is never touched).
     const size_t width = static_cast<size_t>(layout_.Width);
-    piece_.Rows.reset(new double[(piece_.Text.size() / (width + 1) + 1) * width]);
+    const int32_t most = piece_.Room;
     // A piece without CRs or blanks (the most) spares each line the search.
     const bool anyCr = piece_.Text.find('\r') != std::string_view::npos;
     anyBlank_ = piece_.Text.find(' ') != std::string_view::npos;
-    while (at < end) {
+    while (at < end && rows_ < most) {
       const auto* lineEnd = static_cast<const char*>(std::memchr(at, '\n', end - at));
       const char* stop = lineEnd != nullptr ? lineEnd : end;
       std::string_view line(at, stop - at);
@@ -199,6 +225,9 @@ class PieceReader {
         withoutCr_.assign(line);
         withoutCr_.erase(std::remove(withoutCr_.begin(), withoutCr_.end(), '\r'), withoutCr_.end());
         line = withoutCr_;
+        readable_ = withoutCr_.data() + withoutCr_.size();
+      } else {
+        readable_ = end;
       }
       // A line is taken when it is longer than FeatureCount characters (as
       // read) and is no comment.
@@ -228,11 +257,11 @@ class PieceReader {
     // The first name of the key is the one looked for when the key holds the
     // whole name; else it is checked, and when it is another the names after
     // it are.
-    const uint64_t key = KeyOf(wanted);
+    const NameKey key = KeyOf(wanted, readable_);
     for (uint64_t s = field.SlotOf(key); field.Slots[s].Value != 0; s = (s + 1) & field.Mask) {
       const Field::Slot& slot = field.Slots[s];
-      if (slot.Key != key) continue;
-      if (wanted.size() < 8) return slot.Value;
+      if (!(slot.Key == key)) continue;
+      if (wanted.size() <= kKeyedLength) return slot.Value;
       for (auto v = static_cast<size_t>(slot.Value) - 1; v < field.Names.size(); ++v)
         if (field.Names[v] == wanted) return static_cast<double>(v + 1);
       break;
@@ -275,6 +304,7 @@ class PieceReader {
       withoutBlanks_.erase(std::remove(withoutBlanks_.begin(), withoutBlanks_.end(), ' '),
                            withoutBlanks_.end());
       rest = withoutBlanks_;
+      readable_ = withoutBlanks_.data() + withoutBlanks_.size();
     }
     bool taken = true;
     size_t start = 0;
@@ -335,12 +365,28 @@ class PieceReader {
   int32_t rows_ = 0;
   int32_t errors_ = 0;
   bool anyBlank_ = true;
+  // How far the characters of the line being parsed may be read.
+  const char* readable_ = nullptr;
   std::string withoutCr_;
   std::string withoutBlanks_;
 };
 
+// A taken line is longer than FeatureCount characters and ends with a line
+// end, but the last: rows for that many lines are room enough (and the room not
+// written is never touched). Rows beyond the table's limit are never taken, nor
+// is anything after them shown: the piece ends there.
+void MakeRoom(const Layout& layout, Piece& piece) {
+  const auto width = static_cast<size_t>(layout.Width);
+  piece.Room = static_cast<int32_t>(
+      std::min<size_t>(piece.Text.size() / (width + 1) + 1, static_cast<size_t>(layout.Limit)));
+  piece.Rows.reset(new double[static_cast<size_t>(piece.Room) * width]);
+}
+
 // Parses the pieces, the first on this thread and each other on one of its own.
 void ParsePieces(const Layout& layout, std::vector<Piece>& pieces) {
+  // The rows are taken here, from this thread's heap, where the memory of one
+  // reading is kept for the next.
+  for (Piece& piece : pieces) MakeRoom(layout, piece);
   std::vector<std::thread> helpers;
   for (size_t p = 1; p < pieces.size(); ++p) {
     try {
@@ -418,11 +464,13 @@ class ReadAhead {
     size_ = held;
     whole_ = 0;
     if (capacity_ < held + roundBytes_) {
-      // Not zeroed: the characters are read into it.
-      std::unique_ptr<char[]> larger(new char[held + roundBytes_]);
+      // Not zeroed: the characters are read into it. A long line makes it
+      // grow by half at least, not a round at a time.
+      const size_t capacity = std::max(held + roundBytes_, capacity_ + capacity_ / 2);
+      std::unique_ptr<char[]> larger(new char[capacity]);
       if (held > 0) std::memcpy(larger.get(), data_.get(), held);
       data_ = std::move(larger);
-      capacity_ = held + roundBytes_;
+      capacity_ = capacity;
     }
     try {
       while (size_ < held + roundBytes_) {
@@ -478,7 +526,7 @@ void ReadLines(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInf
         // 1 - The old records go; an example holds the class and the features.
         m.ErrorCount = 0;
         ExampleTable& table = TableOf(m, kind);
-        const Layout layout = LayoutOf(m, locale);
+        const Layout layout = LayoutOf(m, kind, locale);
         table.Clear(layout.Width);
         const int threads =
             split.Threads > 0 ? split.Threads : std::min(kMostThreads, AllowedProcessors());
