@@ -89,10 +89,60 @@ bool TryStrToFloat(const std::string& text, char separator, double& result) {
   return true;
 }
 
-bool TryStrToMaterialFloat(const std::string& text, char localeSeparator, double& result) {
-  if (TryStrToFloat(text, '.', result)) return true;
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double kExactTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+const char* ReadShortNumber(const char* p, const char* end, double& result) {
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '-' || *p == '+')) ++p;
+  uint64_t digits = 0;
+  int count = 0;
+  int scale = 0;
+  for (; p < end && IsDigit(*p); ++p, ++count)
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  if (p < end && *p == '.') {
+    for (++p; p < end && IsDigit(*p); ++p, ++count, --scale)
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+  }
+  // 19 digits cannot overflow; 2^53 and below are exact.
+  if (count == 0 || count > 19 || digits > (uint64_t{1} << 53)) return nullptr;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool down = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+')) ++p;
+    int exponent = 0;
+    int exponentDigits = 0;
+    for (; p < end && IsDigit(*p); ++p, ++exponentDigits) {
+      if (exponent > 100) return nullptr;
+      exponent = exponent * 10 + (*p - '0');
+    }
+    if (exponentDigits == 0) return nullptr;
+    scale += down ? -exponent : exponent;
+  }
+  if (scale < -22 || scale > 22) return nullptr;
+  double value = static_cast<double>(digits);
+  value = scale < 0 ? value / kExactTens[-scale] : value * kExactTens[scale];
+  result = negative ? -value : value;
+  return p;
+}
+
+bool TryStrToMaterialFloat(std::string_view text, char localeSeparator, double& result) {
+  const char* const end = text.data() + text.size();
+  double value = 0;
+  if (ReadShortNumber(text.data(), end, value) == end) {
+    result = value;
+    return true;
+  }
+  const std::string whole(text);
+  if (TryStrToFloat(whole, '.', result)) return true;
   return localeSeparator != '.' && localeSeparator != ',' &&
-         TryStrToFloat(text, localeSeparator, result);
+         TryStrToFloat(whole, localeSeparator, result);
 }
 
 int32_t StrToInt(const std::string& text) {

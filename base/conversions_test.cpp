@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
 
 TEST(Conversions, Integers) {
   const struct {
@@ -64,4 +67,57 @@ TEST(Conversions, FailingConversionThrows) {
   EXPECT_THROW(StrToInt(""), std::exception);
   EXPECT_THROW(StrToFloat("x", '.'), std::exception);
   EXPECT_EQ(StrToInt("-3"), -3);
+}
+
+// The material numbers read without a copy give the very double of the full
+// conversion: at the edges of the short form (2^53, 19 digits, a power of ten
+// beyond 1e22, signs, zeros) and on many random numbers of every shape.
+TEST(Conversions, MaterialNumbersMatchTheFullConversionBitForBit) {
+  std::vector<std::string> texts = {"9007199254740992",
+                                    "9007199254740993",
+                                    "1234567890123456789",
+                                    "12345678901234567890",
+                                    "0.1",
+                                    "0.3",
+                                    "-0",
+                                    "-0.0e5",
+                                    "+.5",
+                                    "5.",
+                                    "1e22",
+                                    "1e23",
+                                    "1e-22",
+                                    "1e-23",
+                                    "123.456e-20",
+                                    "4.35e+1",
+                                    "0000000000000000000085.5",
+                                    "1e",
+                                    "1e+",
+                                    "1e-x",
+                                    ".",
+                                    "-",
+                                    "1.5.3",
+                                    "12;5",
+                                    "1E5",
+                                    "2.2250738585072014e-308",
+                                    "17976931348623157e292"};
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % (digits + 2));
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) t += '.';
+      t += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 3 == 0) t += "e" + std::to_string(static_cast<int>(random() % 60) - 30);
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    double fast = -99;
+    double full = -99;
+    const bool fastOk = TryStrToMaterialFloat(t, ';', fast);
+    const bool fullOk = TryStrToFloat(t, '.', full) || TryStrToFloat(t, ';', full);
+    ASSERT_EQ(fastOk, fullOk) << t;
+    ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << t << ": " << fast << " " << full;
+  }
 }

@@ -23,6 +23,15 @@ class ScanBuffer : public std::streambuf {
   const char* AheadEnd() const { return egptr(); }
   // Takes n of them.
   void Take(size_t n) { gbump(static_cast<int>(n)); }
+  // Reads at most `most` characters into `to`: those read ahead, or else the
+  // next ones; 0 at the end. Nothing is taken when it throws.
+  virtual size_t ReadInto(char* to, size_t most) {
+    if (gptr() == egptr() && underflow() == traits_type::eof()) return 0;
+    const size_t n = std::min(most, static_cast<size_t>(egptr() - gptr()));
+    std::memcpy(to, gptr(), n);
+    Take(n);
+    return n;
+  }
 };
 
 }  // namespace
@@ -86,6 +95,28 @@ bool LineReader::Next(std::string& line, size_t keep) {
   }
 }
 
+size_t ReadSome(std::istream& in, char* to, size_t most) {
+  std::streambuf* buf = in.rdbuf();
+  if (!buf || in.bad()) Fail("the file cannot be read");
+  try {
+    if (auto* scan = dynamic_cast<ScanBuffer*>(buf)) return scan->ReadInto(to, most);
+    // Asking for no more than the buffer holds leaves a failing read to sgetc,
+    // before any character is taken.
+    std::streamsize ready = buf->in_avail();
+    if (ready <= 0) {
+      if (buf->sgetc() == std::char_traits<char>::eof()) return 0;
+      ready = buf->in_avail();
+      if (ready <= 0) {
+        *to = static_cast<char>(buf->sbumpc());
+        return 1;
+      }
+    }
+    return static_cast<size_t>(buf->sgetn(to, std::min(ready, static_cast<std::streamsize>(most))));
+  } catch (...) {
+    Fail("the file cannot be read");
+  }
+}
+
 // A read-only stream buffer over an open descriptor, which it closes.
 class InputFile::Buffer : public ScanBuffer {
  public:
@@ -105,6 +136,16 @@ class InputFile::Buffer : public ScanBuffer {
     if (n == 0) return traits_type::eof();
     setg(data_.data(), data_.data(), data_.data() + n);
     return traits_type::to_int_type(*gptr());
+  }
+
+  size_t ReadInto(char* to, size_t most) override {
+    if (gptr() < egptr() || most < data_.size()) return ScanBuffer::ReadInto(to, most);
+    ssize_t n;
+    do {
+      n = ::read(fd_, to, most);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw std::runtime_error("the file cannot be read");
+    return static_cast<size_t>(n);
   }
 
  private:

@@ -27,6 +27,11 @@ class LineReader {
   size_t length_ = 0;
 };
 
+// Reads into `to` the characters the stream holds ready, at most `most` (at
+// least 1), or waits for more when it holds none; 0 at the end of the stream.
+// A failing stream is a Failure, with the characters read before it kept.
+size_t ReadSome(std::istream& in, char* to, size_t most);
+
 // A file opened for reading only when it is a regular file (not a folder, a
 // pipe or a device), and then read through the very descriptor that was
 // checked: a file put in its place after the check is not read, and a pipe

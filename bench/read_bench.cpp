@@ -1,5 +1,6 @@
 // Reading speed of the example reader against a plain std::getline pass over
-// the same file, on the largest real data set (skin) and on generated files.
+// the same file, on three large real data sets (skin, adult, connect4) and on
+// generated files.
 // At the end each reader's MB/s is given as a ratio of the getline pass.
 
 #include <benchmark/benchmark.h>
@@ -40,23 +41,24 @@ struct Material {
   int64_t Bytes = 0;
 };
 
-// The skin set of the real data sets, a folder outside the repository.
-fs::path SkinDir() {
-  return fs::path(GESECO_DATASETS_DIR) / "skin";
+// The real data sets, a folder outside the repository.
+fs::path SetDir(const std::string& name) {
+  return fs::path(GESECO_DATASETS_DIR) / name;
 }
 
-const Material& Skin() {
-  static const Material skin = [] {
-    const fs::path from = SkinDir();
-    Material s;
-    s.Names = (ScratchDir() / "skin.nam").string();
-    s.Dat = (ScratchDir() / "skin.dat").string();
-    fs::copy_file(from / "skin.nam", s.Names, fs::copy_options::overwrite_existing);
-    fs::copy_file(from / "skin.dat", s.Dat, fs::copy_options::overwrite_existing);
-    s.Bytes = static_cast<int64_t>(fs::file_size(s.Dat));
-    return s;
-  }();
-  return skin;
+// A real set's names and learning file, copied to the scratch folder.
+const Material& RealSet(const std::string& name) {
+  static std::map<std::string, Material> copied;
+  auto it = copied.find(name);
+  if (it != copied.end()) return it->second;
+  const fs::path from = SetDir(name);
+  Material s;
+  s.Names = (ScratchDir() / (name + ".nam")).string();
+  s.Dat = (ScratchDir() / (name + ".dat")).string();
+  fs::copy_file(from / (name + ".nam"), s.Names, fs::copy_options::overwrite_existing);
+  fs::copy_file(from / (name + ".dat"), s.Dat, fs::copy_options::overwrite_existing);
+  s.Bytes = static_cast<int64_t>(fs::file_size(s.Dat));
+  return copied.emplace(name, s).first->second;
 }
 
 // 10 symbolic features of 3 values and 10 continuous ones, two classes.
@@ -119,10 +121,22 @@ void ReadWithGetline(benchmark::State& state, const Material& material) {
 }
 
 void BM_ReadDat_Skin(benchmark::State& s) {
-  ReadWithReader(s, Skin());
+  ReadWithReader(s, RealSet("skin"));
 }
 void BM_Getline_Skin(benchmark::State& s) {
-  ReadWithGetline(s, Skin());
+  ReadWithGetline(s, RealSet("skin"));
+}
+void BM_ReadDat_Adult(benchmark::State& s) {
+  ReadWithReader(s, RealSet("adult"));
+}
+void BM_Getline_Adult(benchmark::State& s) {
+  ReadWithGetline(s, RealSet("adult"));
+}
+void BM_ReadDat_Connect4(benchmark::State& s) {
+  ReadWithReader(s, RealSet("connect4"));
+}
+void BM_Getline_Connect4(benchmark::State& s) {
+  ReadWithGetline(s, RealSet("connect4"));
 }
 void BM_ReadDat_Generated(benchmark::State& s) {
   ReadWithReader(s, Generated(static_cast<int>(s.range(0))));
@@ -133,6 +147,10 @@ void BM_Getline_Generated(benchmark::State& s) {
 
 BENCHMARK(BM_ReadDat_Skin)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Getline_Skin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDat_Adult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Getline_Adult)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDat_Connect4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Getline_Connect4)->Unit(benchmark::kMillisecond);
 // Three sizes show that the time grows linearly with the file.
 BENCHMARK(BM_ReadDat_Generated)
     ->Arg(75000)
@@ -178,13 +196,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   std::error_code missing;
-  if (!fs::is_regular_file(SkinDir() / "skin.nam", missing) ||
-      !fs::is_regular_file(SkinDir() / "skin.dat", missing)) {
-    std::fprintf(stderr,
-                 "geseco_read_bench: the skin data set is not at %s (skin.nam, skin.dat);\n"
-                 "configure with -DGESECO_DATASETS_DIR=FOLDER to point at the real data sets.\n",
-                 SkinDir().c_str());
-    return 1;
+  for (const char* name : {"skin", "adult", "connect4"}) {
+    const fs::path dir = SetDir(name);
+    if (!fs::is_regular_file(dir / (std::string(name) + ".nam"), missing) ||
+        !fs::is_regular_file(dir / (std::string(name) + ".dat"), missing)) {
+      std::fprintf(stderr,
+                   "geseco_read_bench: the %s data set is not at %s (%s.nam, %s.dat);\n"
+                   "configure with -DGESECO_DATASETS_DIR=FOLDER to point at the real data sets.\n",
+                   name, dir.c_str(), name, name);
+      return 1;
+    }
   }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
-#include <vector>
 
 #include "material/material.h"
 
@@ -21,13 +21,14 @@ enum class ExampleKind { Learn, Test };
 int32_t ReadExamplesFrom(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
                          UserInterface& ui);
 
-struct TakeResult {
-  bool Taken = true;
-  bool FieldMissing = false;
+// How a reading shares the lines out: a large file is cut into pieces of whole
+// lines that are parsed on several threads at once and then taken in file
+// order. The result is the same for every split; tests choose one.
+struct ReadingSplit {
+  // 0: the processors the process may run on, at most 4.
+  int Threads = 0;
+  // The least a thread is given; 0: a size where a thread pays.
+  size_t PieceBytes = 0;
 };
-
-// Reads one line into buffer[0..FeatureCount] (buffer holds at least
-// FeatureCount + 1 values). Called outside a reading, its sixth counted error
-// leaves it as ReadingStopped.
-TakeResult TakeExample(TMaterial& m, const std::string& line, std::vector<double>& buffer,
-                       const LocaleInfo& locale, UserInterface& ui);
+int32_t ReadExamplesFrom(TMaterial& m, ExampleKind kind, std::istream& in, const LocaleInfo& locale,
+                         UserInterface& ui, const ReadingSplit& split);

@@ -298,3 +298,96 @@ TEST(ReadExamples, TheSixthErrorStopsTheReadingAtOnce) {
   EXPECT_EQ(ReadDat(m, "/nonexistent/a.dat", FixedLocale(), ui2), 7);
   EXPECT_EQ(ui2.Errors(), std::vector<std::string>{"ReadDat"});
 }
+
+namespace {
+
+// What a reading leaves: its count, its boxes and every row.
+struct Outcome {
+  int32_t Errors = 0;
+  std::vector<std::string> Boxes;
+  std::vector<std::vector<double>> Rows;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome ReadSplit(std::streambuf& text, ExampleKind kind, const ReadingSplit& split) {
+  TMaterial m = MaterialOf(kNames);
+  RecordingUi ui;
+  std::istream in(&text);
+  Outcome o;
+  o.Errors = ReadExamplesFrom(m, kind, in, FixedLocale(), ui, split);
+  o.Boxes = ui.Errors();
+  const ExampleTable& t = kind == ExampleKind::Learn ? m.LearnExamples : m.TestExamples;
+  for (int32_t e = 1; e <= t.Count(); ++e) o.Rows.push_back(Row(t, e));
+  return o;
+}
+
+Outcome ReadSplit(const std::string& text, ExampleKind kind, const ReadingSplit& split) {
+  std::stringbuf buf(text);
+  return ReadSplit(buf, kind, split);
+}
+
+// `count` lines of the kinds of kLineCases, the error lines one in `every`.
+std::string MixedLines(int count, int every) {
+  const std::vector<std::string> good = {"sunny,85,false,dont_play\r\n",
+                                         " rain , 1 2,true,play\n",
+                                         "#overcast,3,true,play\n",
+                                         "\n",
+                                         "a,b\r\n",
+                                         "overcast,1e1,?,play\r\r\n",
+                                         "rain,0.5,true,play"
+                                         "\n"};
+  const std::vector<std::string> bad = {"sunny,85,play\n", "rain,?,true,play\n",
+                                        "cloudy,101,maybe,play\n", "rain,12,5,true,play\r\n"};
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += i % every == every - 1 ? bad[i / every % bad.size()] : good[i % good.size()];
+  return text;
+}
+
+}  // namespace
+
+// Cut into small pieces parsed on several threads, a reading gives what one
+// thread reading line after line gives: the rows, every box in order and the
+// count, also when the sixth error falls in a later piece (nothing behind it
+// shows) or within a line of two boxes, and when a line crosses a piece's end.
+TEST(ReadExamples, SeveralThreadsReadAsOne) {
+  const struct {
+    const char* Title;
+    std::string Text;
+  } cases[] = {
+      {"no errors", MixedLines(400, 1000)},
+      {"five errors, spread", MixedLines(400, 80)},
+      {"the sixth error stops the reading", MixedLines(400, 9)},
+      {"an error on every line", MixedLines(60, 1)},
+      {"a last line without line end", MixedLines(33, 5) + "sunny,85,false,play"},
+      {"the end character", MixedLines(50, 1000) + "rain,1,true,play\x1a" + MixedLines(20, 1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Title);
+    const Outcome one = ReadSplit(c.Text, ExampleKind::Learn, {1, 0});
+    for (const ReadingSplit split :
+         {ReadingSplit{2, 1}, ReadingSplit{3, 7}, ReadingSplit{4, 100}}) {
+      SCOPED_TRACE(std::to_string(split.Threads) + " threads, pieces of " +
+                   std::to_string(split.PieceBytes));
+      EXPECT_EQ(ReadSplit(c.Text, ExampleKind::Learn, split), one);
+    }
+  }
+  // The table fills in a later piece; the error behind the last row taken
+  // does not show.
+  std::string full;
+  for (int i = 0; i < MaxTestExamples; ++i)
+    full += i % 3 ? "rain,1,true,play\n" : "sunny,2,true,play\r\n";
+  full += "cloudy,3,true,play\n";
+  const Outcome one = ReadSplit(full, ExampleKind::Test, {1, 0});
+  EXPECT_EQ(one.Rows.size(), static_cast<size_t>(MaxTestExamples));
+  EXPECT_TRUE(one.Boxes.empty());
+  EXPECT_EQ(ReadSplit(full, ExampleKind::Test, {3, 4096}), one);
+  // A failing read comes after the boxes of the lines read whole before it.
+  const std::string failing = MixedLines(100, 40) + "rain,3";
+  FailingBuf buf1(failing);
+  FailingBuf buf2(failing);
+  const Outcome before = ReadSplit(buf1, ExampleKind::Test, {1, 0});
+  EXPECT_EQ(before.Boxes.back(), "ReadTes");
+  EXPECT_EQ(ReadSplit(buf2, ExampleKind::Test, {3, 5}), before);
+}

@@ -16,17 +16,24 @@ void ExampleTable::Clear(int width) {
   AsRead = true;
 }
 
-void ExampleTable::Append(const double* buffer) {
-  if ((count_ & (BlockRows - 1)) == 0) {
-    blocks_.emplace_back();
-    // The first block grows with the table, so that a small file holds little;
-    // every later block is taken whole at once.
-    if (blocks_.size() > 1) blocks_.back().reserve(static_cast<size_t>(BlockRows) * width_);
+void ExampleTable::AppendRows(const double* rows, int32_t count) {
+  while (count > 0) {
+    const int32_t inBlock = count_ & (BlockRows - 1);
+    if (inBlock == 0) {
+      blocks_.emplace_back();
+      // The first block grows with the table, so that a small file holds
+      // little; every later block is taken whole at once.
+      if (blocks_.size() > 1) blocks_.back().reserve(static_cast<size_t>(BlockRows) * width_);
+    }
+    const int32_t n = std::min(count, BlockRows - inBlock);
+    const double* const end = rows + static_cast<size_t>(n) * width_;
+    std::vector<double>& block = blocks_.back();
+    block.insert(block.end(), rows, end);
+    covered_.resize(covered_.size() + static_cast<size_t>(n), 0);
+    count_ += n;
+    count -= n;
+    rows = end;
   }
-  std::vector<double>& block = blocks_.back();
-  block.insert(block.end(), buffer, buffer + width_);
-  covered_.push_back(0);
-  ++count_;
 }
 
 void Nulstellen(TMaterial& m, UserInterface& ui) {

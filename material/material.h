@@ -102,7 +102,9 @@ class ExampleTable {
   // Frees every record; the next Append fixes the width anew.
   void Clear(int width);
   // Appends buffer[0..Width()-1] as a new example with Covered false.
-  void Append(const double* buffer);
+  void Append(const double* buffer) { AppendRows(buffer, 1); }
+  // Appends `count` such examples, one row after the other in `rows`.
+  void AppendRows(const double* rows, int32_t count);
 
   // Examples are numbered 1..Count(); values beyond Width() read as 0 and are
   // not written.
