@@ -4,9 +4,11 @@
 #include <chrono>
 #include <functional>
 
+#include "base/processors.h"
+
 FastEvaluator::FastEvaluator(int threads, bool cache)
     : cache_(cache),
-      policy_(threads, UsableProcessors()),
+      policy_(threads, AllowedProcessors()),
       pool_(policy_.PoolThreads(), policy_.PoolAwakeNs()) {}
 
 FastEvaluator::~FastEvaluator() = default;

@@ -6,9 +6,6 @@
 
 #include "learner/machine_load.h"
 
-// The processors this process may run on.
-int UsableProcessors();
-
 // The threads one count of a generation runs on; Level is the default's level
 // (2^Level threads, as many as there are), -1 on a fixed number of threads.
 struct ThreadChoice {
