@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -118,6 +119,7 @@ TEST(Conversions, MaterialNumbersMatchTheFullConversionBitForBit) {
     const bool fastOk = TryStrToMaterialFloat(t, ';', fast);
     const bool fullOk = TryStrToFloat(t, '.', full) || TryStrToFloat(t, ';', full);
     ASSERT_EQ(fastOk, fullOk) << t;
-    ASSERT_EQ(std::memcmp(&fast, &full, sizeof fast), 0) << t << ": " << fast << " " << full;
+    ASSERT_EQ(std::bit_cast<uint64_t>(fast), std::bit_cast<uint64_t>(full))
+        << t << ": " << fast << " " << full;
   }
 }

@@ -528,7 +528,7 @@ class ByteMatcher {
  public:
   explicit ByteMatcher(const uint8_t* p) {
 #if defined(__SSE2__)
-    for (int i = 0; i < 4; ++i)
+    for (size_t i = 0; i < 4; ++i)
       q_[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
 #else
     std::copy_n(p, 64, bytes_);

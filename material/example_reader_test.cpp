@@ -335,8 +335,7 @@ std::string MixedLines(int count, int every) {
                                          "\n",
                                          "a,b\r\n",
                                          "overcast,1e1,?,play\r\r\n",
-                                         "rain,0.5,true,play"
-                                         "\n"};
+                                         "rain,0.5,true,play\n"};
   const std::vector<std::string> bad = {"sunny,85,play\n", "rain,?,true,play\n",
                                         "cloudy,101,maybe,play\n", "rain,12,5,true,play\r\n"};
   std::string text;
