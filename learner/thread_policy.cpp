@@ -57,7 +57,7 @@ ThreadChoice ThreadPolicy::CountThreads(size_t work) {
   // counting.
   if (Fixed()) return {static_cast<int>(std::min<size_t>(threads_, 1 + work / WorkPerThread)), -1};
   const int level = ChooseLevel(work);
-  return {LevelThreads(level, maxThreads_), level};
+  return {std::min(LevelThreads(level, maxThreads_), allowed_), level};
 }
 
 int ThreadPolicy::Trial(int level) {
@@ -68,6 +68,7 @@ int ThreadPolicy::Trial(int level) {
 
 int ThreadPolicy::ChooseLevel(size_t work) {
   ++calls_;
+  allowed_ = maxThreads_;
   // A level under trial is kept for a few generations, so that it is
   // measured with its workers awake.
   if (trialLeft_ > 0) {
@@ -81,12 +82,13 @@ int ThreadPolicy::ChooseLevel(size_t work) {
   // elsewhere the waiting workers would spin longer than they save.
   if (rate_ * static_cast<double>(work) < CountShare * gap_) return 0;
   // No more threads than the processors the rest of the machine leaves free:
-  // a worker that waits for a processor holds up the whole round.
+  // a worker that waits for a processor holds up the whole round. The top
+  // level may take fewer threads than its own, as many as are free: on eight
+  // processors with one busy elsewhere seven threads, not four.
   const int allowed = FreeThreads();
+  allowed_ = allowed;
   int top = 0;
-  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < maxThreads_ &&
-         LevelThreads(top + 1, maxThreads_) <= allowed)
-    ++top;
+  while (top + 1 <= MostLevel && LevelThreads(top, maxThreads_) < allowed) ++top;
   // As many threads as the work gives each enough of, as on a fixed number of
   // threads; but not a level known to lose: one that counted less than
   // FirstGain times faster than one thread, or, above two threads, less than

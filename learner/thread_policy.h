@@ -108,6 +108,9 @@ class ThreadPolicy {
   // A level tried is kept for a few generations, and a generation counted
   // right after one on another level is not measured: its workers were asleep.
   int trialLevel_ = 0, trialLeft_ = 0, lastLevel_ = -1;
+  // The threads the last choice could take: the free processors where it
+  // asked for them.
+  int allowed_ = 1;
   // The smoothed wall seconds between two counts, which waiting workers
   // bridge awake while more than one thread pays.
   double gap_ = 0;

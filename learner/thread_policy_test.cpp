@@ -155,28 +155,29 @@ TEST(ThreadPolicy, TheDefaultLeavesLevelsThatLoseAndFindsThemAgain) {
 }
 
 // The default takes no more threads than the processors left free (a little
-// less than a whole one counts), none for a count shorter than the time
-// between two counts, and none for work too small to share.
+// less than a whole one counts; the top level takes as many as are free), none
+// for a count shorter than the time between two counts, and none for work too
+// small to share.
 TEST(ThreadPolicy, TheDefaultTakesThreadsOnlyWhereTheyCanRunAndPay) {
   const struct {
     double Free;
     size_t Work;
     double Gap;
-    int Level;
+    int Level, Threads;
   } cases[] = {
-      {16, Big, 1e-6, 3},
-      {7.5, Big, 1e-6, 3},
-      {7.45, Big, 1e-6, 2},
-      {3.5, Big, 1e-6, 2},
-      {3.45, Big, 1e-6, 1},
-      {1.5, Big, 1e-6, 1},
-      {1.45, Big, 1e-6, 0},
-      {0, Big, 1e-6, 0},
-      {16, Big, 1.5e-9 * Big, 0},  // the gap outlasts a count on one thread
-      {16, ThreadPolicy::WorkPerThread - 1, 1e-9, 0},
-      {16, ThreadPolicy::WorkPerThread, 1e-9, 1},
-      {16, 3 * ThreadPolicy::WorkPerThread, 1e-9, 2},
-      {16, 7 * ThreadPolicy::WorkPerThread, 1e-9, 3},
+      {16, Big, 1e-6, 3, 8},
+      {7.5, Big, 1e-6, 3, 8},
+      {7.45, Big, 1e-6, 3, 7},
+      {4.45, Big, 1e-6, 2, 4},
+      {3.45, Big, 1e-6, 2, 3},
+      {1.5, Big, 1e-6, 1, 2},
+      {1.45, Big, 1e-6, 0, 1},
+      {0, Big, 1e-6, 0, 1},
+      {16, Big, 1.5e-9 * Big, 0, 1},  // the gap outlasts a count on one thread
+      {16, ThreadPolicy::WorkPerThread - 1, 1e-9, 0, 1},
+      {16, ThreadPolicy::WorkPerThread, 1e-9, 1, 2},
+      {16, 3 * ThreadPolicy::WorkPerThread, 1e-9, 2, 4},
+      {16, 7 * ThreadPolicy::WorkPerThread, 1e-9, 3, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.Free) + " free, work " + std::to_string(c.Work) + ", gap " +
@@ -188,6 +189,10 @@ TEST(ThreadPolicy, TheDefaultTakesThreadsOnlyWhereTheyCanRunAndPay) {
     // Counts 101 to 200, the rate's among them measured on one thread.
     const int rates = 200 / ThreadPolicy::RateEvery - 100 / ThreadPolicy::RateEvery;
     EXPECT_EQ(OnLevel(chosen, 100, c.Level), 100 - rates * (c.Level > 0));
+    for (size_t g = 100; g < chosen.size(); ++g) {
+      if (chosen[g].Level != c.Level) continue;
+      EXPECT_EQ(chosen[g].Threads, c.Threads) << "count " << g + 1;
+    }
   }
 }
 
