@@ -387,12 +387,16 @@ void ParsePieces(const Layout& layout, std::vector<Piece>& pieces) {
   // The rows are taken here, from this thread's heap, where the memory of one
   // reading is kept for the next.
   for (Piece& piece : pieces) MakeRoom(layout, piece);
+  // Room for every thread first: once one runs, nothing may leave this
+  // function before it is joined.
   std::vector<std::thread> helpers;
+  helpers.reserve(pieces.size());
   for (size_t p = 1; p < pieces.size(); ++p) {
     try {
       helpers.emplace_back([&layout, &piece = pieces[p]] { PieceReader(layout, piece).Read(); });
-    } catch (const std::system_error&) {
-      // Without another thread the pieces left are parsed here.
+    } catch (...) {
+      // Without another thread (none to be had, or no memory for one) the
+      // pieces left are parsed here.
       for (size_t q = p; q < pieces.size(); ++q) PieceReader(layout, pieces[q]).Read();
       break;
     }
