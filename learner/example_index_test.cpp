@@ -16,6 +16,7 @@
 
 namespace {
 
+using learner_testing::ExpectRandomRulesCountedAsPlain;
 using learner_testing::PlainCount;
 using learner_testing::RandomMaterial;
 using learner_testing::RandomRule;
@@ -56,20 +57,6 @@ void Build(ExampleIndex& index, const TMaterial& m, int threads, bool coded = fa
   WorkerPool pool(threads, 0);
   if (coded) index.Code(m, pool, [threads](int32_t) { return threads; });
   index.Build(m, pool, [threads](int32_t) { return threads; });
-}
-
-// `count` random rules of m, each counted by the index as the plain matching
-// counts it; `where` names the case in a failure.
-void ExpectRandomRulesCountedAsPlain(const ExampleIndex& fast, const TMaterial& m,
-                                     RandomGenerator& g, int count, const std::string& where) {
-  for (int r = 0; r < count; ++r) {
-    const RuleBits bits = RandomRule(g, m);
-    int32_t ok, match, plainOk, plainMatch;
-    fast.CountRule(bits, ok, match);
-    PlainCount(m, bits, plainOk, plainMatch);
-    ASSERT_EQ(match, plainMatch) << where << ", rule " << r;
-    ASSERT_EQ(ok, plainOk) << where << ", rule " << r;
-  }
 }
 
 }  // namespace

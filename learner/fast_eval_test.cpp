@@ -108,14 +108,7 @@ TEST(FastEvaluator, TheCodesOfARunServeOnlyItsMaterialDuringIt) {
   FastEvaluator fast(2);
   const auto expectPlain = [&](const TMaterial& t, const char* where) {
     fast.Index(t);
-    for (int r = 0; r < 60; ++r) {
-      const RuleBits bits = RandomRule(g, t);
-      int32_t ok, match, plainOk, plainMatch;
-      fast.CountRule(bits, ok, match);
-      PlainCount(t, bits, plainOk, plainMatch);
-      ASSERT_EQ(match, plainMatch) << where << ", rule " << r;
-      ASSERT_EQ(ok, plainOk) << where << ", rule " << r;
-    }
+    learner_testing::ExpectRandomRulesCountedAsPlain(fast, t, g, 60, where);
   };
   {
     const FastEvaluator::CodedRun run = fast.CodeRun(m);

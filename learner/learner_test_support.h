@@ -3,6 +3,8 @@
 // A hand-built material, the run parameters and a population for the learner's
 // tests.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -104,6 +106,22 @@ inline void PlainCount(const TMaterial& m, const RuleBits& bits, int32_t& ok, in
     ++match;
     const int32_t c = RoundHalfEven(ex.Value(0));
     if (c >= 1 && c <= m.ClassCount && bits[m.ConditionBits + c] == '1') ++ok;
+  }
+}
+
+// `count` random rules of m, each counted by `fast` (anything with CountRule of
+// a rule string) as the plain matching counts it; `where` names the case in a
+// failure.
+template <class Counter>
+void ExpectRandomRulesCountedAsPlain(const Counter& fast, const TMaterial& m, RandomGenerator& g,
+                                     int count, const std::string& where) {
+  for (int r = 0; r < count; ++r) {
+    const RuleBits bits = RandomRule(g, m);
+    int32_t ok, match, plainOk, plainMatch;
+    fast.CountRule(bits, ok, match);
+    PlainCount(m, bits, plainOk, plainMatch);
+    ASSERT_EQ(match, plainMatch) << where << ", rule " << r;
+    ASSERT_EQ(ok, plainOk) << where << ", rule " << r;
   }
 }
 
